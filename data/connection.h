@@ -1,0 +1,88 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One open database file. Statements pass through the dialect translation before
+// SQLite sees them; prepared statements are cached by their translated text.
+class SqlConnection {
+public:
+    SqlConnection() = default;
+    explicit SqlConnection(QString name) : name_(std::move(name)) {}
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    const QString &name() const { return name_; }
+
+    // Opens an existing file (never creates one unless create is true).
+    void open(const QString &fileName, bool create = false);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    const QString &fileName() const { return fileName_; }
+    sqlite3 *handle() const { return db_; }
+
+    // Runs a statement (translated) with optional bound values; returns the number
+    // of rows changed.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // The same for statements written in SQLite's own dialect (no translation).
+    int executeNative(const QString &sql, const QVariantList &params = {});
+    // First column of the first row of a statement, or an invalid QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    qint64 lastInsertId() const;
+
+    // Table names of the database, without SQLite's own tables, in name order.
+    QStringList tableNames() const;
+    // Declared primary-key column of a table ("" when it has none).
+    QString primaryKey(const QString &table) const;
+
+    // A cached prepared statement for translated SQL; reset and unbound.
+    sqlite3_stmt *prepareCached(const QString &translatedSql);
+    // A fresh prepared statement; the caller finalizes it.
+    sqlite3_stmt *prepareFresh(const QString &translatedSql);
+
+    // Throws DatabaseError with SQLite's message for the last failed call.
+    [[noreturn]] void raise(const QString &context = {}) const;
+
+    void begin();
+    void commit();
+    void rollback();
+
+    // Bumped by every write made through this connection; lets callers notice changes.
+    quint64 writeSerial() const { return writeSerial_; }
+    void noteWrite() { ++writeSerial_; }
+
+private:
+    void finalizeAll();
+
+    QString name_;
+    QString fileName_;
+    sqlite3 *db_ = nullptr;
+    QHash<QString, sqlite3_stmt *> cache_;
+    mutable QHash<QString, QString> pkCache_;
+    quint64 writeSerial_ = 0;
+};
+
+// Binds a QVariant to a statement parameter (1-based).
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+
+// RAII transaction: rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(SqlConnection &c) : c_(c) { c_.begin(); }
+    ~Transaction() {
+        if (!done_) {
+            try { c_.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { c_.commit(); done_ = true; }
+
+private:
+    SqlConnection &c_;
+    bool done_ = false;
+};

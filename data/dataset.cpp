@@ -1,0 +1,1495 @@
+#include "dataset.h"
+#include "connection.h"
+#include "filter.h"
+#include "sqldialect.h"
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sqlite3.h>
+
+// ---------------------------------------------------------------------------
+// Values and their text forms
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString shortestNumber(double d)
+{
+    if (std::isnan(d))
+        return QStringLiteral("NaN");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const char *const formats[] = {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss",
+                                          "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "M/d/yyyy h:mm:ss", "M/d/yyyy h:mm",
+                                          "M/d/yyyy", "M/d/yyyy h:mm:ss AP", "d.M.yyyy", "d.M.yyyy h:mm:ss"};
+    for (const char *f : formats) {
+        QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    return {};
+}
+
+bool isNumericVariant(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::Boolean: return QStringLiteral("boolean");
+    case FieldType::Integer: return QStringLiteral("integer");
+    case FieldType::Float: return QStringLiteral("floating point");
+    case FieldType::Text: return QStringLiteral("text");
+    case FieldType::Memo: return QStringLiteral("memo");
+    case FieldType::DateTime: return QStringLiteral("date and time");
+    case FieldType::Blob: return QStringLiteral("binary");
+    }
+    return {};
+}
+
+QString canonicalText(const QVariant &value, FieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Boolean:
+        if (value.typeId() == QMetaType::QString)
+            return value.toString();
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Integer:
+    case FieldType::Float:
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            return QString::number(value.toLongLong());
+        if (isNumericVariant(value))
+            return shortestNumber(value.toDouble());
+        return value.toString();
+    case FieldType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(kDateFormat);
+        if (value.typeId() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateFormat);
+        return value.toString();
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (value.typeId() == QMetaType::Double)
+            return shortestNumber(value.toDouble());
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toString();
+    }
+    return value.toString();
+}
+
+QVariant convertForField(const QVariant &value, const FieldDef &field)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+    const QString text = isText ? value.toString() : QString();
+    if (isText && field.type != FieldType::Text && field.type != FieldType::Memo && field.type != FieldType::Blob
+        && text.trimmed().isEmpty())
+        return {};
+    auto fail = [&](const char *what) -> ConversionError {
+        return ConversionError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
+                                   .arg(value.toString(), QString::fromLatin1(what), field.name));
+    };
+    switch (field.type) {
+    case FieldType::Boolean: {
+        if (isNumericVariant(value))
+            return value.toDouble() != 0.0;
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("-1") || t == QLatin1String("1"))
+            return true;
+        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0"))
+            return false;
+        throw fail("boolean");
+    }
+    case FieldType::Integer: {
+        if (value.typeId() == QMetaType::Bool)
+            return qint64(value.toBool() ? 1 : 0);
+        if (isNumericVariant(value)) {
+            const double d = value.toDouble();
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+                if (d != std::floor(d) || std::abs(d) > 9.2e18)
+                    throw fail("integer");
+                return qint64(d);
+            }
+            return value.toLongLong();
+        }
+        bool ok = false;
+        const qint64 i = text.trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+        throw fail("integer");
+    }
+    case FieldType::Float: {
+        if (isNumericVariant(value))
+            return value.toDouble();
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+        throw fail("floating point");
+    }
+    case FieldType::DateTime: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0));
+        const QDateTime dt = parseDateTime(value.toString());
+        if (dt.isValid())
+            return dt;
+        throw fail("date and time");
+    }
+    case FieldType::Blob:
+        return value.toByteArray();
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (!isText)
+            return canonicalText(value, isNumericVariant(value) && value.typeId() != QMetaType::Bool ? FieldType::Float : FieldType::Text);
+        return text;
+    }
+    return value;
+}
+
+namespace {
+
+FieldType typeFromDecl(const char *decl, bool &known)
+{
+    known = decl && *decl;
+    if (!known)
+        return FieldType::Text;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("BOOL") || d.contains("BIT") || d.contains("YESNO") || d.contains("LOGICAL"))
+        return FieldType::Boolean;
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("INT") || d.contains("COUNTER") || d.contains("AUTOINCREMENT") || (d.contains("LONG") && !d.contains("TEXT") && !d.contains("BINARY")))
+        return FieldType::Integer;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") || d.contains("DECIMAL")
+        || d.contains("CURRENCY") || d.contains("MONEY") || d.contains("SINGLE"))
+        return FieldType::Float;
+    if (d.contains("MEMO") || d.contains("LONGTEXT") || d.contains("CLOB") || d.contains("NOTE"))
+        return FieldType::Memo;
+    if (d.contains("BLOB") || d.contains("OLE") || d.contains("BINARY") || d.contains("IMAGE"))
+        return FieldType::Blob;
+    return FieldType::Text;
+}
+
+// ---- packed row storage -------------------------------------------------
+// Each cell: one tag byte, then a zigzag varint (integers), 8 bytes (floats), or a
+// varint length and the bytes (text as UTF-8, blobs).
+enum : char { TagNull = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagBlob = 4 };
+
+void putVarint(QByteArray &out, quint64 v)
+{
+    char buf[10];
+    int n = 0;
+    do {
+        char b = char(v & 0x7f);
+        v >>= 7;
+        if (v)
+            b = char(b | 0x80);
+        buf[n++] = b;
+    } while (v);
+    out.append(buf, n);
+}
+
+quint64 getVarint(const char *&p)
+{
+    quint64 v = 0;
+    int shift = 0;
+    for (;;) {
+        const unsigned char b = static_cast<unsigned char>(*p++);
+        v |= quint64(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return v;
+        shift += 7;
+    }
+}
+
+void putInt(QByteArray &out, qint64 i)
+{
+    out.append(TagInt);
+    putVarint(out, (quint64(i) << 1) ^ quint64(i >> 63));
+}
+
+void putFloat(QByteArray &out, double d)
+{
+    out.append(TagFloat);
+    out.append(reinterpret_cast<const char *>(&d), sizeof d);
+}
+
+void putBytes(QByteArray &out, char tag, const char *data, qsizetype n)
+{
+    out.append(tag);
+    putVarint(out, quint64(n));
+    out.append(data, n);
+}
+
+void skipCell(const char *&p)
+{
+    switch (*p++) {
+    case TagNull: break;
+    case TagInt: getVarint(p); break;
+    case TagFloat: p += sizeof(double); break;
+    default: { const quint64 n = getVarint(p); p += n; }
+    }
+}
+
+// A stored cell as the field's type presents it.
+QVariant readCell(const char *&p, FieldType type)
+{
+    const char tag = *p++;
+    switch (tag) {
+    case TagNull: return {};
+    case TagInt: {
+        const quint64 z = getVarint(p);
+        const qint64 i = qint64(z >> 1) ^ -qint64(z & 1);
+        switch (type) {
+        case FieldType::Boolean: return i != 0;
+        case FieldType::Float: return double(i);
+        case FieldType::Text: case FieldType::Memo: return QString::number(i);
+        default: return i;
+        }
+    }
+    case TagFloat: {
+        double d;
+        memcpy(&d, p, sizeof d);
+        p += sizeof d;
+        switch (type) {
+        case FieldType::Boolean: return d != 0.0;
+        case FieldType::Integer: return d == std::floor(d) ? QVariant(qint64(d)) : QVariant(d);
+        case FieldType::Text: case FieldType::Memo: return shortestNumber(d);
+        default: return d;
+        }
+    }
+    case TagText: {
+        const quint64 n = getVarint(p);
+        const QString s = QString::fromUtf8(p, qsizetype(n));
+        p += n;
+        if (type == FieldType::DateTime) {
+            const QDateTime dt = QDateTime::fromString(s, kDateFormat);
+            if (dt.isValid())
+                return dt;
+            const QDateTime other = parseDateTime(s);
+            return other.isValid() ? QVariant(other) : QVariant(s);
+        }
+        if (type == FieldType::Boolean) {
+            const QString l = s.trimmed().toLower();
+            if (l == QLatin1String("true") || l == QLatin1String("yes") || l == QLatin1String("-1") || l == QLatin1String("1"))
+                return true;
+            if (l == QLatin1String("false") || l == QLatin1String("no") || l == QLatin1String("0"))
+                return false;
+        }
+        return s;
+    }
+    default: {
+        const quint64 n = getVarint(p);
+        QByteArray b(p, qsizetype(n));
+        p += n;
+        return b;
+    }
+    }
+}
+
+void writeCell(QByteArray &out, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.append(TagNull);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: putInt(out, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        putInt(out, v.toLongLong()); break;
+    case QMetaType::Double: case QMetaType::Float: putFloat(out, v.toDouble()); break;
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(kDateFormat).toUtf8();
+        putBytes(out, TagText, t.constData(), t.size());
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        putBytes(out, TagBlob, b.constData(), b.size());
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        putBytes(out, TagText, t.constData(), t.size());
+    }
+    }
+}
+
+// Value bound to SQLite for a field value held in an edit buffer.
+QVariant storageValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(kDateFormat);
+    if (v.typeId() == QMetaType::Bool)
+        return qint64(v.toBool() ? 1 : 0);
+    return v;
+}
+
+QString quoteIdent(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The spelling of a table name as a statement writes it ("Programs" for programs).
+QString spelledTable(const QString &statement, const QString &table)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    auto it = word.globalMatch(statement);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(0).compare(table, Qt::CaseInsensitive) == 0)
+            return m.captured(0);
+    }
+    return table;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Dataset::Dataset(QString name, SqlConnection *connection) : name_(std::move(name)), conn_(connection) {}
+
+Dataset::~Dataset()
+{
+    if (master_) {
+        auto &d = master_->details_;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
+    for (Dataset *d : details_)
+        d->master_ = nullptr;
+}
+
+void Dataset::setConnection(SqlConnection *c)
+{
+    if (isOpen())
+        close();
+    conn_ = c;
+}
+
+void Dataset::setSql(const QString &sql)
+{
+    if (isOpen())
+        close();
+    sql_ = sql;
+    table_.clear();
+}
+
+void Dataset::clearSql()
+{
+    setSql(QString());
+}
+
+void Dataset::setTableName(const QString &table)
+{
+    if (isOpen())
+        close();
+    table_ = table;
+    sql_.clear();
+}
+
+void Dataset::setIndexFieldNames(const QString &names)
+{
+    indexFields_ = names;
+    if (isOpen())
+        refresh();
+}
+
+void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
+{
+    if (master_) {
+        auto &d = master_->details_;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
+    master_ = master;
+    masterField_ = masterField;
+    detailField_ = detailField;
+    if (master_)
+        master_->details_.push_back(this);
+}
+
+QString Dataset::effectiveSql() const
+{
+    QString order;
+    if (!indexFields_.isEmpty()) {
+        QStringList cols;
+        for (const QString &f : indexFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            cols << quoteIdent(f.trimmed());
+        order = QStringLiteral(" order by ") + cols.join(QStringLiteral(", "));
+    }
+    if (!table_.isEmpty()) {
+        QString s = QStringLiteral("select * from ") + quoteIdent(table_);
+        if (master_)
+            s += QStringLiteral(" where ") + quoteIdent(detailField_) + QStringLiteral("=?");
+        return s + order;
+    }
+    QString statement = translateSql(sql_);
+    if (master_)
+        statement = QStringLiteral("select * from (") + statement + QStringLiteral(") where ")
+                    + quoteIdent(detailField_) + QStringLiteral("=?") + order;
+    return statement;
+}
+
+void Dataset::ensureOpen() const
+{
+    if (state_ == DatasetState::Inactive)
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+}
+
+void Dataset::ensureCurrent() const
+{
+    ensureOpen();
+    if (pos_ < 0)
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!conn_ || !conn_->isOpen())
+        throw DatabaseError(QStringLiteral("%1: the connection is not open").arg(name_));
+    if (table_.isEmpty() && sql_.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
+    const QString sql = effectiveSql();
+    sqlite3_stmt *stmt = master_ ? conn_->prepareCached(sql) : conn_->prepareFresh(sql);
+    try {
+        if (master_) {
+            QVariant key;
+            if (master_->isOpen() && master_->recordCount() > 0) {
+                const int mf = master_->fieldIndex(masterField_);
+                if (mf < 0)
+                    throw DatabaseError(QStringLiteral("%1: field '%2' not found").arg(master_->name_, masterField_));
+                key = master_->value(mf);
+            }
+            lastMasterKey_ = key;
+            key = storageValue(key);
+            bindValue(stmt, 1, key);
+        }
+        if (sqlite3_column_count(stmt) == 0)
+            throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
+        describeColumns(stmt, table_.isEmpty() ? sql_ : table_);
+        readResult(stmt);
+    } catch (...) {
+        if (!master_)
+            sqlite3_finalize(stmt);
+        else
+            sqlite3_reset(stmt);
+        store_.clear();
+        rows_.clear();
+        throw;
+    }
+    if (!master_)
+        sqlite3_finalize(stmt);
+    else
+        sqlite3_reset(stmt);
+
+    state_ = DatasetState::Browse;
+    if (!filterText_.isEmpty()) {
+        try {
+            filterExpr_ = std::make_unique<FilterExpression>(filterText_, fields_);
+        } catch (...) {
+            filterExpr_.reset();
+            state_ = DatasetState::Inactive;
+            store_.clear();
+            rows_.clear();
+            throw;
+        }
+    }
+    rebuildVisible();
+    pos_ = recordCount() > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = pos_ < 0;
+    notifyReset();
+    notifyState();
+    if (afterOpen)
+        afterOpen(*this);
+    scrolled();
+}
+
+void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
+{
+    const int n = sqlite3_column_count(stmt);
+    fields_.clear();
+    fields_.reserve(n);
+    QHash<QString, int> nameCount;
+    for (int i = 0; i < n; ++i) {
+        FieldDef f;
+        f.column = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char *table = sqlite3_column_table_name(stmt, i);
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        f.baseTable = table ? QString::fromUtf8(table) : QString();
+        f.baseColumn = origin ? QString::fromUtf8(origin) : QString();
+        bool known = false;
+        f.type = typeFromDecl(sqlite3_column_decltype(stmt, i), known);
+        if (!known)
+            f.type = FieldType::Text; // settled from the first value below
+        if (table && origin) {
+            int pk = 0;
+            const char *decl = nullptr;
+            if (sqlite3_table_column_metadata(conn_->handle(), sqlite3_column_database_name(stmt, i), table, origin,
+                                              &decl, nullptr, nullptr, &pk, nullptr) == SQLITE_OK) {
+                f.primaryKey = pk && conn_->primaryKey(f.baseTable).compare(f.baseColumn, Qt::CaseInsensitive) == 0;
+            }
+        }
+        f.name = f.column;
+        nameCount[f.column.toLower()]++;
+        fields_.push_back(f);
+    }
+    // A column name that several tables of a join share is told apart by its table.
+    for (FieldDef &f : fields_) {
+        if (nameCount.value(f.column.toLower()) > 1 && !f.baseTable.isEmpty())
+            f.name = spelledTable(statement, f.baseTable) + QLatin1Char('.') + f.column;
+    }
+    // Remember which types were declared; undeclared ones follow their first value.
+    declared_.assign(size_t(n), true);
+    for (int i = 0; i < n; ++i) {
+        bool known = false;
+        typeFromDecl(sqlite3_column_decltype(stmt, i), known);
+        declared_[size_t(i)] = known;
+    }
+}
+
+void Dataset::readResult(sqlite3_stmt *stmt)
+{
+    store_.clear();
+    rows_.clear();
+    visible_.clear();
+    const int n = int(fields_.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rows_.push_back(quint32(store_.size()));
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL: store_.append(TagNull); break;
+            case SQLITE_INTEGER:
+                putInt(store_, sqlite3_column_int64(stmt, i));
+                if (!declared_[size_t(i)]) { fields_[i].type = FieldType::Integer; declared_[size_t(i)] = true; }
+                break;
+            case SQLITE_FLOAT:
+                putFloat(store_, sqlite3_column_double(stmt, i));
+                if (!declared_[size_t(i)]) { fields_[i].type = FieldType::Float; declared_[size_t(i)] = true; }
+                break;
+            case SQLITE_BLOB: {
+                const void *b = sqlite3_column_blob(stmt, i);
+                putBytes(store_, TagBlob, static_cast<const char *>(b), sqlite3_column_bytes(stmt, i));
+                break;
+            }
+            default: {
+                const unsigned char *t = sqlite3_column_text(stmt, i);
+                putBytes(store_, TagText, reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, i));
+                if (!declared_[size_t(i)]) declared_[size_t(i)] = true;
+            }
+            }
+        }
+        if (store_.size() > qsizetype(0xF0000000u))
+            throw DatabaseError(QStringLiteral("%1: the result is too large to hold").arg(name_));
+    }
+    if (rc != SQLITE_DONE)
+        conn_->raise();
+    store_.squeeze();
+    rows_.shrink_to_fit();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    state_ = DatasetState::Inactive;
+    store_.clear();
+    rows_.clear();
+    visible_.clear();
+    buffer_.clear();
+    changed_.clear();
+    modified_ = false;
+    insertAt_ = -1;
+    pos_ = -1;
+    eof_ = bof_ = true;
+    filterExpr_.reset();
+    notifyReset();
+    notifyState();
+    if (afterClose)
+        afterClose(*this);
+    for (Dataset *d : details_)
+        d->masterChanged();
+}
+
+void Dataset::refresh()
+{
+    ensureOpen();
+    checkBrowseMode();
+    // Keep the current row by its key when it is still there after the re-read.
+    int keyField = -1;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].primaryKey) { keyField = i; break; }
+    const QVariant key = (keyField >= 0 && pos_ >= 0) ? value(keyField) : QVariant();
+    const int oldPos = pos_;
+    std::vector<Dataset *> details;
+    details.swap(details_); // the details follow once, after the final position is set
+    const auto restoreDetails = [&] { details_.swap(details); };
+    try {
+        state_ = DatasetState::Inactive;
+        auto after = afterScroll, opened = afterOpen;
+        afterScroll = nullptr;
+        afterOpen = nullptr;
+        try { open(); } catch (...) { afterScroll = after; afterOpen = opened; throw; }
+        afterScroll = after;
+        afterOpen = opened;
+    } catch (...) {
+        restoreDetails();
+        for (Dataset *d : details_)
+            d->masterChanged();
+        throw;
+    }
+    restoreDetails();
+    int target = -1;
+    if (key.isValid() && !key.isNull()) {
+        const int count = recordCount();
+        for (int p = 0; p < count; ++p)
+            if (compareValues(valueAt(p, keyField), key) == 0) { target = p; break; }
+    }
+    if (target < 0 && oldPos >= 0)
+        target = std::min(oldPos, recordCount() - 1);
+    setPosition(target < 0 ? (recordCount() > 0 ? 0 : -1) : target, false);
+    for (Observer *o : observers_)
+        o->currentChanged(*this, pos_);
+    if (afterScroll)
+        afterScroll(*this);
+    for (Dataset *d : details_)
+        d->masterChanged(true);
+}
+
+// ---------------------------------------------------------------------------
+// Rows and positions
+
+int Dataset::recordCount() const
+{
+    if (!isOpen())
+        return 0;
+    const int base = filtered_ && filterExpr_ ? int(visible_.size()) : int(rows_.size());
+    return base + (state_ == DatasetState::Insert ? 1 : 0);
+}
+
+int Dataset::storageIndexAt(int position) const
+{
+    int p = position;
+    if (state_ == DatasetState::Insert) {
+        if (p == insertAt_)
+            return -1;
+        if (p > insertAt_)
+            --p;
+    }
+    if (filtered_ && filterExpr_)
+        return visible_[size_t(p)];
+    return p;
+}
+
+QVector<QVariant> Dataset::decodeRow(int storageIndex) const
+{
+    QVector<QVariant> out;
+    out.reserve(fields_.size());
+    const char *p = store_.constData() + rows_[size_t(storageIndex)];
+    for (const FieldDef &f : fields_)
+        out.push_back(readCell(p, f.type));
+    return out;
+}
+
+quint32 Dataset::encodeRow(const QVector<QVariant> &values)
+{
+    const quint32 off = quint32(store_.size());
+    for (const QVariant &v : values)
+        writeCell(store_, v);
+    return off;
+}
+
+QVariant Dataset::valueAt(int position, int field) const
+{
+    if (!isOpen() || position < 0 || position >= recordCount() || field < 0 || field >= fields_.size())
+        return {};
+    if (isEditing() && position == pos_)
+        return buffer_[field];
+    const int si = storageIndexAt(position);
+    const char *p = store_.constData() + rows_[size_t(si)];
+    for (int i = 0; i < field; ++i)
+        skipCell(p);
+    return readCell(p, fields_[field].type);
+}
+
+QString Dataset::textAt(int position, int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    return canonicalText(valueAt(position, field), fields_[field].type);
+}
+
+void Dataset::rebuildVisible()
+{
+    visible_.clear();
+    if (!filtered_ || !filterExpr_)
+        return;
+    visible_.reserve(rows_.size() / 4 + 1);
+    QVector<QVariant> cache;
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const char *base = store_.constData() + rows_[size_t(i)];
+        auto get = [&](int field) {
+            const char *p = base;
+            for (int k = 0; k < field; ++k)
+                skipCell(p);
+            return readCell(p, fields_[field].type);
+        };
+        if (filterExpr_->matches(get))
+            visible_.push_back(i);
+    }
+}
+
+void Dataset::setPosition(int pos, bool notify)
+{
+    const int count = recordCount();
+    if (count == 0) {
+        pos_ = -1;
+        bof_ = eof_ = true;
+    } else {
+        pos_ = std::clamp(pos, 0, count - 1);
+    }
+    if (notify)
+        scrolled();
+}
+
+void Dataset::scrolled()
+{
+    for (Observer *o : observers_)
+        o->currentChanged(*this, pos_);
+    if (afterScroll)
+        afterScroll(*this);
+    for (Dataset *d : details_)
+        d->masterChanged();
+}
+
+void Dataset::masterChanged(bool force)
+{
+    if (!master_)
+        return;
+    QVariant key;
+    if (master_->isOpen() && master_->recordCount() > 0 && master_->pos_ >= 0) {
+        const int mf = master_->fieldIndex(masterField_);
+        if (mf >= 0)
+            key = master_->value(mf);
+    }
+    if (!isOpen())
+        return;
+    if (!force && key == lastMasterKey_ && !isEditing())
+        return;
+    checkBrowseMode();
+    lastMasterKey_ = key;
+    const auto after = afterScroll, opened = afterOpen;
+    state_ = DatasetState::Inactive;
+    afterOpen = nullptr;
+    try {
+        open();
+    } catch (...) {
+        afterOpen = opened;
+        throw;
+    }
+    afterOpen = opened;
+    (void)after;
+}
+
+void Dataset::first()
+{
+    ensureOpen();
+    checkBrowseMode();
+    setPosition(0);
+    bof_ = true;
+    eof_ = recordCount() == 0;
+}
+
+void Dataset::last()
+{
+    ensureOpen();
+    checkBrowseMode();
+    setPosition(recordCount() - 1);
+    eof_ = true;
+    bof_ = recordCount() == 0;
+}
+
+void Dataset::next()
+{
+    ensureOpen();
+    checkBrowseMode();
+    if (pos_ < 0 || pos_ >= recordCount() - 1) {
+        eof_ = true;
+        return;
+    }
+    bof_ = false;
+    eof_ = false;
+    setPosition(pos_ + 1);
+}
+
+void Dataset::prior()
+{
+    ensureOpen();
+    checkBrowseMode();
+    if (pos_ <= 0) {
+        bof_ = true;
+        return;
+    }
+    bof_ = false;
+    eof_ = false;
+    setPosition(pos_ - 1);
+}
+
+void Dataset::moveBy(int delta)
+{
+    ensureOpen();
+    if (pos_ < 0)
+        return;
+    moveTo(pos_ + delta);
+}
+
+void Dataset::moveTo(int position)
+{
+    ensureOpen();
+    const int count = recordCount();
+    if (count == 0)
+        return;
+    if (isEditing()) {
+        // Posting may move the inserted row; aim for the same row afterwards.
+        const bool wasInsertBefore = state_ == DatasetState::Insert && insertAt_ < position;
+        checkBrowseMode();
+        if (wasInsertBefore && state_ == DatasetState::Browse && recordCount() < count)
+            --position;
+    }
+    const int target = std::clamp(position, 0, recordCount() - 1);
+    bof_ = target == 0;
+    eof_ = false;
+    if (target == pos_)
+        return;
+    setPosition(target);
+}
+
+bool Dataset::locate(const QString &field, const QVariant &value, bool caseInsensitive, bool partial)
+{
+    ensureOpen();
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DatabaseError(QStringLiteral("%1: field '%2' not found").arg(name_, field));
+    checkBrowseMode();
+    const int count = recordCount();
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int p = 0; p < count; ++p) {
+        const QVariant v = valueAt(p, f);
+        bool hit;
+        if (value.isNull() || !value.isValid())
+            hit = v.isNull();
+        else if (partial)
+            hit = textAt(p, f).startsWith(value.toString(), cs);
+        else if (fields_[f].isNumeric() || fields_[f].type == FieldType::Boolean)
+            hit = !v.isNull() && compareValues(v, value) == 0;
+        else
+            hit = !v.isNull() && canonicalText(v, fields_[f].type).compare(value.toString(), cs) == 0;
+        if (hit) {
+            bof_ = eof_ = false;
+            if (p != pos_)
+                setPosition(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    // "P_ID" still finds "programs.P_ID" when only the qualified names exist.
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].column.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const FieldDef &Dataset::field(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+    return fields_[i];
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const FieldDef &f : fields_)
+        out << f.name;
+    return out;
+}
+
+QVariant Dataset::value(int field) const
+{
+    ensureOpen();
+    if (field < 0 || field >= fields_.size())
+        throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(name_).arg(field));
+    if (pos_ < 0)
+        return {};
+    return valueAt(pos_, field);
+}
+
+QVariant Dataset::value(const QString &f) const
+{
+    ensureOpen();
+    const int i = fieldIndex(f);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name_, f));
+    return value(i);
+}
+
+QString Dataset::text(int f) const
+{
+    return canonicalText(value(f), fields_[f].type);
+}
+
+QString Dataset::text(const QString &f) const
+{
+    const int i = fieldIndex(f);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name_, f));
+    return text(i);
+}
+
+bool Dataset::isNull(const QString &f) const
+{
+    return value(f).isNull();
+}
+
+double Dataset::asFloat(const QString &f) const
+{
+    const QVariant v = value(f);
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+qint64 Dataset::asInteger(const QString &f) const
+{
+    const QVariant v = value(f);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return qint64(std::llround(d));
+    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+}
+
+bool Dataset::asBoolean(const QString &f) const
+{
+    const QVariant v = value(f);
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        FieldDef probe;
+        probe.name = f;
+        probe.type = FieldType::Boolean;
+        return convertForField(v, probe).toBool();
+    }
+    return v.toBool();
+}
+
+void Dataset::setValue(int f, const QVariant &v)
+{
+    ensureCurrentOrInserting();
+    if (f < 0 || f >= fields_.size())
+        throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(name_).arg(f));
+    const QVariant converted = convertForField(v, fields_[f]); // before any state change
+    if (!isEditing())
+        edit();
+    if (fields_[f].baseTable.isEmpty())
+        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(fields_[f].name));
+    buffer_[f] = converted;
+    changed_[f] = true;
+    if (!initializing_)
+        modified_ = true;
+    for (Observer *o : observers_)
+        o->rowChanged(*this, pos_);
+}
+
+void Dataset::setValue(const QString &f, const QVariant &v)
+{
+    ensureOpen();
+    const int i = fieldIndex(f);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(name_, f));
+    setValue(i, v);
+}
+
+void Dataset::ensureCurrentOrInserting() const
+{
+    ensureOpen();
+    if (state_ != DatasetState::Insert && pos_ < 0)
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void Dataset::edit()
+{
+    ensureCurrent();
+    if (isEditing())
+        return;
+    buffer_ = decodeRow(storageIndexAt(pos_));
+    changed_ = QVector<bool>(fields_.size(), false);
+    modified_ = false;
+    state_ = DatasetState::Edit;
+    notifyState();
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void Dataset::insert()
+{
+    ensureOpen();
+    checkBrowseMode();
+    beginInsert(pos_ < 0 ? 0 : pos_);
+}
+
+void Dataset::append()
+{
+    ensureOpen();
+    checkBrowseMode();
+    beginInsert(recordCount());
+}
+
+void Dataset::beginInsert(int at)
+{
+    if (beforeInsert)
+        beforeInsert(*this);
+    buffer_ = QVector<QVariant>(fields_.size());
+    changed_ = QVector<bool>(fields_.size(), false);
+    modified_ = false;
+    insertAt_ = at;
+    state_ = DatasetState::Insert;
+    pos_ = at;
+    for (Observer *o : observers_)
+        o->rowInserted(*this, at);
+    initializing_ = true;
+    try {
+        // A new detail row belongs to the master's current row before any event runs.
+        if (master_ && master_->isOpen() && master_->pos_ >= 0) {
+            const int df = fieldIndex(detailField_);
+            const int mf = master_->fieldIndex(masterField_);
+            if (df >= 0 && mf >= 0)
+                setValue(df, master_->value(mf));
+        }
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        initializing_ = false;
+        cancel();
+        throw;
+    }
+    initializing_ = false;
+    notifyState();
+    for (Observer *o : observers_)
+        o->currentChanged(*this, pos_);
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    const bool wasInsert = state_ == DatasetState::Insert;
+    const int at = insertAt_;
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    changed_.clear();
+    modified_ = false;
+    insertAt_ = -1;
+    if (wasInsert) {
+        for (Observer *o : observers_)
+            o->rowRemoved(*this, at);
+        setPosition(std::min(at, recordCount() - 1), false);
+        for (Observer *o : observers_)
+            o->currentChanged(*this, pos_);
+    } else {
+        for (Observer *o : observers_)
+            o->rowChanged(*this, pos_);
+    }
+    notifyState();
+    if (afterCancel)
+        afterCancel(*this);
+}
+
+QVector<Dataset::TableInfo> Dataset::updatableTables() const
+{
+    QVector<TableInfo> out;
+    for (int i = 0; i < fields_.size(); ++i) {
+        const FieldDef &f = fields_[i];
+        if (f.baseTable.isEmpty())
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const TableInfo &t) {
+            return t.table.compare(f.baseTable, Qt::CaseInsensitive) == 0;
+        });
+        if (it == out.end()) {
+            TableInfo t;
+            t.table = f.baseTable;
+            t.keyColumn = conn_->primaryKey(f.baseTable);
+            out.push_back(t);
+            it = out.end() - 1;
+        }
+        if (it->keyField < 0 && !it->keyColumn.isEmpty() && f.baseColumn.compare(it->keyColumn, Qt::CaseInsensitive) == 0)
+            it->keyField = i;
+    }
+    return out;
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    if (state_ == DatasetState::Insert)
+        postInsert();
+    else
+        postEdit();
+    state_ = DatasetState::Browse;
+    modified_ = false;
+    buffer_.clear();
+    changed_.clear();
+    insertAt_ = -1;
+    for (Observer *o : observers_)
+        o->rowChanged(*this, pos_);
+    notifyState();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::postEdit()
+{
+    const int si = storageIndexAt(pos_);
+    const QVector<QVariant> original = decodeRow(si);
+    bool any = false;
+    for (const TableInfo &t : updatableTables()) {
+        QStringList sets;
+        QVariantList params;
+        for (int i = 0; i < fields_.size(); ++i) {
+            if (!changed_[i] || fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0)
+                continue;
+            sets << quoteIdent(fields_[i].baseColumn) + QStringLiteral("=?");
+            params << storageValue(buffer_[i]);
+        }
+        if (sets.isEmpty())
+            continue;
+        QString where;
+        if (t.keyField >= 0) {
+            where = quoteIdent(t.keyColumn) + QStringLiteral("=?");
+            params << storageValue(original[t.keyField]);
+        } else {
+            // No key in the result: find the row by every value it was read with.
+            QStringList conds;
+            for (int i = 0; i < fields_.size(); ++i) {
+                if (fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0 || fields_[i].type == FieldType::Blob)
+                    continue;
+                conds << quoteIdent(fields_[i].baseColumn) + QStringLiteral(" IS ?");
+                params << storageValue(original[i]);
+            }
+            where = QStringLiteral("rowid IN (SELECT rowid FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ")
+                    + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1)");
+        }
+        const QString sql = QStringLiteral("UPDATE ") + quoteIdent(t.table) + QStringLiteral(" SET ")
+                            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
+        if (conn_->executeNative(sql, params) == 0)
+            throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+        any = true;
+    }
+    Q_UNUSED(any);
+    rows_[size_t(si)] = encodeRow(buffer_);
+    compactIfWasteful();
+}
+
+void Dataset::postInsert()
+{
+    const QVector<TableInfo> tables = updatableTables();
+    QString table;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (changed_[i] && !fields_[i].baseTable.isEmpty()) {
+            if (table.isEmpty())
+                table = fields_[i].baseTable;
+            else if (table.compare(fields_[i].baseTable, Qt::CaseInsensitive) != 0)
+                throw DatabaseError(QStringLiteral("%1: a new row can be written to one table only").arg(name_));
+        }
+    if (table.isEmpty())
+        table = !table_.isEmpty() ? table_ : (tables.isEmpty() ? QString() : tables.front().table);
+    if (table.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: the result cannot be updated").arg(name_));
+    QStringList cols, marks;
+    QVariantList params;
+    for (int i = 0; i < fields_.size(); ++i) {
+        if (!changed_[i] || fields_[i].baseTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        cols << quoteIdent(fields_[i].baseColumn);
+        marks << QStringLiteral("?");
+        params << storageValue(buffer_[i]);
+    }
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" DEFAULT VALUES")
+                            : QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+                                  + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    conn_->executeNative(sql, params);
+    const qint64 rowid = conn_->lastInsertId();
+
+    // Read the row back so generated keys and column defaults show as stored.
+    QStringList select;
+    QVector<int> which;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].baseTable.compare(table, Qt::CaseInsensitive) == 0) {
+            select << quoteIdent(fields_[i].baseColumn);
+            which << i;
+        }
+    if (!select.isEmpty()) {
+        sqlite3_stmt *stmt = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                                  + QStringLiteral(" FROM ") + quoteIdent(table)
+                                                  + QStringLiteral(" WHERE rowid=?"));
+        sqlite3_bind_int64(stmt, 1, rowid);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            QByteArray cell;
+            for (int k = 0; k < which.size(); ++k) {
+                const int i = which[k];
+                cell.clear();
+                switch (sqlite3_column_type(stmt, k)) {
+                case SQLITE_NULL: cell.append(TagNull); break;
+                case SQLITE_INTEGER: putInt(cell, sqlite3_column_int64(stmt, k)); break;
+                case SQLITE_FLOAT: putFloat(cell, sqlite3_column_double(stmt, k)); break;
+                case SQLITE_BLOB:
+                    putBytes(cell, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, k)), sqlite3_column_bytes(stmt, k));
+                    break;
+                default:
+                    putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)), sqlite3_column_bytes(stmt, k));
+                }
+                const char *p = cell.constData();
+                buffer_[i] = readCell(p, fields_[i].type);
+            }
+        }
+        sqlite3_reset(stmt);
+    }
+
+    const quint32 off = encodeRow(buffer_);
+    const bool filtered = filtered_ && filterExpr_;
+    const int baseCount = filtered ? int(visible_.size()) : int(rows_.size());
+    int storageIndex;
+    if (!filtered)
+        storageIndex = insertAt_;
+    else
+        storageIndex = insertAt_ < baseCount ? visible_[size_t(insertAt_)] : int(rows_.size());
+    rows_.insert(rows_.begin() + storageIndex, off);
+    if (filtered) {
+        for (int &v : visible_)
+            if (v >= storageIndex)
+                ++v;
+        visible_.insert(visible_.begin() + insertAt_, storageIndex);
+    }
+    // The new row's key is known now; its details can follow it.
+    for (Dataset *d : details_)
+        d->masterChanged(true);
+}
+
+void Dataset::remove()
+{
+    ensureOpen();
+    if (state_ == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    ensureCurrent();
+    if (state_ == DatasetState::Edit)
+        cancel();
+    if (beforeDelete)
+        beforeDelete(*this);
+    const int si = storageIndexAt(pos_);
+    const QVector<QVariant> original = decodeRow(si);
+    QVector<TableInfo> tables = updatableTables();
+    if (tables.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: the result cannot be updated").arg(name_));
+    // A row of a join is deleted from its first table, or from the one named for updates.
+    TableInfo t = tables.front();
+    if (!updateTable_.isEmpty())
+        for (const TableInfo &c : tables)
+            if (c.table.compare(updateTable_, Qt::CaseInsensitive) == 0)
+                t = c;
+    QVariantList params;
+    QString where;
+    if (t.keyField >= 0) {
+        where = quoteIdent(t.keyColumn) + QStringLiteral("=?");
+        params << storageValue(original[t.keyField]);
+    } else {
+        QStringList conds;
+        for (int i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0 || fields_[i].type == FieldType::Blob)
+                continue;
+            conds << quoteIdent(fields_[i].baseColumn) + QStringLiteral(" IS ?");
+            params << storageValue(original[i]);
+        }
+        where = QStringLiteral("rowid IN (SELECT rowid FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ")
+                + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1)");
+    }
+    if (conn_->executeNative(QStringLiteral("DELETE FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ") + where, params) == 0)
+        throw DatabaseError(QStringLiteral("Row cannot be located for deletion. Some values may have been changed since it was last read."));
+    const int at = pos_;
+    rows_.erase(rows_.begin() + si);
+    if (filtered_ && filterExpr_) {
+        visible_.erase(visible_.begin() + at);
+        for (int &v : visible_)
+            if (v > si)
+                --v;
+    }
+    for (Observer *o : observers_)
+        o->rowRemoved(*this, at);
+    if (afterDelete)
+        afterDelete(*this);
+    setPosition(std::min(at, recordCount() - 1));
+}
+
+// ---------------------------------------------------------------------------
+// Filter
+
+void Dataset::setFilter(const QString &expr)
+{
+    if (expr == filterText_)
+        return;
+    std::unique_ptr<FilterExpression> parsed;
+    if (isOpen() && !expr.trimmed().isEmpty())
+        parsed = std::make_unique<FilterExpression>(expr, fields_); // throws before anything changes
+    if (isOpen())
+        checkBrowseMode();
+    filterText_ = expr.trimmed().isEmpty() ? QString() : expr;
+    filterExpr_ = std::move(parsed);
+    if (isOpen() && filtered_)
+        applyFilterChange();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == filtered_)
+        return;
+    if (isOpen())
+        checkBrowseMode();
+    filtered_ = on;
+    if (isOpen())
+        applyFilterChange();
+}
+
+void Dataset::applyFilterChange()
+{
+    rebuildVisible();
+    notifyReset();
+    setPosition(recordCount() > 0 ? 0 : -1, false);
+    bof_ = true;
+    eof_ = recordCount() == 0;
+    scrolled();
+}
+
+// ---------------------------------------------------------------------------
+
+void Dataset::compactIfWasteful()
+{
+    // Edits append a new copy of the row; rewrite the store once the garbage dominates.
+    if (store_.size() < (1 << 16) || store_.size() < qsizetype(liveBytes_) * 3)
+        return;
+    QByteArray fresh;
+    fresh.reserve(store_.size() / 2);
+    for (quint32 &off : rows_) {
+        const char *p = store_.constData() + off;
+        const char *start = p;
+        for (int i = 0; i < fields_.size(); ++i)
+            skipCell(p);
+        off = quint32(fresh.size());
+        fresh.append(start, p - start);
+    }
+    store_.swap(fresh);
+    liveBytes_ = quint64(store_.size());
+}
+
+void Dataset::addObserver(Observer *o)
+{
+    if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+        observers_.push_back(o);
+}
+
+void Dataset::removeObserver(Observer *o)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void Dataset::notifyReset()
+{
+    liveBytes_ = quint64(store_.size());
+    for (Observer *o : observers_)
+        o->datasetReset(*this);
+}
+
+void Dataset::notifyState()
+{
+    for (Observer *o : observers_)
+        o->stateChanged(*this);
+}
+
+qint64 Dataset::storageBytes() const
+{
+    return store_.capacity() + qint64(rows_.capacity() * sizeof(quint32)) + qint64(visible_.capacity() * sizeof(int));
+}

@@ -1,0 +1,219 @@
+#pragma once
+#include "errors.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SqlConnection;
+struct sqlite3_stmt;
+class FilterExpression;
+
+enum class FieldType { Boolean, Integer, Float, Text, Memo, DateTime, Blob };
+
+struct FieldDef {
+    QString name;        // name in the result; "table.column" when the column name repeats in a join
+    QString column;      // column name as SQLite reports it
+    QString baseTable;   // table the column comes from ("" for expressions)
+    QString baseColumn;  // column in that table
+    FieldType type = FieldType::Text;
+    bool primaryKey = false;
+    bool isNumeric() const { return type == FieldType::Integer || type == FieldType::Float; }
+};
+
+// Canonical text forms shared by every reader of values: numbers in their shortest
+// exact form, booleans "True"/"False", dates "yyyy-MM-dd hh:mm:ss".
+QString canonicalText(const QVariant &value, FieldType type);
+// Converts a value to what the field stores; throws ConversionError naming value and field.
+QVariant convertForField(const QVariant &value, const FieldDef &field);
+QString fieldTypeName(FieldType t);
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// A scrollable, editable result set with a current row. The whole result is read
+// when it opens (static cursor) into packed row storage; edits are posted by key.
+class Dataset {
+public:
+    explicit Dataset(QString name = {}, SqlConnection *connection = nullptr);
+    ~Dataset();
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    const QString &name() const { return name_; }
+    SqlConnection *connection() const { return conn_; }
+    void setConnection(SqlConnection *c);
+
+    // Query kind: a statement. Table kind: a table name, read as "select * from t"
+    // ordered by the index field names.
+    void setSql(const QString &sql);
+    QString sql() const { return sql_; }
+    void clearSql();
+    void setTableName(const QString &table);
+    QString tableName() const { return table_; }
+    void setIndexFieldNames(const QString &names); // "S_ID;S_NUMBER"
+    QString indexFieldNames() const { return indexFields_; }
+
+    // Master-detail: rows whose detailField equals master's masterField of its current row.
+    void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
+    Dataset *master() const { return master_; }
+    QString masterField() const { return masterField_; }
+    QString detailField() const { return detailField_; }
+
+    // Rows are identified on update by their key alone (the only mode we have; kept
+    // as a flag because start-up sets it explicitly).
+    void setKeyOnlyUpdates(bool on) { keyOnly_ = on; }
+    bool keyOnlyUpdates() const { return keyOnly_; }
+    // The table a row of a join is deleted from (the first table when empty).
+    void setUpdateTable(const QString &table) { updateTable_ = table; }
+
+    void open();
+    void close();
+    bool isOpen() const { return state_ != DatasetState::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    // Re-reads the result, keeping the current row by key when it still exists.
+    void refresh();
+
+    DatasetState state() const { return state_; }
+    bool isEditing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
+    bool isModified() const { return modified_; }
+
+    // Navigation (posts a pending edit first, like the old data layer did).
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int delta);
+    void moveTo(int position); // 0-based position among visible rows
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;
+    int position() const { return pos_; } // -1 when empty
+    bool locate(const QString &field, const QVariant &value, bool caseInsensitive = true, bool partial = false);
+
+    // Editing
+    void insert();   // before the current row
+    void append();   // at the end
+    void edit();
+    void post();
+    void cancel();
+    void remove();   // deletes the current row from the database
+    void checkBrowseMode(); // posts a modified edit, cancels an untouched one
+
+    // Fields
+    const QVector<FieldDef> &fields() const { return fields_; }
+    int fieldCount() const { return fields_.size(); }
+    int fieldIndex(const QString &name) const; // case-insensitive, -1 if absent
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    const FieldDef &field(const QString &name) const; // throws when absent
+    QStringList fieldNames() const;
+
+    QVariant value(int field) const;
+    QVariant value(const QString &field) const;
+    QString text(int field) const;
+    QString text(const QString &field) const;
+    bool isNull(const QString &field) const;
+    double asFloat(const QString &field) const;
+    qint64 asInteger(const QString &field) const;
+    bool asBoolean(const QString &field) const;
+    // Assigns a value converted to the field's type; enters edit mode when browsing.
+    void setValue(int field, const QVariant &v);
+    void setValue(const QString &field, const QVariant &v);
+
+    // Values of any visible row without moving (for grid models).
+    QVariant valueAt(int position, int field) const;
+    QString textAt(int position, int field) const;
+
+    // Filter in the old syntax over the rows already read.
+    void setFilter(const QString &expr);
+    QString filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+
+    // Events, plain callbacks.
+    std::function<void(Dataset &)> beforeInsert, onNewRecord, afterInsert, afterEdit,
+        beforePost, afterPost, beforeDelete, afterDelete, afterScroll, afterOpen, beforeClose,
+        afterClose, afterCancel;
+
+    // Observers for views (grid models). They must not throw.
+    struct Observer {
+        virtual ~Observer() = default;
+        virtual void datasetReset(Dataset &) {}
+        virtual void rowChanged(Dataset &, int /*position*/) {}
+        virtual void rowInserted(Dataset &, int /*position*/) {}
+        virtual void rowRemoved(Dataset &, int /*position*/) {}
+        virtual void currentChanged(Dataset &, int /*position*/) {}
+        virtual void stateChanged(Dataset &) {}
+    };
+    void addObserver(Observer *o);
+    void removeObserver(Observer *o);
+
+    // Bytes held by the row storage (for memory measurements).
+    qint64 storageBytes() const;
+
+private:
+    struct Row; // decoded values
+    void readResult(sqlite3_stmt *stmt);
+    void describeColumns(sqlite3_stmt *stmt, const QString &statement);
+    QString effectiveSql() const;
+    QVector<QVariant> decodeRow(int storageIndex) const;
+    quint32 encodeRow(const QVector<QVariant> &values);
+    int storageIndexAt(int position) const;
+    void rebuildVisible();
+    void setPosition(int pos, bool notify = true);
+    void scrolled();
+    void masterChanged(bool force = false);
+    void beginInsert(int at);
+    void ensureCurrentOrInserting() const;
+    void applyFilterChange();
+    void compactIfWasteful();
+    void ensureEditable(int field) const;
+    void postEdit();
+    void postInsert();
+    void rereadRow(int storageIndex);
+    void notifyReset();
+    void notifyState();
+    void ensureOpen() const;
+    void ensureCurrent() const;
+    struct TableInfo { QString table; QString keyColumn; int keyField = -1; };
+    QVector<TableInfo> updatableTables() const;
+
+    QString name_;
+    SqlConnection *conn_ = nullptr;
+    QString sql_;
+    QString table_;
+    QString indexFields_;
+    Dataset *master_ = nullptr;
+    QString masterField_, detailField_;
+    std::vector<Dataset *> details_;
+    bool keyOnly_ = false;
+    QString updateTable_;
+    QVariant lastMasterKey_;
+    bool initializing_ = false;
+    std::vector<bool> declared_;
+    quint64 liveBytes_ = 0;
+
+    DatasetState state_ = DatasetState::Inactive;
+    QVector<FieldDef> fields_;
+    QByteArray store_;                 // packed rows
+    std::vector<quint32> rows_;        // offsets into store_, in result order
+    std::vector<int> visible_;         // indices into rows_ when filtered
+    int pos_ = -1;
+    bool eof_ = true, bof_ = true;
+
+    // Edit buffer
+    QVector<QVariant> buffer_;
+    QVector<bool> changed_;
+    bool modified_ = false;
+    int insertAt_ = -1; // visible position of an inserted row
+
+    QString filterText_;
+    bool filtered_ = false;
+    std::unique_ptr<FilterExpression> filterExpr_;
+
+    std::vector<Observer *> observers_;
+};

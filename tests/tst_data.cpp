@@ -1,0 +1,438 @@
+#include "connection.h"
+#include "datamodule.h"
+#include "dataset.h"
+#include "sqldialect.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char *const kPlanSchema = R"(
+create table programs (P_ID integer primary key autoincrement, P_PART_NUMBER text collate nocase,
+  P_OPERATION text collate nocase, T_MACHINE text collate nocase, p_report text, P_QTY integer,
+  P_COST real, P_DONE boolean, P_DATE datetime);
+create table Tools (S_COUNTER integer primary key autoincrement, S_ID integer, S_NUMBER real,
+  T_LINK integer, T_USE_LINK boolean, T_NUMBER text collate nocase, T_DESCRIPTION text collate nocase);
+create table Machines (T_MACHINE text collate nocase);
+create table routerheading (router_id integer primary key autoincrement, routernumber text, partnumber text);
+create table RouterOpLink (OpLink_ID integer primary key autoincrement, Router_ID integer, P_ID integer, SeqOrder real);
+create table changed (p_id integer);
+)";
+
+class PlanDb {
+public:
+    PlanDb()
+    {
+        file = dir.filePath(QStringLiteral("Verodan.mdb"));
+        conn.open(file, true);
+        for (const QString &stmt : QString::fromLatin1(kPlanSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!stmt.trimmed().isEmpty())
+                conn.execute(stmt);
+        const char *rows[][4] = {{"PN-3", "20", "LATHE", "3"}, {"PN-1", "10", "MILL", "1"}, {"PN-2", "10", "MILL", "2"}};
+        for (auto &r : rows)
+            conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER, P_OPERATION, T_MACHINE, P_QTY) values (?,?,?,?)"),
+                         {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]), QString::fromLatin1(r[3]).toInt()});
+    }
+    QTemporaryDir dir;
+    QString file;
+    SqlConnection conn;
+};
+
+QList<qint64> ids(Dataset &d, const QString &field)
+{
+    QList<qint64> out;
+    for (int p = 0; p < d.recordCount(); ++p)
+        out << d.valueAt(p, d.fieldIndex(field)).toLongLong();
+    return out;
+}
+
+} // namespace
+
+class DataTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dialect_data();
+    void dialect();
+    void dialectFunctions_data();
+    void dialectFunctions();
+    void identityAfterInsert();
+    void conversions_data();
+    void conversions();
+    void canonicalTexts();
+    void fieldNamesAndJoin();
+    void postWritesOnlyChangedColumns();
+    void insertReadsKeyBackAndDeleteRemoves();
+    void rowDeletedElsewhereIsReported();
+    void filters_data();
+    void filters();
+    void badFilterKeepsPrevious_data();
+    void badFilterKeepsPrevious();
+    void locateAndRefresh();
+    void masterDetailFollowsAndInserts();
+    void closedDatasetAndBadStatement();
+};
+
+void DataTest::dialect_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("identity") << "select @@IDENTITY as [ID]" << "select last_insert_rowid() as [ID]";
+    QTest::newRow("top") << "select top 5 * from programs order by P_ID" << "select * from programs order by P_ID LIMIT 5";
+    QTest::newRow("top distinct") << "SELECT DISTINCT TOP 2 T_MACHINE FROM programs;" << "SELECT DISTINCT T_MACHINE FROM programs LIMIT 2";
+    QTest::newRow("date") << "select * from t where d > #12/31/2024#" << "select * from t where d > '2024-12-31 00:00:00'";
+    QTest::newRow("iso date") << "where d=#2024-01-02 03:04:05#" << "where d='2024-01-02 03:04:05'";
+    QTest::newRow("concat") << "select a & 'x' & b from t" << "select a || 'x' || b from t";
+    QTest::newRow("booleans") << "where T_USE_LINK=True and x=False or y=Yes or z=No" << "where T_USE_LINK=1 and x=0 or y=1 or z=0";
+    QTest::newRow("quoted text untouched") << "where a='True & #1/1/2000# top 3'" << "where a='True & #1/1/2000# top 3'";
+    QTest::newRow("double quotes are strings") << "where a=\"it's\"" << "where a='it''s'";
+    QTest::newRow("brackets untouched") << "select [True], [a&b] from t" << "select [True], [a&b] from t";
+    QTest::newRow("qualified names kept") << "select t.True from t" << "select t.True from t";
+    QTest::newRow("plain") << "select * from programs where P_ID=3" << "select * from programs where P_ID=3";
+}
+
+void DataTest::dialect()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(translateSql(in), out);
+}
+
+void DataTest::dialectFunctions_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("ucase") << "UCASE('abc')" << "ABC";
+    QTest::newRow("lcase") << "lcase('ABC')" << "abc";
+    QTest::newRow("iif") << "IIF(1>2,'a','b')" << "b";
+    QTest::newRow("nz") << "NZ(NULL,'z')" << "z";
+    QTest::newRow("left") << "LEFT('abcdef',2)" << "ab";
+    QTest::newRow("right") << "RIGHT('abcdef',2)" << "ef";
+    QTest::newRow("mid") << "MID('abcdef',2,3)" << "bcd";
+    QTest::newRow("len") << "LEN('abcd')" << "4";
+    QTest::newRow("val") << "VAL('12.5mm')" << "12.5";
+    QTest::newRow("cstr") << "CSTR(4.001)" << "4.001";
+    QTest::newRow("format") << "FORMAT(3.14159,'0.00')" << "3.14";
+    QTest::newRow("concat") << "'a' & 'b'" << "ab";
+}
+
+void DataTest::dialectFunctions()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, result);
+    PlanDb db;
+    QCOMPARE(db.conn.scalar(QStringLiteral("select ") + expr).toString(), result);
+}
+
+void DataTest::identityAfterInsert()
+{
+    PlanDb db;
+    db.conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER) values ('NEW')"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select @@IDENTITY as [ID]")).toLongLong(), 4);
+}
+
+void DataTest::conversions_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QString>("stored"); // "" = a ConversionError is expected
+    QTest::newRow("int from text") << "P_QTY" << QVariant("42") << "42";
+    QTest::newRow("int from bad text") << "P_QTY" << QVariant("abc") << "";
+    QTest::newRow("int from fraction") << "P_QTY" << QVariant(2.5) << "";
+    QTest::newRow("float from text") << "P_COST" << QVariant("4.001") << "4.001";
+    QTest::newRow("float from bad text") << "P_COST" << QVariant("1,5x") << "";
+    QTest::newRow("bool from True") << "P_DONE" << QVariant("True") << "True";
+    QTest::newRow("bool from no") << "P_DONE" << QVariant("no") << "False";
+    QTest::newRow("bool from bad text") << "P_DONE" << QVariant("maybe") << "";
+    QTest::newRow("date from text") << "P_DATE" << QVariant("2024-03-05") << "2024-03-05 00:00:00";
+    QTest::newRow("date from bad text") << "P_DATE" << QVariant("soon") << "";
+    QTest::newRow("empty text is null") << "P_QTY" << QVariant("") << "<null>";
+    QTest::newRow("text from number") << "P_OPERATION" << QVariant(30.0) << "30";
+}
+
+void DataTest::conversions()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, input);
+    QFETCH(QString, stored);
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs order by P_ID"));
+    d.open();
+    const QString before = d.text(field);
+    if (stored.isEmpty()) {
+        try {
+            d.setValue(field, input);
+            QFAIL("no conversion error");
+        } catch (const ConversionError &e) {
+            QVERIFY2(e.message().contains(input.toString()) && e.message().contains(field), qPrintable(e.message()));
+        }
+        d.cancel();
+        QCOMPARE(d.text(field), before);
+        return;
+    }
+    d.setValue(field, input);
+    d.post();
+    Dataset check(QStringLiteral("check"), &db.conn);
+    check.setSql(QStringLiteral("select * from programs where P_ID=1"));
+    check.open();
+    QCOMPARE(check.isNull(field) ? QStringLiteral("<null>") : check.text(field), stored);
+}
+
+void DataTest::canonicalTexts()
+{
+    QCOMPARE(canonicalText(4.0 + 0.001, FieldType::Float), QStringLiteral("4.001"));
+    QCOMPARE(canonicalText(0.1 + 0.2, FieldType::Float), QStringLiteral("0.30000000000000004"));
+    QCOMPARE(canonicalText(2.0, FieldType::Float), QStringLiteral("2"));
+    QCOMPARE(canonicalText(true, FieldType::Boolean), QStringLiteral("True"));
+    QCOMPARE(canonicalText(false, FieldType::Boolean), QStringLiteral("False"));
+    QCOMPARE(canonicalText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), FieldType::DateTime), QStringLiteral("2024-01-02 03:04:05"));
+    QCOMPARE(canonicalText(QVariant(), FieldType::Integer), QString());
+}
+
+void DataTest::fieldNamesAndJoin()
+{
+    PlanDb db;
+    db.conn.execute(QStringLiteral("insert into routerheading (routernumber, partnumber) values ('R1','PN-1')"));
+    db.conn.execute(QStringLiteral("insert into RouterOpLink (Router_ID, P_ID, SeqOrder) values (1, 2, 1), (1, 3, 2)"));
+    Dataset d(QStringLiteral("RouterItemsQuery"), &db.conn);
+    d.setSql(QStringLiteral("SELECT * FROM Programs,RouterOpLink WHERE programs.P_ID=RouterOpLink.P_ID and RouterOpLink.Router_ID=1 ORDER BY SeqOrder"));
+    d.open();
+    QCOMPARE(d.recordCount(), 2);
+    QVERIFY(d.fieldNames().contains(QStringLiteral("Programs.P_ID")));
+    QVERIFY(d.fieldNames().contains(QStringLiteral("RouterOpLink.P_ID")));
+    QCOMPARE(d.text(QStringLiteral("p_part_number")), QStringLiteral("PN-1")); // case-insensitive
+    QCOMPARE(d.field(QStringLiteral("seqorder")).type, FieldType::Float);
+    // Each table of the join is posted by its own key.
+    d.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("15"));
+    d.setValue(QStringLiteral("SeqOrder"), 1.5);
+    d.post();
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(), QStringLiteral("15"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select SeqOrder from RouterOpLink where OpLink_ID=1")).toDouble(), 1.5);
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=1")).toString(), QStringLiteral("20"));
+}
+
+void DataTest::postWritesOnlyChangedColumns()
+{
+    PlanDb db;
+    SqlConnection other;
+    other.open(db.file);
+    Dataset a(QStringLiteral("a"), &db.conn), b(QStringLiteral("b"), &other);
+    a.setSql(QStringLiteral("select * from programs where P_ID=2"));
+    b.setSql(QStringLiteral("select * from programs where P_ID=2"));
+    a.open();
+    b.open();
+    a.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("11"));
+    b.setValue(QStringLiteral("T_MACHINE"), QStringLiteral("LATHE"));
+    a.post();
+    b.post(); // b read the old operation, but only writes the machine
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(), QStringLiteral("11"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select T_MACHINE from programs where P_ID=2")).toString(), QStringLiteral("LATHE"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_PART_NUMBER from programs where P_ID=2")).toString(), QStringLiteral("PN-1"));
+}
+
+void DataTest::insertReadsKeyBackAndDeleteRemoves()
+{
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs order by P_PART_NUMBER"));
+    d.open();
+    QCOMPARE(d.recordCount(), 3);
+    d.last();
+    d.append();
+    QCOMPARE(d.recordCount(), 4);
+    d.setValue(QStringLiteral("P_PART_NUMBER"), QStringLiteral("PN-9"));
+    d.post();
+    QCOMPARE(d.value(QStringLiteral("P_ID")).toLongLong(), 4);
+    QCOMPARE(d.position(), 3);
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 4);
+
+    // An untouched insert is dropped when the user moves on.
+    d.insert();
+    QCOMPARE(d.recordCount(), 5);
+    d.first();
+    QCOMPARE(d.recordCount(), 4);
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 4);
+
+    QVERIFY(d.locate(QStringLiteral("P_PART_NUMBER"), QStringLiteral("pn-2")));
+    d.remove();
+    QCOMPARE(d.recordCount(), 3);
+    QCOMPARE(d.text(QStringLiteral("P_PART_NUMBER")), QStringLiteral("PN-3"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs where P_PART_NUMBER='PN-2'")).toInt(), 0);
+}
+
+void DataTest::rowDeletedElsewhereIsReported()
+{
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs where P_ID=1"));
+    d.open();
+    db.conn.execute(QStringLiteral("delete from programs where P_ID=1"));
+    d.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("99"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.post());
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 2);
+}
+
+void DataTest::filters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("equal text ignores case") << "T_MACHINE = 'mill'" << QList<qint64>{2, 3};
+    QTest::newRow("number") << "P_QTY >= 2" << QList<qint64>{3, 1};
+    QTest::newRow("like percent") << "P_PART_NUMBER like 'PN-%'" << QList<qint64>{2, 3, 1};
+    QTest::newRow("like star") << "P_PART_NUMBER like '*3'" << QList<qint64>{1};
+    QTest::newRow("and or parens") << "(T_MACHINE='LATHE' or P_QTY=1) and P_OPERATION<>'99'" << QList<qint64>{2, 1};
+    QTest::newRow("not") << "not T_MACHINE='MILL'" << QList<qint64>{1};
+    QTest::newRow("is null") << "p_report is null" << QList<qint64>{2, 3, 1};
+    QTest::newRow("double quoted") << "P_OPERATION = \"10\"" << QList<qint64>{2, 3};
+    QTest::newRow("bracketed field") << "[P_ID] = 3" << QList<qint64>{3};
+}
+
+void DataTest::filters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<qint64>, ids);
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs order by P_PART_NUMBER"));
+    d.open();
+    d.setFilter(filter);
+    QCOMPARE(d.recordCount(), 3); // not yet switched on
+    d.setFiltered(true);
+    QCOMPARE(::ids(d, QStringLiteral("P_ID")), ids);
+    d.setFiltered(false);
+    QCOMPARE(d.recordCount(), 3);
+}
+
+void DataTest::badFilterKeepsPrevious_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unknown field") << "NOPE = 1" << "NOPE";
+    QTest::newRow("missing value") << "P_QTY = " << "missing";
+    QTest::newRow("unclosed paren") << "(P_QTY = 1" << ")";
+    QTest::newRow("unterminated string") << "T_MACHINE = 'MILL" << "unterminated";
+    QTest::newRow("dangling and") << "P_QTY = 1 and" << "missing";
+}
+
+void DataTest::badFilterKeepsPrevious()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, mentions);
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs"));
+    d.open();
+    d.setFilter(QStringLiteral("T_MACHINE='MILL'"));
+    d.setFiltered(true);
+    try {
+        d.setFilter(filter);
+        QFAIL("no error");
+    } catch (const FilterError &e) {
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+    }
+    QCOMPARE(d.filter(), QStringLiteral("T_MACHINE='MILL'"));
+    QCOMPARE(d.recordCount(), 2);
+}
+
+void DataTest::locateAndRefresh()
+{
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs order by P_PART_NUMBER"));
+    d.open();
+    QVERIFY(d.locate(QStringLiteral("P_ID"), 3));
+    QCOMPARE(d.position(), 1);
+    QVERIFY(!d.locate(QStringLiteral("P_ID"), 99));
+    QCOMPARE(d.position(), 1);
+    // A row added elsewhere appears after a refresh; the current row stays current.
+    db.conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER) values ('PN-0')"));
+    d.refresh();
+    QCOMPARE(d.recordCount(), 4);
+    QCOMPARE(d.value(QStringLiteral("P_ID")).toLongLong(), 3);
+    QCOMPARE(d.position(), 2);
+}
+
+void DataTest::masterDetailFollowsAndInserts()
+{
+    PlanDb db;
+    db.conn.execute(QStringLiteral("insert into Tools (S_ID, S_NUMBER, T_NUMBER) values (2, 1, 'A'), (2, 0, 'B'), (3, 0, 'C')"));
+    Dataset prog(QStringLiteral("ProgQuery"), &db.conn), tools(QStringLiteral("ToolTable"), &db.conn);
+    prog.setSql(QStringLiteral("select * from programs order by P_ID"));
+    tools.setTableName(QStringLiteral("Tools"));
+    tools.setIndexFieldNames(QStringLiteral("S_ID;S_NUMBER"));
+    tools.setMaster(&prog, QStringLiteral("P_ID"), QStringLiteral("S_ID"));
+    double insertBase = 0;
+    tools.beforeInsert = [&](Dataset &d) {
+        insertBase = (d.isEmpty() || d.isNull(QStringLiteral("S_NUMBER"))) ? 0.0 : d.asFloat(QStringLiteral("S_NUMBER"));
+    };
+    int sIdSeenInEvent = -1;
+    tools.onNewRecord = [&](Dataset &d) {
+        sIdSeenInEvent = int(d.asInteger(QStringLiteral("S_ID")));
+        d.setValue(QStringLiteral("S_NUMBER"), insertBase + 0.5);
+    };
+    prog.open();
+    tools.open();
+    QCOMPARE(tools.recordCount(), 0); // operation 1 has no tools
+
+    // First tool row of an operation: 0.5, owned by the operation.
+    tools.insert();
+    QCOMPARE(sIdSeenInEvent, 1);
+    tools.setValue(QStringLiteral("T_NUMBER"), QStringLiteral("N"));
+    tools.post();
+    QCOMPARE(db.conn.scalar(QStringLiteral("select S_NUMBER from Tools where S_ID=1")).toDouble(), 0.5);
+
+    prog.next();
+    QCOMPARE(tools.recordCount(), 2);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("B")); // ordered by S_NUMBER
+    // Insert while the last row is current, then again without moving.
+    tools.last();
+    tools.insert();
+    tools.setValue(QStringLiteral("T_NUMBER"), QStringLiteral("X"));
+    tools.post();
+    QCOMPARE(tools.asFloat(QStringLiteral("S_NUMBER")), 1.5);
+    tools.insert();
+    tools.setValue(QStringLiteral("T_NUMBER"), QStringLiteral("Y"));
+    tools.post();
+    QCOMPARE(tools.asFloat(QStringLiteral("S_NUMBER")), 2.0);
+    tools.refresh();
+    QStringList order;
+    for (tools.first(); !tools.eof(); tools.next())
+        order << tools.text(QStringLiteral("T_NUMBER"));
+    QCOMPARE(order, (QStringList{"B", "A", "X", "Y"}));
+
+    prog.next();
+    QCOMPARE(tools.recordCount(), 1);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("C"));
+    prog.setFilter(QStringLiteral("P_ID=2"));
+    prog.setFiltered(true);
+    QCOMPARE(tools.recordCount(), 4);
+    prog.close();
+    QCOMPARE(tools.recordCount(), 0);
+}
+
+void DataTest::closedDatasetAndBadStatement()
+{
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.open()); // no statement
+    d.setSql(QStringLiteral("select * from nosuchtable"));
+    try {
+        d.open();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("no such table")), qPrintable(e.message()));
+    }
+    QVERIFY(!d.isOpen());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.next());
+    SqlConnection c;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open(db.dir.filePath(QStringLiteral("missing.mdb"))));
+    QFile junk(db.dir.filePath(QStringLiteral("junk.mdb")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open(junk.fileName()));
+    QVERIFY(!c.isOpen());
+}
+
+QTEST_GUILESS_MAIN(DataTest)
+#include "tst_data.moc"
