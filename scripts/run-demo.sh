@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the program and starts it on the demo workspace in ./demo (made when absent).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh
+[ -f demo/Verodan.mdb ] || build/bin/verodan-db demo demo
+export VERODAN_HOME="$PWD/demo"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting under a virtual X server (xvfb-run)."
+  exec xvfb-run -a build/bin/verodan
+fi
+exec build/bin/verodan
