@@ -204,20 +204,17 @@ FieldType typeFromDecl(const char *decl, bool &known)
 // ---- packed row storage -------------------------------------------------
 // Each cell: one tag byte, then a zigzag varint (integers), 8 bytes (floats), or a
 // varint length and the bytes (text as UTF-8, blobs).
+using Bytes = PackedBytes;
 enum : char { TagNull = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagBlob = 4 };
 
-void putVarint(QByteArray &out, quint64 v)
+inline char *writeVarint(char *p, quint64 v)
 {
-    char buf[10];
-    int n = 0;
-    do {
-        char b = char(v & 0x7f);
+    while (v >= 0x80) {
+        *p++ = char((v & 0x7f) | 0x80);
         v >>= 7;
-        if (v)
-            b = char(b | 0x80);
-        buf[n++] = b;
-    } while (v);
-    out.append(buf, n);
+    }
+    *p++ = char(v);
+    return p;
 }
 
 quint64 getVarint(const char *&p)
@@ -233,23 +230,29 @@ quint64 getVarint(const char *&p)
     }
 }
 
-void putInt(QByteArray &out, qint64 i)
+inline void putInt(Bytes &out, qint64 i)
 {
-    out.append(TagInt);
-    putVarint(out, (quint64(i) << 1) ^ quint64(i >> 63));
+    char *start = out.grow(11);
+    *start = TagInt;
+    out.commit(size_t(writeVarint(start + 1, (quint64(i) << 1) ^ quint64(i >> 63)) - start));
 }
 
-void putFloat(QByteArray &out, double d)
+void putFloat(Bytes &out, double d)
 {
-    out.append(TagFloat);
-    out.append(reinterpret_cast<const char *>(&d), sizeof d);
+    char *p = out.grow(1 + sizeof d);
+    *p = TagFloat;
+    memcpy(p + 1, &d, sizeof d);
+    out.commit(1 + sizeof d);
 }
 
-void putBytes(QByteArray &out, char tag, const char *data, qsizetype n)
+inline void putBytes(Bytes &out, char tag, const char *data, qsizetype n)
 {
-    out.append(tag);
-    putVarint(out, quint64(n));
-    out.append(data, n);
+    char *start = out.grow(11 + size_t(n));
+    *start = tag;
+    char *p = writeVarint(start + 1, quint64(n));
+    if (n)
+        memcpy(p, data, size_t(n));
+    out.commit(size_t(p - start) + size_t(n));
 }
 
 void skipCell(const char *&p)
@@ -318,10 +321,10 @@ QVariant readCell(const char *&p, FieldType type)
     }
 }
 
-void writeCell(QByteArray &out, const QVariant &v)
+void writeCell(Bytes &out, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
-        out.append(TagNull);
+        out.push_back(TagNull);
         return;
     }
     switch (v.typeId()) {
@@ -399,6 +402,7 @@ void Dataset::setConnection(SqlConnection *c)
 
 void Dataset::setSql(const QString &sql)
 {
+    preparedSql_.clear();
     if (isOpen())
         close();
     sql_ = sql;
@@ -412,6 +416,7 @@ void Dataset::clearSql()
 
 void Dataset::setTableName(const QString &table)
 {
+    preparedSql_.clear();
     if (isOpen())
         close();
     table_ = table;
@@ -420,6 +425,7 @@ void Dataset::setTableName(const QString &table)
 
 void Dataset::setIndexFieldNames(const QString &names)
 {
+    preparedSql_.clear();
     indexFields_ = names;
     if (isOpen())
         refresh();
@@ -427,6 +433,7 @@ void Dataset::setIndexFieldNames(const QString &names)
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
 {
+    preparedSql_.clear();
     if (master_) {
         auto &d = master_->details_;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
@@ -440,6 +447,8 @@ void Dataset::setMaster(Dataset *master, const QString &masterField, const QStri
 
 QString Dataset::effectiveSql() const
 {
+    if (!preparedSql_.isEmpty())
+        return preparedSql_;
     QString order;
     if (!indexFields_.isEmpty()) {
         QStringList cols;
@@ -451,13 +460,13 @@ QString Dataset::effectiveSql() const
         QString s = QStringLiteral("select * from ") + quoteIdent(table_);
         if (master_)
             s += QStringLiteral(" where ") + quoteIdent(detailField_) + QStringLiteral("=?");
-        return s + order;
+        return preparedSql_ = s + order;
     }
     QString statement = translateSql(sql_);
     if (master_)
         statement = QStringLiteral("select * from (") + statement + QStringLiteral(") where ")
                     + quoteIdent(detailField_) + QStringLiteral("=?") + order;
-    return statement;
+    return preparedSql_ = statement;
 }
 
 void Dataset::ensureOpen() const
@@ -498,7 +507,10 @@ void Dataset::open()
         }
         if (sqlite3_column_count(stmt) == 0)
             throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
-        describeColumns(stmt, table_.isEmpty() ? sql_ : table_);
+        if (describedSql_ != sql || fields_.isEmpty()) {
+            describeColumns(stmt, table_.isEmpty() ? sql_ : table_);
+            describedSql_ = sql;
+        }
         readResult(stmt);
     } catch (...) {
         if (!master_)
@@ -591,7 +603,7 @@ void Dataset::readResult(sqlite3_stmt *stmt)
         rows_.push_back(quint32(store_.size()));
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_NULL: store_.append(TagNull); break;
+            case SQLITE_NULL: store_.push_back(TagNull); break;
             case SQLITE_INTEGER:
                 putInt(store_, sqlite3_column_int64(stmt, i));
                 if (!declared_[size_t(i)]) { fields_[i].type = FieldType::Integer; declared_[size_t(i)] = true; }
@@ -612,13 +624,15 @@ void Dataset::readResult(sqlite3_stmt *stmt)
             }
             }
         }
-        if (store_.size() > qsizetype(0xF0000000u))
+        if (store_.size() > size_t(0xF0000000u))
             throw DatabaseError(QStringLiteral("%1: the result is too large to hold").arg(name_));
     }
     if (rc != SQLITE_DONE)
         conn_->raise();
-    store_.squeeze();
-    rows_.shrink_to_fit();
+    if (store_.capacity() > store_.size() + store_.size() / 4 + 4096)
+        store_.shrink_to_fit();
+    if (rows_.capacity() > rows_.size() + rows_.size() / 4 + 1024)
+        rows_.shrink_to_fit();
 }
 
 void Dataset::close()
@@ -628,9 +642,10 @@ void Dataset::close()
     if (beforeClose)
         beforeClose(*this);
     state_ = DatasetState::Inactive;
-    store_.clear();
-    rows_.clear();
+    { Bytes empty; store_.swap(empty); }
+    std::vector<quint32>().swap(rows_);
     visible_.clear();
+    describedSql_.clear();
     buffer_.clear();
     changed_.clear();
     modified_ = false;
@@ -720,7 +735,7 @@ QVector<QVariant> Dataset::decodeRow(int storageIndex) const
 {
     QVector<QVariant> out;
     out.reserve(fields_.size());
-    const char *p = store_.constData() + rows_[size_t(storageIndex)];
+    const char *p = store_.data() + rows_[size_t(storageIndex)];
     for (const FieldDef &f : fields_)
         out.push_back(readCell(p, f.type));
     return out;
@@ -741,7 +756,7 @@ QVariant Dataset::valueAt(int position, int field) const
     if (isEditing() && position == pos_)
         return buffer_[field];
     const int si = storageIndexAt(position);
-    const char *p = store_.constData() + rows_[size_t(si)];
+    const char *p = store_.data() + rows_[size_t(si)];
     for (int i = 0; i < field; ++i)
         skipCell(p);
     return readCell(p, fields_[field].type);
@@ -762,7 +777,7 @@ void Dataset::rebuildVisible()
     visible_.reserve(rows_.size() / 4 + 1);
     QVector<QVariant> cache;
     for (int i = 0; i < int(rows_.size()); ++i) {
-        const char *base = store_.constData() + rows_[size_t(i)];
+        const char *base = store_.data() + rows_[size_t(i)];
         auto get = [&](int field) {
             const char *p = base;
             for (int k = 0; k < field; ++k)
@@ -1308,12 +1323,12 @@ void Dataset::postInsert()
                                                   + QStringLiteral(" WHERE rowid=?"));
         sqlite3_bind_int64(stmt, 1, rowid);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
-            QByteArray cell;
+            Bytes cell;
             for (int k = 0; k < which.size(); ++k) {
                 const int i = which[k];
                 cell.clear();
                 switch (sqlite3_column_type(stmt, k)) {
-                case SQLITE_NULL: cell.append(TagNull); break;
+                case SQLITE_NULL: cell.push_back(TagNull); break;
                 case SQLITE_INTEGER: putInt(cell, sqlite3_column_int64(stmt, k)); break;
                 case SQLITE_FLOAT: putFloat(cell, sqlite3_column_double(stmt, k)); break;
                 case SQLITE_BLOB:
@@ -1322,7 +1337,7 @@ void Dataset::postInsert()
                 default:
                     putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)), sqlite3_column_bytes(stmt, k));
                 }
-                const char *p = cell.constData();
+                const char *p = cell.data();
                 buffer_[i] = readCell(p, fields_[i].type);
             }
         }
@@ -1449,17 +1464,17 @@ void Dataset::applyFilterChange()
 void Dataset::compactIfWasteful()
 {
     // Edits append a new copy of the row; rewrite the store once the garbage dominates.
-    if (store_.size() < (1 << 16) || store_.size() < qsizetype(liveBytes_) * 3)
+    if (store_.size() < (1 << 16) || store_.size() < size_t(liveBytes_) * 3)
         return;
-    QByteArray fresh;
+    Bytes fresh;
     fresh.reserve(store_.size() / 2);
     for (quint32 &off : rows_) {
-        const char *p = store_.constData() + off;
+        const char *p = store_.data() + off;
         const char *start = p;
         for (int i = 0; i < fields_.size(); ++i)
             skipCell(p);
         off = quint32(fresh.size());
-        fresh.append(start, p - start);
+        fresh.append(start, size_t(p - start));
     }
     store_.swap(fresh);
     liveBytes_ = quint64(store_.size());
@@ -1491,5 +1506,5 @@ void Dataset::notifyState()
 
 qint64 Dataset::storageBytes() const
 {
-    return store_.capacity() + qint64(rows_.capacity() * sizeof(quint32)) + qint64(visible_.capacity() * sizeof(int));
+    return qint64(store_.capacity()) + qint64(rows_.capacity() * sizeof(quint32)) + qint64(visible_.capacity() * sizeof(int));
 }

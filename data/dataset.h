@@ -5,13 +5,83 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <memory>
 #include <vector>
 
 class SqlConnection;
 struct sqlite3_stmt;
 class FilterExpression;
+
+// Growable byte buffer without the zero-filling and range checks of std::vector,
+// for the packed row storage that every opened result is read into.
+class PackedBytes {
+public:
+    PackedBytes() = default;
+    PackedBytes(const PackedBytes &) = delete;
+    PackedBytes &operator=(const PackedBytes &) = delete;
+    ~PackedBytes() { std::free(data_); }
+    void swap(PackedBytes &o) noexcept
+    {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+    char *data() { return data_; }
+    const char *data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return cap_; }
+    void clear() { size_ = 0; }
+    void reserve(size_t n)
+    {
+        if (n <= cap_)
+            return;
+        char *p = static_cast<char *>(std::realloc(data_, n));
+        if (!p)
+            throw std::bad_alloc();
+        data_ = p;
+        cap_ = n;
+    }
+    void shrink_to_fit()
+    {
+        if (size_ == cap_)
+            return;
+        if (size_ == 0) {
+            std::free(data_);
+            data_ = nullptr;
+            cap_ = 0;
+            return;
+        }
+        if (char *p = static_cast<char *>(std::realloc(data_, size_))) {
+            data_ = p;
+            cap_ = size_;
+        }
+    }
+    // Room for n more bytes; returns where they go. commit() adds what was written.
+    char *grow(size_t n)
+    {
+        if (size_ + n > cap_)
+            reserve(std::max(size_ + n, cap_ < 4096 ? 4096 : cap_ * 2));
+        return data_ + size_;
+    }
+    void commit(size_t n) { size_ += n; }
+    void push_back(char c) { *grow(1) = c; ++size_; }
+    void append(const char *p, size_t n)
+    {
+        if (n)
+            memcpy(grow(n), p, n);
+        size_ += n;
+    }
+
+private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
 
 enum class FieldType { Boolean, Integer, Float, Text, Memo, DateTime, Blob };
 
@@ -193,13 +263,15 @@ private:
     bool keyOnly_ = false;
     QString updateTable_;
     QVariant lastMasterKey_;
+    mutable QString preparedSql_; // effective statement, built once per configuration
+    QString describedSql_;  // statement the field list was made for
     bool initializing_ = false;
     std::vector<bool> declared_;
     quint64 liveBytes_ = 0;
 
     DatasetState state_ = DatasetState::Inactive;
     QVector<FieldDef> fields_;
-    QByteArray store_;                 // packed rows
+    PackedBytes store_;                // packed rows
     std::vector<quint32> rows_;        // offsets into store_, in result order
     std::vector<int> visible_;         // indices into rows_ when filtered
     int pos_ = -1;

@@ -1,0 +1,473 @@
+// Runs the built verodan-db (VERODAN_DB_TOOL) as a process and checks the files it
+// writes with SQLite directly.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class Db {
+public:
+    explicit Db(const QString &fileName)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(fileName));
+    }
+    ~Db() { sqlite3_close(db_); }
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    QList<QStringList> rows(const QString &sql) const
+    {
+        QList<QStringList> result;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(db_));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            result << row;
+        }
+        sqlite3_finalize(st);
+        return result;
+    }
+    QString value(const QString &sql) const
+    {
+        const auto r = rows(sql);
+        return r.isEmpty() ? QString() : r.first().value(0);
+    }
+    qint64 count(const QString &sql) const { return value(sql).toLongLong(); }
+    // Column names and declared types, in table order.
+    QList<QStringList> columns(const QString &table) const
+    {
+        QList<QStringList> cols;
+        for (const QStringList &r : rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+            cols << QStringList{r[1], r[2]};
+        return cols;
+    }
+    QStringList columnNames(const QString &table) const
+    {
+        QStringList names;
+        for (const QStringList &c : columns(table))
+            names << c[0];
+        return names;
+    }
+    void exec(const QString &sql) const { sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+const QStringList itemTables = {"Process", "Control", "Setup", "Inspection", "Tools", "Fixtures", "Gages"};
+const QStringList libraryTables = {"libraryprocess", "librarycontrol", "librarysetup", "libraryinspection",
+                                   "librarytools", "libraryfixtures", "librarygages"};
+
+QMap<QString, QString> readIni(const QString &fileName)
+{
+    QMap<QString, QString> keys;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            keys.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestDbTool : public QObject {
+    Q_OBJECT
+
+private:
+    Run run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(tool_, args);
+        if (!p.waitForFinished(120000))
+            qFatal("verodan-db did not finish");
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString created(const QString &file) const { return tmp_.filePath(QStringLiteral("create/") + file); }
+    QString demo(const QString &file) const { return tmp_.filePath(QStringLiteral("demo/") + file); }
+
+    QString tool_;
+    QTemporaryDir tmp_;
+
+private slots:
+    void initTestCase()
+    {
+        tool_ = qEnvironmentVariable("VERODAN_DB_TOOL");
+        QVERIFY2(QFileInfo(tool_).isExecutable(), "VERODAN_DB_TOOL must name the built verodan-db");
+        QVERIFY(tmp_.isValid());
+        // The folders do not exist yet: the tool creates them.
+        const Run c = run({QStringLiteral("create"), tmp_.filePath(QStringLiteral("create"))});
+        QVERIFY2(c.exitCode == 0, qPrintable(c.err));
+        const Run d = run({QStringLiteral("demo"), tmp_.filePath(QStringLiteral("demo")), QStringLiteral("--force")});
+        QVERIFY2(d.exitCode == 0, qPrintable(d.err));
+    }
+
+    void requiredTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("leading"); // the first columns, in order
+        QTest::addColumn<QStringList>("present");
+        QTest::newRow("programs") << "Verodan.mdb" << "programs" << QStringList{"P_ID", "P_PART_NUMBER"}
+                                  << QStringList{"P_OPERATION", "T_MACHINE", "p_report", "P_MEMO", "P_PICTURE", "P_HYPERLINK"};
+        for (const QString &t : itemTables)
+            QTest::newRow(qPrintable(t)) << "Verodan.mdb" << t
+                                         << QStringList{"S_COUNTER", "S_ID", "S_NUMBER", "T_LINK", "T_USE_LINK"}
+                                         << QStringList{"T_MEMO", "T_PICTURE", "T_HYPERLINK"};
+        QTest::newRow("Tools columns") << "Verodan.mdb" << "Tools" << QStringList{"S_COUNTER"}
+                                       << QStringList{"T_NUMBER", "T_DESCRIPTION", "T_DIAMETER", "T_LENGTH", "T_HOLDER",
+                                                      "T_STANDOUT", "T_LIFE", "T_NUM_REQ"};
+        QTest::newRow("Machines") << "Verodan.mdb" << "Machines" << QStringList{} << QStringList{"T_MACHINE"};
+        QTest::newRow("routerheading") << "Verodan.mdb" << "routerheading" << QStringList{"router_id"}
+                                       << QStringList{"routernumber", "partnumber"};
+        QTest::newRow("RouterOpLink") << "Verodan.mdb" << "RouterOpLink" << QStringList{"OpLink_ID"}
+                                      << QStringList{"Router_ID", "P_ID", "SeqOrder"};
+        QTest::newRow("changed") << "Verodan.mdb" << "changed" << QStringList{} << QStringList{"p_id"};
+        for (const QString &t : libraryTables)
+            QTest::newRow(qPrintable(t)) << "ProcessLibrary.mdb" << t << QStringList{"s_counter"} << QStringList{"t_machine"};
+        QTest::newRow("picklist") << "settings.mdb" << "picklist" << QStringList{} << QStringList{"fieldname", "item"};
+        QTest::newRow("SQLTable") << "settings.mdb" << "SQLTable" << QStringList{"SQL_ID"}
+                                  << QStringList{"Group", "Title", "SQLStatement"};
+        QTest::newRow("Reports") << "settings.mdb" << "Reports" << QStringList{} << QStringList{"PACKAGE", "REPORTS_MEMO"};
+    }
+
+    void requiredTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QStringList, leading);
+        QFETCH(QStringList, present);
+        Db db(created(file));
+        const QStringList cols = db.columnNames(table);
+        QVERIFY2(!cols.isEmpty(), qPrintable(table + " missing"));
+        QCOMPARE(cols.mid(0, leading.size()), leading);
+        for (const QString &c : present)
+            QVERIFY2(cols.contains(c, Qt::CaseInsensitive), qPrintable(table + " lacks " + c));
+    }
+
+    // The data layer takes field types from the declared types.
+    void declaredTypes()
+    {
+        Db db(created(QStringLiteral("Verodan.mdb")));
+        const auto tools = db.columns(QStringLiteral("Tools"));
+        QCOMPARE(tools[0], (QStringList{"S_COUNTER", "INTEGER"}));
+        QCOMPARE(tools[1], (QStringList{"S_ID", "INTEGER"}));
+        QCOMPARE(tools[2], (QStringList{"S_NUMBER", "REAL"}));
+        QCOMPARE(tools[3], (QStringList{"T_LINK", "INTEGER"}));
+        QCOMPARE(tools[4], (QStringList{"T_USE_LINK", "BOOLEAN"}));
+        const QString sql = db.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Tools'"));
+        QVERIFY(sql.contains(QLatin1String("\"S_COUNTER\" INTEGER PRIMARY KEY AUTOINCREMENT")));
+        QVERIFY(sql.contains(QLatin1String("\"T_DESCRIPTION\" TEXT COLLATE NOCASE")));
+        // A memo that looks like a number stays the text that was written.
+        db.exec(QStringLiteral("INSERT INTO Tools (S_ID, T_MEMO) VALUES (99, '007.50')"));
+        QCOMPARE(db.value(QStringLiteral("SELECT T_MEMO FROM Tools WHERE S_ID=99")), QStringLiteral("007.50"));
+        db.exec(QStringLiteral("DELETE FROM Tools WHERE S_ID=99"));
+        QVERIFY(db.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='programs'"))
+                    .contains(QLatin1String("\"P_DATE\" DATETIME")));
+    }
+
+    void walJournal_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *f : {"Verodan.mdb", "settings.mdb", "ProcessLibrary.mdb"})
+            QTest::newRow(f) << f;
+    }
+    void walJournal()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(Db(created(file)).value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QVERIFY(!QFileInfo::exists(created(QLatin1Char('.') + file + QStringLiteral(".partial"))));
+    }
+
+    void indexes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");
+        for (const QString &t : itemTables) {
+            QTest::newRow(qPrintable(t + " owner")) << "Verodan.mdb" << t << QStringList{"S_ID", "S_NUMBER"};
+            QTest::newRow(qPrintable(t + " link")) << "Verodan.mdb" << t << QStringList{"T_LINK"};
+        }
+        QTest::newRow("router sequence") << "Verodan.mdb" << "RouterOpLink" << QStringList{"Router_ID", "SeqOrder"};
+        QTest::newRow("router operation") << "Verodan.mdb" << "RouterOpLink" << QStringList{"P_ID"};
+        QTest::newRow("part number") << "Verodan.mdb" << "programs" << QStringList{"P_PART_NUMBER"};
+    }
+    void indexes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        Db db(created(file));
+        QStringList found;
+        for (const QStringList &idx : db.rows(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table))) {
+            QStringList cols;
+            for (const QStringList &c : db.rows(QStringLiteral("PRAGMA index_info(\"%1\")").arg(idx[1])))
+                cols << c[2];
+            if (cols == columns)
+                return;
+            found << cols.join(QLatin1Char('+'));
+        }
+        QFAIL(qPrintable(QStringLiteral("no index on %1 (%2); found %3").arg(table, columns.join(','), found.join(' '))));
+    }
+
+    // Every layout table has the editor's column order, and its shown rows name
+    // columns the grid's data set really has.
+    void layouts_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("dataTable");
+        const QList<QStringList> rows = {
+            {"grid1", "Verodan.mdb", "programs"}, {"grid2", "Verodan.mdb", "Tools"},
+            {"FixtureGrid", "Verodan.mdb", "Fixtures"}, {"GagesGrid", "Verodan.mdb", "Gages"},
+            {"ProcessGrid", "Verodan.mdb", "Process"}, {"ControlGrid", "Verodan.mdb", "Control"},
+            {"InspectionGrid", "Verodan.mdb", "Inspection"}, {"SetupGrid", "Verodan.mdb", "Setup"},
+            {"RouterGrid", "Verodan.mdb", "routerheading"}, {"RouterItemsGrid", "Verodan.mdb", "programs"},
+            {"ToolLibraryGrid", "ProcessLibrary.mdb", "librarytools"},
+            {"FixtureLibraryGrid", "ProcessLibrary.mdb", "libraryfixtures"},
+            {"GageLibraryGrid", "ProcessLibrary.mdb", "librarygages"},
+            {"ProcessLibraryGrid", "ProcessLibrary.mdb", "libraryprocess"},
+            {"ControlLibraryGrid", "ProcessLibrary.mdb", "librarycontrol"},
+            {"InspectionLibraryGrid", "ProcessLibrary.mdb", "libraryinspection"},
+            {"SetupLibraryGrid", "ProcessLibrary.mdb", "librarysetup"},
+        };
+        for (const QStringList &r : rows)
+            QTest::newRow(qPrintable(r[0])) << r[0] << r[1] << r[2];
+    }
+    void layouts()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, file);
+        QFETCH(QString, dataTable);
+        Db settings(created(QStringLiteral("settings.mdb")));
+        const auto cols = settings.columns(layout);
+        const QList<QStringList> expected = {{"ID", "INTEGER"}, {"show", "BOOLEAN"}, {"order", "REAL"}, {"width", "INTEGER"},
+                                             {"heading", "TEXT"}, {"field", "TEXT"}, {"read_only", "BOOLEAN"}};
+        QCOMPARE(cols, expected);
+        QStringList fields = Db(created(file)).columnNames(dataTable);
+        if (layout == QLatin1String("RouterItemsGrid"))
+            fields << Db(created(file)).columnNames(QStringLiteral("RouterOpLink"));
+        const auto shown = settings.rows(
+            QStringLiteral("SELECT field, width FROM \"%1\" WHERE show=1 AND heading<>'' ORDER BY \"order\"").arg(layout));
+        QVERIFY(shown.size() >= 3);
+        for (const QStringList &r : shown) {
+            QVERIFY2(fields.contains(r[0], Qt::CaseInsensitive), qPrintable(layout + " names " + r[0]));
+            QVERIFY(r[1].toInt() > 0);
+        }
+    }
+
+    // Transfer copies library columns into items by name: every library data
+    // column exists in the item table, and no link column is in the library.
+    void libraryMatchesItems()
+    {
+        Db plan(created(QStringLiteral("Verodan.mdb")));
+        Db lib(created(QStringLiteral("ProcessLibrary.mdb")));
+        for (int k = 0; k < itemTables.size(); ++k) {
+            const QStringList item = plan.columnNames(itemTables[k]);
+            const QStringList library = lib.columnNames(libraryTables[k]);
+            QCOMPARE(library.mid(0, 2), (QStringList{"s_counter", "t_machine"}));
+            QCOMPARE(library.mid(2), item.mid(5));
+        }
+    }
+
+    void settingsContent()
+    {
+        Db s(created(QStringLiteral("settings.mdb")));
+        QCOMPARE(s.rows(QStringLiteral("SELECT DISTINCT \"Group\" FROM SQLTable ORDER BY 1")),
+                 (QList<QStringList>{{"1"}, {"2"}, {"97"}, {"99"}}));
+        QVERIFY(s.count(QStringLiteral("SELECT count(*) FROM SQLTable WHERE SQLStatement LIKE '%[*1]%'")) > 0);
+        QCOMPARE(s.rows(QStringLiteral("SELECT item FROM picklist WHERE fieldname='T_USE_LINK'")),
+                 (QList<QStringList>{{"True"}, {"False"}}));
+        const QString memo = s.value(QStringLiteral("SELECT REPORTS_MEMO FROM Reports WHERE PACKAGE='Standard'"));
+        QCOMPARE(memo.split(QLatin1Char('\n')).size(), 2);
+        QVERIFY(memo.toUpper().contains(QLatin1String(".QR2")));
+
+        const auto ini = readIni(created(QStringLiteral("tarnel.ini")));
+        QCOMPARE(ini.value(QStringLiteral("DatabasePath"), QStringLiteral("missing")), QString());
+        const QStringList tabs = {"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"};
+        for (int i = 0; i < tabs.size(); ++i)
+            QCOMPARE(ini.value(QStringLiteral("TabName%1").arg(i + 1)), tabs[i]);
+        QCOMPARE(ini.value(QStringLiteral("Tab6Table")), QStringLiteral("process"));
+        QVERIFY(!ini.value(QStringLiteral("SQL101")).isEmpty());
+    }
+
+    void overwriteNeedsForce()
+    {
+        const QString dir = tmp_.filePath(QStringLiteral("overwrite"));
+        QCOMPARE(run({QStringLiteral("create"), dir}).exitCode, 0);
+        const QString plan = dir + QStringLiteral("/Verodan.mdb");
+        Db(plan).exec(QStringLiteral("INSERT INTO Machines (T_MACHINE) VALUES ('KEEP-ME')"));
+
+        const Run refused = run({QStringLiteral("create"), dir});
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(QLatin1String("Verodan.mdb")) && refused.err.contains(QLatin1String("--force")),
+                 qPrintable(refused.err));
+        QCOMPARE(Db(plan).count(QStringLiteral("SELECT count(*) FROM Machines")), 1);
+
+        const Run forced = run({QStringLiteral("create"), dir, QStringLiteral("--force")});
+        QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
+        QCOMPARE(Db(plan).count(QStringLiteral("SELECT count(*) FROM Machines")), 0);
+        QVERIFY(!QFileInfo::exists(plan + QStringLiteral("-wal")) || QFileInfo(plan + QStringLiteral("-wal")).size() == 0);
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString dir = QDir::tempPath() + QStringLiteral("/verodan-db-never-written");
+        QTest::newRow("no command") << QStringList{} << "no command";
+        QTest::newRow("unknown command") << QStringList{"build", dir} << "unknown command \"build\"";
+        QTest::newRow("missing DIR") << QStringList{"create"} << "missing DIR";
+        QTest::newRow("extra argument") << QStringList{"create", dir, "more"} << "unexpected argument \"more\"";
+        QTest::newRow("unknown option") << QStringList{"create", dir, "--fast"} << "unknown option --fast";
+        QTest::newRow("no operations") << QStringList{"generate", dir} << "--operations N is required";
+        QTest::newRow("text operations") << QStringList{"generate", dir, "--operations", "many"} << "--operations needs a positive number";
+        QTest::newRow("zero operations") << QStringList{"generate", dir, "--operations", "0"} << "--operations needs a positive number";
+        QTest::newRow("negative operations") << QStringList{"generate", dir, "--operations=-5"} << "--operations needs a positive number";
+        QTest::newRow("operations without value") << QStringList{"generate", dir, "--operations"} << "--operations needs a value";
+        QTest::newRow("bad items") << QStringList{"generate", dir, "--operations", "5", "--items-per-tab", "x"} << "--items-per-tab needs";
+        QTest::newRow("generate option on create") << QStringList{"create", dir, "--operations", "5"} << "belong to generate";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = run(args);
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/verodan-db-never-written")));
+    }
+
+    void unwritableFolder()
+    {
+        // A folder below a plain file can never be made, whoever runs the test.
+        const QString file = tmp_.filePath(QStringLiteral("plainfile"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const Run r = run({QStringLiteral("create"), file + QStringLiteral("/sub")});
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(r.err.contains(QLatin1String("cannot create folder")), qPrintable(r.err));
+    }
+
+    void help()
+    {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QLatin1String("verodan-db generate DIR --operations N")));
+    }
+
+    void demoItemsOnEveryTab_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("library");
+        for (int k = 0; k < itemTables.size(); ++k)
+            QTest::newRow(qPrintable(itemTables[k])) << itemTables[k] << libraryTables[k];
+    }
+    void demoItemsOnEveryTab()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, library);
+        Db db(demo(QStringLiteral("Verodan.mdb")));
+        db.exec(QStringLiteral("ATTACH '%1' AS lib").arg(demo(QStringLiteral("ProcessLibrary.mdb"))));
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM programs")) >= 30);
+        // Every operation has rows on this tab.
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE P_ID NOT IN (SELECT S_ID FROM \"%1\")").arg(table)), 0);
+        for (const char *col : {"T_MEMO", "T_PICTURE", "T_HYPERLINK"})
+            QVERIFY2(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 <> ''").arg(table, QLatin1String(col))) > 0, col);
+        // Linked rows point at library rows of the operation's machine.
+        const QString linked = QStringLiteral("FROM \"%1\" i JOIN lib.\"%2\" l ON l.s_counter = i.T_LINK "
+                                              "JOIN programs p ON p.P_ID = i.S_ID").arg(table, library);
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.T_USE_LINK = 1")) > 10);
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.T_USE_LINK = 0")) > 0);
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE l.t_machine <> p.T_MACHINE")), 0);
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" i WHERE T_LINK IS NOT NULL AND NOT EXISTS "
+                                         "(SELECT 1 FROM lib.\"%2\" l WHERE l.s_counter = i.T_LINK)").arg(table, library)), 0);
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE T_LINK IS NULL").arg(table)) > 0);
+        const QString text = table == QLatin1String("Control") ? QStringLiteral("T_CHARACTERISTIC") : QStringLiteral("T_DESCRIPTION");
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.%1 <> l.%1").arg(text)) > 0);
+    }
+
+    void demoDetails()
+    {
+        Db db(demo(QStringLiteral("Verodan.mdb")));
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = 0 AND T_USE_LINK = 1")), 1);
+        QVERIFY(db.count(QStringLiteral("SELECT count(DISTINCT T_MACHINE) FROM programs")) >= 4);
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE T_MACHINE NOT IN (SELECT T_MACHINE FROM Machines)")), 0);
+        // Text compares without regard to case.
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE P_PART_NUMBER = 'pn-100120'")) > 0);
+        // Routers list their operations as 1, 2, 3 ...
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM routerheading")) >= 3);
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM RouterOpLink r WHERE SeqOrder <> "
+                                         "(SELECT count(*) FROM RouterOpLink o WHERE o.Router_ID = r.Router_ID AND o.OpLink_ID <= r.OpLink_ID)")), 0);
+
+        // Every picture named in the data was written, and is a PNG.
+        QStringList pictures;
+        for (const QString &t : itemTables)
+            for (const QStringList &r : db.rows(QStringLiteral("SELECT DISTINCT T_PICTURE FROM \"%1\" WHERE T_PICTURE <> ''").arg(t)))
+                pictures << r[0];
+        for (const QStringList &r : db.rows(QStringLiteral("SELECT DISTINCT P_PICTURE FROM programs WHERE P_PICTURE <> ''")))
+            pictures << r[0];
+        QVERIFY(pictures.size() >= 8);
+        for (const QString &p : pictures) {
+            QFile f(p);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(p));
+            QCOMPARE(f.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        }
+
+        Db gage(demo(QStringLiteral("GageControl.mdb")));
+        QCOMPARE(gage.columnNames(QStringLiteral("gagemaster")).mid(0, 2), (QStringList{"Gage_ID", "t_machine"}));
+        QVERIFY(gage.count(QStringLiteral("SELECT count(*) FROM gagemaster")) > 5);
+        const auto ini = readIni(demo(QStringLiteral("tarnel.ini")));
+        QCOMPARE(QFileInfo(ini.value(QStringLiteral("GageControlDatabase"))).canonicalFilePath(),
+                 QFileInfo(demo(QStringLiteral("GageControl.mdb"))).canonicalFilePath());
+        QCOMPARE(ini.value(QStringLiteral("UseGageControl")), QStringLiteral("0"));
+        Db settings(demo(QStringLiteral("settings.mdb")));
+        QVERIFY(settings.count(QStringLiteral("SELECT count(*) FROM picklist WHERE fieldname='T_MACHINE'")) >= 5);
+    }
+
+    void generate()
+    {
+        const QString dir = tmp_.filePath(QStringLiteral("generated"));
+        const Run r = run({QStringLiteral("generate"), dir, QStringLiteral("--operations"), QStringLiteral("200"),
+                           QStringLiteral("--items-per-tab"), QStringLiteral("3"), QStringLiteral("--library-rows=50")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        Db db(dir + QStringLiteral("/Verodan.mdb"));
+        Db lib(dir + QStringLiteral("/ProcessLibrary.mdb"));
+        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs")), 200);
+        QCOMPARE(db.value(QStringLiteral("SELECT min(P_ID) || '-' || max(P_ID) FROM programs")), QStringLiteral("1-200"));
+        QVERIFY(db.count(QStringLiteral("SELECT count(DISTINCT P_PART_NUMBER) FROM programs")) > 40);
+        for (int k = 0; k < itemTables.size(); ++k) {
+            QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(itemTables[k])), 600);
+            QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM (SELECT S_ID FROM \"%1\" GROUP BY S_ID HAVING count(*) = 3)")
+                                  .arg(itemTables[k])), 200);
+            QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE T_LINK NOT BETWEEN 1 AND 50").arg(itemTables[k])), 0);
+            QCOMPARE(lib.count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(libraryTables[k])), 50);
+        }
+        QCOMPARE(db.value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QCOMPARE(db.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbTool)
+#include "tst_dbtool.moc"

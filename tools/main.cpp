@@ -1,0 +1,154 @@
+// verodan-db: creates the database files of a Verodan workspace.
+
+#include "demodata.h"
+#include "generate.h"
+#include "sqlitedb.h"
+#include "workspace.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+
+using namespace verodan::dbtool;
+
+namespace {
+
+const char usage[] =
+    "Usage:\n"
+    "  verodan-db create DIR [--force]\n"
+    "  verodan-db demo DIR [--force]\n"
+    "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
+    "  verodan-db --help\n"
+    "\n"
+    "Commands:\n"
+    "  create    empty plan and library databases (Verodan.mdb, ProcessLibrary.mdb),\n"
+    "            a configured settings database (settings.mdb) and tarnel.ini in DIR\n"
+    "  demo      the same with demo data: machines, operations with items on every\n"
+    "            tab, libraries, routers, pictures and a gage-control database\n"
+    "            (GageControl.mdb, not switched on in tarnel.ini)\n"
+    "  generate  a large synthetic workspace for benchmarks: N operations, K item rows\n"
+    "            per operation in each item table (default 4), L rows in each library\n"
+    "            table (default 2000)\n"
+    "\n"
+    "DIR is created when missing. Existing files are replaced only with --force.\n";
+
+struct UsageError {
+    QString message;
+};
+
+struct Arguments {
+    QString command;
+    QString folder;
+    bool force = false;
+    GenerateOptions generate;
+};
+
+qint64 parseCount(const QString &option, const QString &text, qint64 min)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < min)
+        throw UsageError{QStringLiteral("%1 needs %2 number, got \"%3\"")
+                             .arg(option, min > 0 ? QStringLiteral("a positive") : QStringLiteral("a non-negative"), text)};
+    return n;
+}
+
+Arguments parse(const QStringList &args)
+{
+    Arguments a;
+    QStringList positional;
+    bool operationsGiven = false;
+    bool generateOptionGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            positional << arg;
+            continue;
+        }
+        QString value;
+        bool hasValue = false;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            hasValue = true;
+        }
+        auto takeValue = [&]() {
+            if (hasValue)
+                return value;
+            if (i + 1 >= args.size())
+                throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
+            return args[++i];
+        };
+        if (arg == QLatin1String("--force") && !hasValue)
+            a.force = true;
+        else if (arg == QLatin1String("--operations")) {
+            a.generate.operations = parseCount(arg, takeValue(), 1);
+            operationsGiven = true;
+        } else if (arg == QLatin1String("--items-per-tab"))
+            a.generate.itemsPerTab = int(qMin<qint64>(parseCount(arg, takeValue(), 0), 1000000));
+        else if (arg == QLatin1String("--library-rows"))
+            a.generate.libraryRows = int(qMin<qint64>(parseCount(arg, takeValue(), 0), 100000000));
+        else
+            throw UsageError{QStringLiteral("unknown option %1").arg(args[i])};
+        if (arg != QLatin1String("--force"))
+            generateOptionGiven = true;
+    }
+    if (positional.isEmpty())
+        throw UsageError{QStringLiteral("no command given")};
+    a.command = positional.takeFirst();
+    if (a.command != QLatin1String("create") && a.command != QLatin1String("demo") && a.command != QLatin1String("generate"))
+        throw UsageError{QStringLiteral("unknown command \"%1\"").arg(a.command)};
+    if (positional.isEmpty())
+        throw UsageError{QStringLiteral("%1: missing DIR").arg(a.command)};
+    a.folder = positional.takeFirst();
+    if (a.folder.isEmpty())
+        throw UsageError{QStringLiteral("%1: DIR is empty").arg(a.command)};
+    if (!positional.isEmpty())
+        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(positional.first())};
+    if (a.command == QLatin1String("generate")) {
+        if (!operationsGiven)
+            throw UsageError{QStringLiteral("generate: --operations N is required")};
+    } else if (generateOptionGiven) {
+        throw UsageError{QStringLiteral("%1: --operations, --items-per-tab and --library-rows belong to generate").arg(a.command)};
+    }
+    a.generate.force = a.force;
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    try {
+        const Arguments a = parse(args);
+        QElapsedTimer timer;
+        timer.start();
+        if (a.command == QLatin1String("create"))
+            createWorkspace(a.folder, a.force);
+        else if (a.command == QLatin1String("demo"))
+            createDemoWorkspace(a.folder, a.force);
+        else
+            generateWorkspace(a.folder, a.generate);
+        std::fprintf(stdout, "verodan-db %s: wrote %s in %.1f s\n", qPrintable(a.command), qPrintable(a.folder),
+                     double(timer.elapsed()) / 1000.0);
+        return 0;
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "verodan-db: %s\nRun \"verodan-db --help\" for usage.\n", qPrintable(e.message));
+        return 2;
+    } catch (const ToolError &e) {
+        std::fprintf(stderr, "verodan-db: %s\n", e.what());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "verodan-db: %s\n", e.what());
+        return 1;
+    }
+}
