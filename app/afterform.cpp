@@ -1,0 +1,18 @@
+#include "afterform.h"
+
+#include "mainform.h"
+
+TAfterForm *AfterForm = nullptr;
+
+TAfterForm::TAfterForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AfterForm"));
+}
+
+void TAfterForm::FormCreate()
+{
+    if (!MainForm)
+        return;
+    MainForm->ApplyGridOptions();
+    MainForm->FillSQLComboBoxes();
+}

@@ -1,0 +1,119 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// The installation's options file: "tarnel.ini" in the program folder, one section
+// "Tarnel". Every read and write opens the file anew, so another window (or another
+// instance of the program) always sees the latest values. The file is edited line by
+// line: a write replaces or adds one line and leaves every other byte as it was, so
+// comments, unknown keys and other sections survive.
+class ConfigFile {
+public:
+    explicit ConfigFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+    const QString &fileName() const { return fileName_; }
+
+    QString readString(const QString &section, const QString &key, const QString &def) const;
+    // A missing key, or one whose value is not a decimal integer, reads as def.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // Stored as "1" / "0"; read as an integer where any non-zero value is true.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+
+    // Creates the file, the section or the key as needed. Throws ConfigWriteError
+    // when the file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value) const;
+    void writeInteger(const QString &section, const QString &key, int value) const;
+    void writeBool(const QString &section, const QString &key, bool value) const;
+
+    // The value of key in section of an in-memory file; nothing when absent.
+    static std::optional<QString> lookup(const QByteArray &content, const QString &section, const QString &key);
+    // content with key set to value (see class comment for what is preserved).
+    static QByteArray updated(const QByteArray &content, const QString &section, const QString &key,
+                              const QString &value);
+
+private:
+    QString fileName_;
+};
+
+class ConfigWriteError : public std::runtime_error {
+public:
+    explicit ConfigWriteError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+// Folder of the program file with a trailing separator, or the folder named by the
+// environment variable VERODAN_HOME when it is set (demo workspaces and tests).
+QString programFolder();
+// programFolder() + "tarnel.ini".
+QString configFileName();
+// The configuration file of this installation.
+ConfigFile tarnelIni();
+
+// Key names, the one section, and every key's default, so that all windows read the
+// same values.
+namespace Config {
+inline const QString Section = QStringLiteral("Tarnel");
+
+namespace Key {
+inline const QString Left = QStringLiteral("Left");
+inline const QString Top = QStringLiteral("Top");
+inline const QString Height = QStringLiteral("Height");
+inline const QString Width = QStringLiteral("Width");
+inline const QString RedBar = QStringLiteral("RedBar");
+inline const QString SortField = QStringLiteral("SortField");
+inline const QString Tab = QStringLiteral("Tab");
+inline const QString DatabasePath = QStringLiteral("DatabasePath");
+inline const QString ReportPath = QStringLiteral("ReportPath");
+inline const QString DefaultRouterReport = QStringLiteral("DefaultRouterReport");
+inline const QString GageControlDatabase = QStringLiteral("GageControlDatabase");
+inline const QString UseGageControl = QStringLiteral("UseGageControl");
+inline const QString PrintComposite = QStringLiteral("PrintComposite");
+inline const QString HighlightLine = QStringLiteral("HighlightLine");
+inline const QString EditAlways = QStringLiteral("EditAlways");
+inline const QString Theme = QStringLiteral("Theme");
+inline const QString Color = QStringLiteral("Color");
+inline const QString Brightness = QStringLiteral("Brightness");
+inline const QString TabSort1 = QStringLiteral("TabSort1");
+inline QString TabName(int n) { return QStringLiteral("TabName%1").arg(n); }   // 1 .. 7
+inline QString TabTable(int n) { return QStringLiteral("Tab%1Table").arg(n); } // 1 .. 6
+inline QString UserMenuItem(int n) { return QStringLiteral("UserMenuItem%1").arg(n); }
+inline QString UserMenuCommand(int n) { return QStringLiteral("UserMenuCommand%1").arg(n); }
+inline QString UserMenuParam(int n) { return QStringLiteral("UserMenuParam%1").arg(n); }
+inline QString Sql(int tag) { return QStringLiteral("SQL%1").arg(tag); }
+inline QString SqlTitle(int tag) { return QStringLiteral("SQLTitle%1").arg(tag); }
+} // namespace Key
+
+namespace Default {
+inline constexpr int Left = 0;
+inline constexpr int Top = 0;
+inline constexpr int Height = 500;
+inline constexpr int Width = 650;
+inline constexpr int RedBar = 200;
+inline constexpr int Tab = 0;
+inline constexpr int Theme = -1;
+inline constexpr int Color = 0;
+inline constexpr int Brightness = 0;
+inline constexpr bool UseGageControl = false;
+inline constexpr bool PrintComposite = true;
+inline constexpr bool HighlightLine = true;
+inline constexpr bool EditAlways = true;
+inline const QString SortField;
+inline const QString DatabasePath; // empty: the program folder
+inline const QString ReportPath;
+inline const QString DefaultRouterReport;
+inline const QString GageControlDatabase;
+inline const QString TabSort1 = QStringLiteral("S_NUMBER");
+inline QString TabName(int n) { return QStringLiteral("Tab%1").arg(n); }
+// Tab1Table .. Tab3Table name library tables, Tab4Table .. Tab6Table plan tables.
+QString TabTable(int n);
+inline const QString UserMenuEntry; // caption, command and parameter alike
+inline const QString Sql;
+inline const QString SqlTitle;
+} // namespace Default
+} // namespace Config

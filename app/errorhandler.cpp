@@ -1,0 +1,60 @@
+#include "errorhandler.h"
+
+#include "configfile.h"
+#include "prompter.h"
+
+#include <errors.h>
+
+#include <cstdio>
+
+namespace {
+
+QString currentExceptionText()
+{
+    try {
+        throw;
+    } catch (const DatabaseError &e) {
+        return e.message();
+    } catch (const ConfigWriteError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+void showError(const QString &text) noexcept
+{
+    try {
+        prompter().message(text, QStringLiteral("Error"));
+    } catch (...) {
+        // The prompter itself failed: stderr is all that is left.
+        std::fprintf(stderr, "verodan: [Error] %s\n", text.toLocal8Bit().constData());
+    }
+}
+
+void showCurrentException() noexcept
+{
+    QString text;
+    try {
+        text = currentExceptionText();
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    showError(text);
+}
+
+VerodanApplication::VerodanApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool VerodanApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showCurrentException();
+        return false;
+    }
+}

@@ -1,0 +1,6 @@
+#include "automationserver.h"
+
+void initialiseAutomation(const QStringList &arguments)
+{
+    Q_UNUSED(arguments);
+}

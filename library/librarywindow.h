@@ -1,0 +1,80 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+// What sets one library window apart from its six siblings. The seven windows are
+// one design; each member only names its datasets, tables, grids and button tags.
+struct LibraryKind {
+    QString objectName;     // "ToolLibrary"
+    QString caption;        // design caption, "Tool Library"
+    QString dataset;        // library dataset of the data module, "ToolQuery"
+    QString dataSource;     // data source of the grid, "ToolQueryDataSource"
+    QString tableKey;       // configuration key naming the library table ("" when fixed)
+    QString table;          // library table (the key's default when tableKey is set)
+    QString layoutTable;    // settings table with the grid layout, "ToolLibraryGrid"
+    QString itemTable;      // plan item dataset of the same kind, "ToolTable"
+    QString itemGrid;       // main window grid of the same kind, "TabGrid5"
+    int firstTag = 0;       // tag of statement button "1" (tags firstTag .. firstTag + 7)
+};
+
+// A library browser window, configured by its kind.
+class TLibraryWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLibraryWindow(LibraryKind kind, QWidget *parent = nullptr);
+    const LibraryKind &kind() const { return kind_; }
+    void FormCreate() {}
+
+private:
+    LibraryKind kind_;
+};
+
+class TToolLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TToolLibrary(QWidget *parent = nullptr);
+};
+
+class TFixtureLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TFixtureLibrary(QWidget *parent = nullptr);
+};
+
+class TGageLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TGageLibrary(QWidget *parent = nullptr);
+};
+
+class TProcessLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TProcessLibrary(QWidget *parent = nullptr);
+};
+
+class TinspectionLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TinspectionLibrary(QWidget *parent = nullptr);
+};
+
+class TControlLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TControlLibrary(QWidget *parent = nullptr);
+};
+
+class TSetupLibrary : public TLibraryWindow {
+    Q_OBJECT
+public:
+    explicit TSetupLibrary(QWidget *parent = nullptr);
+};
+
+extern TToolLibrary *ToolLibrary;
+extern TFixtureLibrary *FixtureLibrary;
+extern TGageLibrary *GageLibrary;
+extern TProcessLibrary *ProcessLibrary;
+extern TinspectionLibrary *inspectionLibrary;
+extern TControlLibrary *ControlLibrary;
+extern TSetupLibrary *SetupLibrary;

@@ -1,0 +1,9 @@
+#include "requirements.h"
+
+TRequirements *Requirements = nullptr;
+
+TRequirements::TRequirements(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Requirements"));
+    setWindowTitle(QStringLiteral("Tooling Requirements"));
+}

@@ -1,0 +1,9 @@
+#include "printreport.h"
+
+TPrintReport *PrintReport = nullptr;
+
+TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PrintReport"));
+    setWindowTitle(QStringLiteral("Print Report"));
+}

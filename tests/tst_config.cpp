@@ -1,0 +1,239 @@
+#include <configfile.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ConfigTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void missingFileGivesDefaults();
+    void readInteger_data();
+    void readInteger();
+    void readBool_data();
+    void readBool();
+    void readTextKeepsEmptyValue();
+    void update_data();
+    void update();
+    void writeCreatesFileAndSection();
+    void writeKeepsOtherContentByteForByte();
+    void writeValuesReadBack();
+    void failedWriteThrows();
+    void fileFollowsVerodanHome();
+    void tabTableDefaults();
+
+private:
+    QByteArray fileBytes() const;
+    void setFile(const QByteArray &bytes) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString file_;
+};
+
+void ConfigTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    file_ = dir_->filePath(QStringLiteral("tarnel.ini"));
+}
+
+QByteArray ConfigTest::fileBytes() const
+{
+    QFile f(file_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ConfigTest::setFile(const QByteArray &bytes) const
+{
+    QFile f(file_);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void ConfigTest::missingFileGivesDefaults()
+{
+    const ConfigFile ini(file_);
+    const QString &S = Config::Section;
+    QCOMPARE(ini.readInteger(S, Config::Key::Height, Config::Default::Height), 500);
+    QCOMPARE(ini.readInteger(S, Config::Key::Theme, Config::Default::Theme), -1);
+    QCOMPARE(ini.readBool(S, Config::Key::EditAlways, Config::Default::EditAlways), true);
+    QCOMPARE(ini.readBool(S, Config::Key::UseGageControl, Config::Default::UseGageControl), false);
+    QCOMPARE(ini.readString(S, Config::Key::TabName(4), Config::Default::TabName(4)), QStringLiteral("Tab4"));
+    QVERIFY(!QFile::exists(file_)); // reading never creates the file
+}
+
+void ConfigTest::readInteger_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("[Tarnel]\nRedBar=240\n") << 240;
+    QTest::newRow("negative") << QByteArray("[Tarnel]\nRedBar=-3\n") << -3;
+    QTest::newRow("blanks around") << QByteArray("[Tarnel]\nRedBar = 17 \n") << 17;
+    QTest::newRow("crlf") << QByteArray("[Tarnel]\r\nRedBar=18\r\n") << 18;
+    QTest::newRow("key case") << QByteArray("[tarnel]\nREDBAR=19\n") << 19;
+    QTest::newRow("empty") << QByteArray("[Tarnel]\nRedBar=\n") << 200;
+    QTest::newRow("yes") << QByteArray("[Tarnel]\nRedBar=yes\n") << 200;
+    QTest::newRow("fraction") << QByteArray("[Tarnel]\nRedBar=1.5\n") << 200;
+    QTest::newRow("trailing text") << QByteArray("[Tarnel]\nRedBar=12px\n") << 200;
+    QTest::newRow("other section") << QByteArray("[Other]\nRedBar=5\n") << 200;
+    QTest::newRow("comment") << QByteArray("[Tarnel]\n;RedBar=5\n") << 200;
+    QTest::newRow("first wins") << QByteArray("[Tarnel]\nRedBar=1\nRedBar=2\n") << 1;
+    QTest::newRow("section repeated") << QByteArray("[Tarnel]\nTop=1\n[X]\nRedBar=9\n[Tarnel]\nRedBar=3\n") << 3;
+}
+
+void ConfigTest::readInteger()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, expected);
+    setFile(content);
+    QCOMPARE(ConfigFile(file_).readInteger(Config::Section, Config::Key::RedBar, Config::Default::RedBar),
+             expected);
+}
+
+void ConfigTest::readBool_data()
+{
+    QTest::addColumn<QByteArray>("value"); // empty array: key absent
+    QTest::addColumn<bool>("def");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("1") << QByteArray("1") << false << true;
+    QTest::newRow("0") << QByteArray("0") << true << false;
+    QTest::newRow("2 is true") << QByteArray("2") << false << true;
+    QTest::newRow("-1 is true") << QByteArray("-1") << false << true;
+    QTest::newRow("yes, default true") << QByteArray("yes") << true << true;
+    QTest::newRow("yes, default false") << QByteArray("yes") << false << false;
+    QTest::newRow("true is not an integer") << QByteArray("true") << false << false;
+    QTest::newRow("missing, default true") << QByteArray() << true << true;
+    QTest::newRow("missing, default false") << QByteArray() << false << false;
+}
+
+void ConfigTest::readBool()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, def);
+    QFETCH(bool, expected);
+    setFile(value.isNull() ? QByteArray("[Tarnel]\nOther=1\n") : "[Tarnel]\nHighlightLine=" + value + "\n");
+    QCOMPARE(ConfigFile(file_).readBool(Config::Section, Config::Key::HighlightLine, def), expected);
+}
+
+void ConfigTest::readTextKeepsEmptyValue()
+{
+    setFile("[Tarnel]\nTabName4=\nDatabasePath=/data/shop/\nSQL101=select * from librarytools where t_machine='A';order by 1\n");
+    const ConfigFile ini(file_);
+    QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(4), QStringLiteral("Tab4")), QString());
+    QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(5), QStringLiteral("Tab5")),
+             QStringLiteral("Tab5"));
+    QCOMPARE(ini.readString(Config::Section, Config::Key::DatabasePath, {}), QStringLiteral("/data/shop/"));
+    QCOMPARE(ini.readString(Config::Section, Config::Key::Sql(101), {}),
+             QStringLiteral("select * from librarytools where t_machine='A';order by 1"));
+}
+
+void ConfigTest::update_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("empty file") << QByteArray() << "Left" << "5" << QByteArray("[Tarnel]\nLeft=5\n");
+    QTest::newRow("replace keeps key spelling")
+        << QByteArray("[Tarnel]\nleft=1\nTop=2\n") << "Left" << "7" << QByteArray("[Tarnel]\nleft=7\nTop=2\n");
+    QTest::newRow("replace keeps crlf")
+        << QByteArray("[Tarnel]\r\nLeft=1\r\nTop=2\r\n") << "Left" << "10"
+        << QByteArray("[Tarnel]\r\nLeft=10\r\nTop=2\r\n");
+    QTest::newRow("new key after last line of section, before blank line")
+        << QByteArray("[Tarnel]\nLeft=1\n\n[Other]\nA=1\n") << "Width" << "800"
+        << QByteArray("[Tarnel]\nLeft=1\nWidth=800\n\n[Other]\nA=1\n");
+    QTest::newRow("new key, last line without line break")
+        << QByteArray("[Tarnel]\nLeft=1") << "Top" << "2" << QByteArray("[Tarnel]\nLeft=1\nTop=2\n");
+    QTest::newRow("section appended, crlf file")
+        << QByteArray("; comment\r\n[Other]\r\nA=1") << "Tab" << "3"
+        << QByteArray("; comment\r\n[Other]\r\nA=1\r\n[Tarnel]\r\nTab=3\r\n");
+    QTest::newRow("commented key is not the key")
+        << QByteArray("[Tarnel]\n;Left=1\n") << "Left" << "4" << QByteArray("[Tarnel]\n;Left=1\nLeft=4\n");
+    QTest::newRow("line break in value stays one line")
+        << QByteArray("[Tarnel]\n") << "SQL101" << "select *\nfrom x" << QByteArray("[Tarnel]\nSQL101=select * from x\n");
+    QTest::newRow("empty value") << QByteArray("[Tarnel]\nSortField=P_ID\n") << "SortField" << ""
+                                 << QByteArray("[Tarnel]\nSortField=\n");
+}
+
+void ConfigTest::update()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QCOMPARE(ConfigFile::updated(before, Config::Section, key, value), after);
+}
+
+void ConfigTest::writeCreatesFileAndSection()
+{
+    const ConfigFile ini(file_);
+    ini.writeInteger(Config::Section, Config::Key::Left, 12);
+    ini.writeBool(Config::Section, Config::Key::EditAlways, false);
+    ini.writeString(Config::Section, Config::Key::SortField, QStringLiteral("P_PART_NUMBER"));
+    QCOMPARE(fileBytes(), QByteArray("[Tarnel]\nLeft=12\nEditAlways=0\nSortField=P_PART_NUMBER\n"));
+}
+
+void ConfigTest::writeKeepsOtherContentByteForByte()
+{
+    const QByteArray head = "; Verodan options\r\n\r\n[Printers]\r\nDefault=Shop floor\r\n\r\n"
+                            "[Tarnel]\r\n# kept\r\nDatabasePath=/srv/verodan/\r\n";
+    const QByteArray tail = "UserMenuItem1=Calculator\r\n  Odd line without equals\r\n\r\n[Last]\r\nX=\xe9\r\n";
+    setFile(head + "Height=480\r\n" + tail);
+    ConfigFile(file_).writeInteger(Config::Section, Config::Key::Height, 612);
+    QCOMPARE(fileBytes(), head + "Height=612\r\n" + tail);
+    // Reading a key does not touch the file either.
+    const QByteArray now = fileBytes();
+    QCOMPARE(ConfigFile(file_).readString(QStringLiteral("Last"), QStringLiteral("X"), {}), QStringLiteral("\u00e9"));
+    QCOMPARE(fileBytes(), now);
+}
+
+void ConfigTest::writeValuesReadBack()
+{
+    const ConfigFile ini(file_);
+    ini.writeBool(Config::Section, Config::Key::PrintComposite, false);
+    ini.writeBool(Config::Section, Config::Key::HighlightLine, true);
+    ini.writeInteger(Config::Section, Config::Key::Color, -40);
+    ini.writeString(Config::Section, Config::Key::TabName(1), QStringLiteral("Stufe Ü"));
+    QCOMPARE(ini.readBool(Config::Section, Config::Key::PrintComposite, true), false);
+    QCOMPARE(ini.readBool(Config::Section, Config::Key::HighlightLine, false), true);
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Color, 0), -40);
+    QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(1), {}), QStringLiteral("Stufe Ü"));
+    QVERIFY(fileBytes().contains("PrintComposite=0\nHighlightLine=1\n"));
+}
+
+void ConfigTest::failedWriteThrows()
+{
+    const ConfigFile ini(dir_->filePath(QStringLiteral("no/such/folder/tarnel.ini")));
+    QVERIFY_THROWS_EXCEPTION(ConfigWriteError, ini.writeInteger(Config::Section, Config::Key::Left, 1));
+}
+
+void ConfigTest::fileFollowsVerodanHome()
+{
+    const QByteArray saved = qgetenv("VERODAN_HOME");
+    qputenv("VERODAN_HOME", dir_->path().toUtf8());
+    QCOMPARE(programFolder(), dir_->path() + QLatin1Char('/'));
+    QCOMPARE(configFileName(), file_);
+    tarnelIni().writeInteger(Config::Section, Config::Key::Tab, 2);
+    QCOMPARE(fileBytes(), QByteArray("[Tarnel]\nTab=2\n"));
+
+    qunsetenv("VERODAN_HOME");
+    QCOMPARE(programFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    if (!saved.isNull())
+        qputenv("VERODAN_HOME", saved);
+}
+
+void ConfigTest::tabTableDefaults()
+{
+    const QStringList expected = {"libraryprocess", "librarycontrol", "libraryinspection",
+                                  "inspection",     "control",        "process"};
+    for (int n = 1; n <= 6; ++n)
+        QCOMPARE(Config::Default::TabTable(n), expected.at(n - 1));
+    QCOMPARE(Config::Key::TabTable(4), QStringLiteral("Tab4Table"));
+    QCOMPARE(Config::Key::SqlTitle(305), QStringLiteral("SQLTitle305"));
+}
+
+QTEST_GUILESS_MAIN(ConfigTest)
+#include "tst_config.moc"

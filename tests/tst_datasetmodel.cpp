@@ -1,0 +1,220 @@
+#include <connection.h>
+#include <dataset.h>
+#include <datamodule.h>
+#include <datasetmodel.h>
+#include <dbgrid.h>
+#include <prompter.h>
+
+#include "testworkspace.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Notes which rows a view asks for.
+class RowSpy : public QIdentityProxyModel {
+public:
+    mutable QSet<int> rows;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            rows.insert(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+class DatasetModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsEveryFieldAndRow();
+    void followsDatasetChanges();
+    void currentRowFollowsBothWays();
+    void longListReadsOnlyVisibleRows();
+
+private:
+    void makeTools(int count);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString file_;
+    std::unique_ptr<SqlConnection> conn_;
+    std::unique_ptr<Dataset> tools_;
+    ScriptedPrompter prompts_;
+};
+
+void DatasetModelTest::init()
+{
+    setPrompter(&prompts_);
+    prompts_.clear();
+    dir_ = std::make_unique<QTemporaryDir>();
+    file_ = dir_->filePath(QStringLiteral("Verodan.mdb"));
+    TestWorkspace::createPlan(file_);
+    conn_ = std::make_unique<SqlConnection>(QStringLiteral("plan"));
+    tools_ = std::make_unique<Dataset>(QStringLiteral("ToolTable"), conn_.get());
+}
+
+void DatasetModelTest::cleanup()
+{
+    tools_.reset();
+    conn_.reset();
+    setPrompter(nullptr);
+}
+
+void DatasetModelTest::makeTools(int count)
+{
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 1; i <= count; ++i)
+        sql += QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER, T_DESCRIPTION) VALUES(1, %1, 'T%1', 'Drill %1');")
+                   .arg(i);
+    sql += QStringLiteral("COMMIT;");
+    TestWorkspace::exec(file_, sql);
+    conn_->open(file_);
+    tools_->setTableName(QStringLiteral("Tools"));
+    tools_->setIndexFieldNames(QStringLiteral("S_NUMBER"));
+    tools_->open();
+}
+
+void DatasetModelTest::showsEveryFieldAndRow()
+{
+    makeTools(3);
+    DatasetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataset(tools_.get());
+
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.columnCount(), tools_->fieldCount());
+    QStringList titles;
+    for (int c = 0; c < model.columnCount(); ++c)
+        titles << model.headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, tools_->fieldNames());
+    const int number = tools_->fieldIndex(QStringLiteral("T_NUMBER"));
+    const int description = tools_->fieldIndex(QStringLiteral("T_DESCRIPTION"));
+    QCOMPARE(model.index(2, number).data().toString(), QStringLiteral("T3"));
+    QCOMPARE(model.index(0, description).data().toString(), QStringLiteral("Drill 1"));
+
+    tools_->close();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 0);
+}
+
+void DatasetModelTest::followsDatasetChanges()
+{
+    makeTools(3);
+    DatasetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setDataset(tools_.get());
+    const int description = tools_->fieldIndex(QStringLiteral("T_DESCRIPTION"));
+
+    // An insert shows a row at once; cancelling takes it away again.
+    tools_->moveTo(1);
+    tools_->insert();
+    QCOMPARE(model.rowCount(), 4);
+    tools_->cancel();
+    QCOMPARE(model.rowCount(), 3);
+
+    // Editing shows the edit buffer in the current row, posting keeps it.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    tools_->moveTo(2);
+    tools_->setValue(QStringLiteral("T_DESCRIPTION"), QStringLiteral("Reamer"));
+    QCOMPARE(model.index(2, description).data().toString(), QStringLiteral("Reamer"));
+    QVERIFY(!changed.isEmpty());
+    tools_->post();
+    QCOMPARE(model.index(2, description).data().toString(), QStringLiteral("Reamer"));
+
+    tools_->append();
+    tools_->setValue(QStringLiteral("S_NUMBER"), 9);
+    tools_->setValue(QStringLiteral("T_DESCRIPTION"), QStringLiteral("Tap"));
+    tools_->post();
+    QCOMPARE(model.rowCount(), 4);
+
+    tools_->moveTo(0);
+    tools_->remove();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, description).data().toString(), QStringLiteral("Drill 2"));
+
+    // Rows written by another statement appear after a refresh.
+    conn_->execute(QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER) VALUES(1, 20)"));
+    tools_->refresh();
+    QCOMPARE(model.rowCount(), 4);
+
+    tools_->setFilter(QStringLiteral("S_NUMBER > 2"));
+    tools_->setFiltered(true);
+    QCOMPARE(model.rowCount(), tools_->recordCount());
+}
+
+void DatasetModelTest::currentRowFollowsBothWays()
+{
+    makeTools(8);
+    DataSource source{QStringLiteral("ToolDataSource"), tools_.get()};
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QCOMPARE(grid.currentIndex().row(), 0);
+    grid.setCurrentIndex(grid.model()->index(5, 1));
+    QCOMPARE(tools_->position(), 5);
+    QCOMPARE(tools_->text(QStringLiteral("T_NUMBER")), QStringLiteral("T6"));
+
+    tools_->moveTo(2);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    QCOMPARE(grid.currentIndex().column(), 1); // the grid keeps its column
+    tools_->last();
+    QCOMPARE(grid.currentIndex().row(), 7);
+
+    // Clicking a row makes it current in the dataset.
+    const QRect cell = grid.visualRect(grid.model()->index(3, 2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(tools_->position(), 3);
+    QVERIFY(prompts_.prompts().empty());
+}
+
+void DatasetModelTest::longListReadsOnlyVisibleRows()
+{
+    makeTools(100000);
+    DataSource source{QStringLiteral("ToolDataSource"), tools_.get()};
+    DBGrid grid;
+    grid.setDataSource(&source);
+    RowSpy spy;
+    spy.setSourceModel(grid.datasetModel());
+    // Views are put on the spy, the grid's own model stays what it binds to.
+    QTableView view;
+    view.setModel(&spy);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(spy.rowCount(), 100000);
+    QVERIFY2(spy.rows.size() < 100, qPrintable(QString::number(spy.rows.size())));
+
+    spy.rows.clear();
+    view.scrollToBottom();
+    QCoreApplication::processEvents();
+    QVERIFY(spy.rows.contains(99999));
+    QVERIFY2(spy.rows.size() < 100, qPrintable(QString::number(spy.rows.size())));
+
+    // The grid itself follows a jump to the end of the dataset without reading the
+    // rows in between.
+    grid.resize(500, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QElapsedTimer timer;
+    timer.start();
+    tools_->last();
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.currentIndex().row(), 99999);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_MAIN(DatasetModelTest)
+#include "tst_datasetmodel.moc"

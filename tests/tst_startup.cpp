@@ -1,0 +1,656 @@
+#include <aboutbox.h>
+#include <afterform.h>
+#include <configfile.h>
+#include <copyprogram.h>
+#include <datamodule.h>
+#include <datasetmodel.h>
+#include <dbgrid.h>
+#include <errorhandler.h>
+#include <filelistbox.h>
+#include <librarywindow.h>
+#include <mainform.h>
+#include <memobox.h>
+#include <previewreport.h>
+#include <printreport.h>
+#include <prompter.h>
+#include <reportform.h>
+#include <requirements.h>
+#include <router.h>
+#include <settingsform.h>
+#include <singleimage.h>
+#include <splitterbar.h>
+#include <sqledit.h>
+#include <startup.h>
+#include <startupform.h>
+#include <updatelist.h>
+#include <verodantypes.h>
+
+#include "testworkspace.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace TW = TestWorkspace;
+
+namespace {
+
+QString missingMessage(const QString &file)
+{
+    return QStringLiteral("Can't find Database ") + file + QStringLiteral("\nEnter Path in Settings or INI file");
+}
+
+QString iniValue(const QString &key)
+{
+    return tarnelIni().readString(Config::Section, key, QStringLiteral("<missing>"));
+}
+
+QWidgetList everyWindow()
+{
+    return {MainForm,     Settings,   CopyProgram,  ToolLibrary,    Requirements,      SQLEdit,
+            PrintReport,  MemoBox,    SingleImage,  PreviewReport,  UpdateList,        FixtureLibrary,
+            GageLibrary,  ReportForm, ProcessLibrary, AboutBox,     inspectionLibrary, Router,
+            ControlLibrary, SetupLibrary, AfterForm};
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fullWorkspace();
+    void mainWindowControls();
+    void missingDatabase_data();
+    void missingDatabase();
+    void databasePathWithoutSeparator();
+    void databasePathElsewhere();
+    void failingCreationContinues();
+    void gageControl_data();
+    void gageControl();
+    void storedGeometry_data();
+    void storedGeometry();
+    void tabSetting_data();
+    void tabSetting();
+    void sortFieldSelection_data();
+    void sortFieldSelection();
+    void scrollingShowsItems();
+    void layoutInWindow_data();
+    void layoutInWindow();
+    void splitterDrag();
+    void shutdownWrites_data();
+    void shutdownWrites();
+    void shutdownStoresPendingEdit();
+    void aboutBox();
+
+private:
+    void start(int databases, const QString &ini = {});
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString home_;
+    ScriptedPrompter prompts_;
+};
+
+void StartupTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    home_ = dir_->path() + QLatin1Char('/');
+    qputenv("VERODAN_HOME", dir_->path().toUtf8());
+    prompts_.clear();
+    setPrompter(&prompts_);
+}
+
+void StartupTest::cleanup()
+{
+    destroyApplicationObjects();
+    QVERIFY(!DataModule1 && !MainForm && !AfterForm);
+    setPrompter(nullptr);
+    qunsetenv("VERODAN_HOME");
+}
+
+void StartupTest::start(int databases, const QString &ini)
+{
+    TestWorkspace::create(home_, databases);
+    if (databases & TW::Plan)
+        TestWorkspace::addOperations(home_ + QStringLiteral("Verodan.mdb"), 3, 2);
+    if (!ini.isEmpty())
+        TestWorkspace::writeIni(home_, ini);
+    QVERIFY(runStartup());
+    QVERIFY(MainForm);
+    QVERIFY(!StartupForm);
+}
+
+void StartupTest::fullWorkspace()
+{
+    start(TW::All);
+    QCOMPARE(prompts_.texts(), QStringList());
+    QVERIFY(Flags::StartupComplete);
+    QVERIFY(!Flags::LibraryMissing);
+    for (QWidget *w : everyWindow())
+        QVERIFY(w);
+
+    TDataModule1 &dm = *DataModule1;
+    for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.FixtureTable, &dm.GageTable, &dm.ProcessTable,
+                       &dm.ControlTable, &dm.SetupTable, &dm.InspectionTable, &dm.RouterQuery,
+                       &dm.RouterOpLinkTable, &dm.RouterItemsQuery, &dm.ReportMachineTable,
+                       &dm.SettingsProgramTable, &dm.SettingsGrid2Table, &dm.SettingsPicklistTable,
+                       &dm.SettingsToolLibraryGridTable, &dm.SettingsGrid5Table, &dm.SettingsGrid17Table,
+                       &dm.SettingsSetupLibraryTable, &dm.ReportsTable, &dm.ToolQuery, &dm.FixtureQuery,
+                       &dm.GageQuery, &dm.ProcessQuery, &dm.InspectionQuery, &dm.ControlQuery,
+                       &dm.SetupQuery, &dm.DropdownSQLTable, &MainForm->MainPicklistTable})
+        QVERIFY2(d->isOpen(), qPrintable(d->name()));
+    QCOMPARE(dm.ADOConnection1.fileName(), home_ + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(dm.ProgQuery.recordCount(), 3);
+
+    // Key-only updates where start-up sets them, and not on the two first layout tables.
+    for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.InspectionTable, &dm.RouterQuery,
+                       &dm.RouterItemsQuery, &dm.SettingsGrid5Table, &dm.SettingsGrid15Table,
+                       &dm.SettingsControlLibraryTable, &dm.ReportsTable})
+        QVERIFY2(d->keyOnlyUpdates(), qPrintable(d->name()));
+    QVERIFY(!dm.SettingsProgramTable.keyOnlyUpdates());
+    QVERIFY(!dm.SettingsToolLibraryGridTable.keyOnlyUpdates());
+
+    // No configuration file: designed geometry and defaults.
+    QCOMPARE(MainForm->size(), QSize(650, 500));
+    QCOMPARE(MainForm->pos(), QPoint(0, 0));
+    QCOMPARE(MainForm->SplitterPos, 200);
+    QCOMPARE(MainForm->DatabasePath, home_);
+    QCOMPARE(MainForm->MainPageControl->currentIndex(), 0);
+    QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
+    QVERIFY(!MainForm->UseGageControl);
+
+    // Sort lists: sorted without regard to case, one empty entry, the empty one chosen.
+    QStringList parts;
+    for (int i = 0; i < MainForm->PartSortCombo->count(); ++i)
+        parts << MainForm->PartSortCombo->itemText(i);
+    QCOMPARE(parts, QStringList({"", "P_ID", "P_OPERATION", "P_PART_NUMBER", "p_report", "T_MACHINE"}));
+    QCOMPARE(MainForm->PartSortCombo->currentIndex(), 0);
+    QCOMPARE(MainForm->ToolSortCombo->count(), dm.ToolTable.fieldCount() + 1);
+    QCOMPARE(MainForm->ToolSortCombo->currentText(), QString());
+    QVERIFY(MainForm->ToolSortCombo->findText(QStringLiteral("T_NUMBER")) > 0);
+
+    // The tab-change handling ran once at the end.
+    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Process Library"));
+    QCOMPARE(MainForm->Grid1->model()->rowCount(), 3);
+}
+
+void StartupTest::mainWindowControls()
+{
+    start(TW::All);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Verodan Database by Quorvane Software"));
+    QCOMPARE(MainForm->minimumSize(), QSize(400, 380));
+
+    const QStringList names = {
+        "CustomItem1", "CustomItem3", "CustomItem4", "CustomItem6", "CustomItem7", "CustomItem8",
+        "CustomItem9", "CustomItem10", "CustomItem12", "CustomItem13", "CustomItem14", "CustomItem15",
+        "CustomItem17", "CustomItem18", "CustomItem19", "CustomItem21", "CustomItem25", "UserMenu",
+        "TeThemeSpeedButton14", "TeThemeSpeedButton7", "TeThemeSpeedButton8", "TeThemeSpeedButton4",
+        "TeThemeSpeedButton5", "TeThemeSpeedButton6", "TeSpeedButton3", "TeGroupBox2", "PartSortCombo",
+        "PartFilterEdit", "TeSpeedButton2", "TeThemePanel2", "SQLComboBox", "ToolSortCombo",
+        "ToolFilterEdit", "TeSpeedButton1", "Grid1", "Splitter1", "MainPageControl", "TabGrid1",
+        "TabGrid2", "TabGrid3", "TabGrid4", "TabGrid5", "TabGrid6", "TabGrid7", "TeThemeGroupBox1",
+        "TeThemeButton2", "TeThemeButton1", "TeThemeSpeedButton3", "TeThemeSpeedButton1",
+        "TeThemeSpeedButton2", "RefreshTabButton", "LibraryButton", "TeThemeSpeedButton12",
+        "TeThemeButton3", "TeThemeGroupBox3", "ListBox1", "FileListBox1"};
+    for (const QString &name : names)
+        QVERIFY2(MainForm->findChild<QObject *>(name), qPrintable(name));
+
+    auto action = [](const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name))->text(); };
+    QCOMPARE(action("CustomItem6"), QStringLiteral("&Settings"));
+    QCOMPARE(action("CustomItem8"), QStringLiteral("E&xit"));
+    QCOMPARE(action("CustomItem21"), QStringLiteral("About..."));
+    QCOMPARE(action("CustomItem25"), QStringLiteral("Refresh Tab Grid"));
+    QVERIFY(!MainForm->UserMenu->menuAction()->isVisible());
+    QCOMPARE(MainForm->TeThemeSpeedButton6->toolTip(), QStringLiteral("Delete Operation"));
+    QCOMPARE(MainForm->TeSpeedButton2->toolTip(), QStringLiteral("Filter Operations"));
+    QCOMPARE(MainForm->TeSpeedButton1->toolTip(), QStringLiteral("Search Items"));
+    QCOMPARE(MainForm->TeThemeButton3->text(), QStringLiteral("&Close"));
+    QCOMPARE(MainForm->TeThemeButton3->toolTip(), QStringLiteral("Exit Program"));
+    QCOMPARE(MainForm->TeGroupBox2->title(), QStringLiteral("Oper"));
+    QCOMPARE(MainForm->FindGroupBox->title(), QStringLiteral("Find"));
+
+    QStringList tabs;
+    for (int i = 0; i < MainForm->MainPageControl->count(); ++i)
+        tabs << MainForm->MainPageControl->tabText(i);
+    QCOMPARE(tabs, QStringList({"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"}));
+
+    TDataModule1 &dm = *DataModule1;
+    const std::array<Dataset *, 8> bound = {&dm.ProgQuery,       &dm.ProcessTable, &dm.ControlTable,
+                                            &dm.SetupTable,      &dm.InspectionTable, &dm.ToolTable,
+                                            &dm.FixtureTable,    &dm.GageTable};
+    for (size_t i = 0; i < 8; ++i)
+        QCOMPARE(MainForm->grids()[i]->dataset(), bound[i]);
+
+    QVERIFY(MainForm->ListBox1->isHidden());
+    QVERIFY(MainForm->FileListBox1->isHidden());
+    QCOMPARE(MainForm->FileListBox1->mask(), QStringLiteral("*.qr2"));
+    QCOMPARE(MainForm->MainPicklistTable.tableName(), QStringLiteral("picklist"));
+}
+
+void StartupTest::missingDatabase_data()
+{
+    QTest::addColumn<int>("present");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("planOpen");
+    QTest::addColumn<bool>("settingsOpen");
+    QTest::addColumn<bool>("libraryOpen");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("libraryMissing");
+
+    QTest::newRow("plan") << int(TW::Settings | TW::Library) << "Verodan.mdb" << false << false << false << false << false;
+    QTest::newRow("settings") << int(TW::Plan | TW::Library) << "settings.mdb" << true << false << true << true << false;
+    QTest::newRow("library") << int(TW::Plan | TW::Settings) << "ProcessLibrary.mdb" << true << true << false << false << true;
+}
+
+void StartupTest::missingDatabase()
+{
+    QFETCH(int, present);
+    QFETCH(QString, missing);
+    QFETCH(bool, planOpen);
+    QFETCH(bool, settingsOpen);
+    QFETCH(bool, libraryOpen);
+    QFETCH(bool, complete);
+    QFETCH(bool, libraryMissing);
+
+    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=900\nRedBar=180\nSortField=P_OPERATION\n"));
+    QCOMPARE(prompts_.texts(), QStringList{missingMessage(home_ + missing)});
+    QCOMPARE(prompts_.prompts().front().kind, Prompter::Kind::Message);
+    QCOMPARE(Flags::StartupComplete, complete);
+    QCOMPARE(Flags::LibraryMissing, libraryMissing);
+    for (QWidget *w : everyWindow())
+        QVERIFY(w); // start-up went on with every window
+
+    TDataModule1 &dm = *DataModule1;
+    QCOMPARE(dm.ADOConnection1.isOpen(), planOpen);
+    QCOMPARE(dm.ProgQuery.isOpen(), planOpen);
+    QCOMPARE(dm.GageTable.isOpen(), planOpen);
+    QCOMPARE(dm.ReportMachineTable.isOpen(), planOpen);
+    QCOMPARE(dm.Settings.isOpen(), settingsOpen);
+    QCOMPARE(dm.SettingsProgramTable.isOpen(), settingsOpen);
+    QCOMPARE(dm.ReportsTable.isOpen(), settingsOpen);
+    QCOMPARE(MainForm->MainPicklistTable.isOpen(), settingsOpen);
+    QCOMPARE(dm.LibraryConnection.isOpen(), libraryOpen);
+    QCOMPARE(dm.ToolQuery.isOpen(), libraryOpen);
+    QCOMPARE(dm.SetupQuery.isOpen(), libraryOpen);
+    QVERIFY(!dm.DropdownSQLTable.isOpen() || settingsOpen);
+
+    // Steps 10 to 12 run only when plan and library were found.
+    QCOMPARE(MainForm->height(), 420); // applied at step 1 in every case
+    QCOMPARE(MainForm->width(), complete ? 900 : 650);
+    QCOMPARE(MainForm->pos(), complete ? QPoint(10, 20) : QPoint(0, 0));
+    QCOMPARE(MainForm->PartSortCombo->count(), complete ? 6 : 0);
+    QCOMPARE(MainForm->PartSortCombo->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
+
+    // The program still runs: tab changes are harmless and closing saves the window.
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    MainForm->MainPageControl->setCurrentIndex(4);
+    QCOMPARE(MainForm->LibraryButton->toolTip(),
+             complete ? QStringLiteral("Tools Library") : QStringLiteral("Process Library"));
+    QCOMPARE(MainForm->SplitterPos, complete ? 180 : 157);
+    MainForm->close();
+    QCOMPARE(iniValue(Config::Key::Height), QStringLiteral("420"));
+    QCOMPARE(iniValue(Config::Key::Width), complete ? QStringLiteral("900") : QStringLiteral("650"));
+    QCOMPARE(iniValue(Config::Key::RedBar), QString::number(complete ? 180 : 157));
+    QCOMPARE(iniValue(Config::Key::SortField), complete ? QStringLiteral("P_OPERATION") : QString());
+    QCOMPARE(prompts_.prompts().size(), size_t(1));
+}
+
+void StartupTest::databasePathWithoutSeparator()
+{
+    QVERIFY(QDir(home_).mkdir(QStringLiteral("db")));
+    TestWorkspace::create(home_ + QStringLiteral("db/"));
+    TestWorkspace::writeIni(home_, QStringLiteral("[Tarnel]\nDatabasePath=%1db\n").arg(home_));
+    QVERIFY(runStartup());
+    QCOMPARE(prompts_.texts(), QStringList{missingMessage(home_ + QStringLiteral("dbVerodan.mdb"))});
+    QVERIFY(!DataModule1->ADOConnection1.isOpen());
+}
+
+void StartupTest::databasePathElsewhere()
+{
+    QVERIFY(QDir(home_).mkdir(QStringLiteral("db")));
+    TestWorkspace::create(home_ + QStringLiteral("db/"));
+    TestWorkspace::writeIni(home_, QStringLiteral("[Tarnel]\nDatabasePath=%1db/\n").arg(home_));
+    QVERIFY(runStartup());
+    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), home_ + QStringLiteral("db/Verodan.mdb"));
+    QCOMPARE(DataModule1->LibraryConnection.fileName(), home_ + QStringLiteral("db/ProcessLibrary.mdb"));
+    QCOMPARE(DataModule1->Settings.fileName(), home_ + QStringLiteral("db/settings.mdb"));
+    QVERIFY(Flags::StartupComplete);
+}
+
+void StartupTest::failingCreationContinues()
+{
+    TestWorkspace::create(home_, TW::All);
+    TestWorkspace::exec(home_ + QStringLiteral("Verodan.mdb"), QStringLiteral("DROP TABLE Fixtures"));
+    QVERIFY(runStartup());
+    // The provider's error is shown; the main window's creation ends there and every
+    // later window is still created.
+    QCOMPARE(prompts_.prompts().size(), size_t(1));
+    QVERIFY(prompts_.texts().front().contains(QStringLiteral("Fixtures"), Qt::CaseInsensitive));
+    QVERIFY(!Flags::StartupComplete);
+    for (QWidget *w : everyWindow())
+        QVERIFY(w);
+    QVERIFY(DataModule1->ToolTable.isOpen());
+    QVERIFY(!DataModule1->GageTable.isOpen());
+    QVERIFY(!DataModule1->Settings.isOpen());
+}
+
+void StartupTest::gageControl_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("makeGageFile");
+    QTest::addColumn<QString>("message"); // "" none, "*" any error text
+    QTest::addColumn<bool>("gageOpen");
+    QTest::addColumn<bool>("fromGageControl");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("no database named")
+        << "UseGageControl=1\n" << false << "Is set for using Gage Control but no database set" << false
+        << false << true;
+    QTest::newRow("gage database") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << true << ""
+                                   << true << true << true;
+    QTest::newRow("gage database missing") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << false
+                                           << "*" << false << false << false;
+    QTest::newRow("yes is not an integer") << "UseGageControl=yes\nGageControlDatabase=%1gages.mdb\n" << true
+                                           << "" << true << false << true;
+}
+
+void StartupTest::gageControl()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, makeGageFile);
+    QFETCH(QString, message);
+    QFETCH(bool, gageOpen);
+    QFETCH(bool, fromGageControl);
+    QFETCH(bool, complete);
+
+    if (makeGageFile)
+        TestWorkspace::createGageControl(home_ + QStringLiteral("gages.mdb"));
+    start(TW::All, QStringLiteral("[Tarnel]\n") + QString(ini).replace(QStringLiteral("%1"), home_));
+    if (message.isEmpty())
+        QCOMPARE(prompts_.texts(), QStringList());
+    else if (message == QLatin1String("*"))
+        QCOMPARE(prompts_.prompts().size(), size_t(1));
+    else
+        QCOMPARE(prompts_.texts(), QStringList{message});
+
+    Dataset &gages = DataModule1->GageQuery;
+    QCOMPARE(gages.isOpen(), gageOpen);
+    QCOMPARE(Flags::StartupComplete, complete);
+    if (fromGageControl) {
+        QCOMPARE(gages.connection(), &DataModule1->GageConnection);
+        QCOMPARE(gages.sql(), QStringLiteral("select * from gagemaster"));
+        QCOMPARE(gages.recordCount(), 1);
+        QCOMPARE(gages.text(QStringLiteral("description")), QStringLiteral("Bore gage"));
+    } else if (gageOpen) {
+        QCOMPARE(gages.connection(), &DataModule1->LibraryConnection);
+    }
+}
+
+void StartupTest::storedGeometry_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("pos");
+    QTest::newRow("all applied") << "Left=15\nTop=25\nHeight=450\nWidth=700\n" << QSize(700, 450) << QPoint(15, 25);
+    QTest::newRow("width 100: only the height") << "Left=15\nTop=25\nHeight=450\nWidth=100\n" << QSize(650, 450)
+                                                 << QPoint(0, 0);
+    QTest::newRow("width 101") << "Left=15\nTop=25\nHeight=450\nWidth=101\n" << QSize(400, 450) << QPoint(15, 25);
+    QTest::newRow("height raised to the minimum") << "Height=90\nWidth=700\n" << QSize(700, 380) << QPoint(0, 0);
+    QTest::newRow("not numbers") << "Height=tall\nWidth=wide\n" << QSize(650, 500) << QPoint(0, 0);
+}
+
+void StartupTest::storedGeometry()
+{
+    QFETCH(QString, ini);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, pos);
+    start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
+    // Width 101 is applied but the window cannot be narrower than its minimum.
+    QCOMPARE(MainForm->size(), size);
+    QCOMPARE(MainForm->pos(), pos);
+    QCOMPARE(prompts_.texts(), QStringList());
+}
+
+void StartupTest::tabSetting_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none") << "" << 0;
+    QTest::newRow("third") << "[Tarnel]\nTab=2\n" << 2;
+    QTest::newRow("last") << "[Tarnel]\nTab=6\n" << 6;
+    QTest::newRow("too large: last stays") << "[Tarnel]\nTab=7\n" << 6;
+    QTest::newRow("negative: last stays") << "[Tarnel]\nTab=-1\n" << 6;
+}
+
+void StartupTest::tabSetting()
+{
+    QFETCH(QString, ini);
+    QFETCH(int, expected);
+    start(TW::All, ini);
+    QCOMPARE(MainForm->MainPageControl->currentIndex(), expected);
+}
+
+void StartupTest::sortFieldSelection_data()
+{
+    QTest::addColumn<QString>("sortField");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "" << 0 << "";
+    QTest::newRow("field") << "P_OPERATION" << 2 << "P_OPERATION";
+    QTest::newRow("other case") << "p_operation" << 2 << "P_OPERATION";
+    QTest::newRow("field gone") << "P_GONE" << -1 << "";
+}
+
+void StartupTest::sortFieldSelection()
+{
+    QFETCH(QString, sortField);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    start(TW::All, QStringLiteral("[Tarnel]\nSortField=%1\n").arg(sortField));
+    QCOMPARE(MainForm->PartSortCombo->currentIndex(), index);
+    QCOMPARE(MainForm->PartSortCombo->currentText(), text);
+    // The list is only preselected: the operation list keeps its part-number order.
+    QCOMPARE(DataModule1->ProgQuery.sql(), QStringLiteral("select * from programs\norder by P_PART_NUMBER"));
+}
+
+void StartupTest::scrollingShowsItems()
+{
+    start(TW::All);
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    const char *const tables[7] = {"Process", "Control", "Setup", "Inspection", "Tools", "Fixtures", "Gages"};
+    for (int op = 0; op < 3; ++op) {
+        MainForm->Grid1->setCurrentIndex(MainForm->Grid1->model()->index(op, 1));
+        QCOMPARE(DataModule1->ProgQuery.position(), op);
+        for (int t = 0; t < 7; ++t) {
+            DBGrid *grid = MainForm->TabGrids[size_t(t)];
+            const int column = grid->datasetModel()->dataset()->fieldIndex(QStringLiteral("T_DESCRIPTION"));
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(grid->model()->index(1, column).data().toString(),
+                     QStringLiteral("%1 %2.2").arg(QLatin1String(tables[t])).arg(op + 1));
+        }
+    }
+}
+
+void StartupTest::layoutInWindow_data()
+{
+    QTest::addColumn<int>("redBar");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("expected");
+    // Header panel bottom 77; bottom group 47 high.
+    QTest::newRow("stored position") << 200 << 500 << 200;
+    QTest::newRow("RedBar 0") << 0 << 500 << 157;
+    QTest::newRow("too low") << 400 << 500 << 303;
+    QTest::newRow("lowered for the height") << 280 << 400 << 203;
+}
+
+void StartupTest::layoutInWindow()
+{
+    QFETCH(int, redBar);
+    QFETCH(int, height);
+    QFETCH(int, expected);
+    start(TW::All, QStringLiteral("[Tarnel]\nRedBar=%1\nHeight=%2\n").arg(redBar).arg(height));
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QCOMPARE(MainForm->height(), height);
+
+    auto checkGeometry = [](int splitterTop) {
+        TMainForm *f = MainForm;
+        QCOMPARE(f->SplitterPos, splitterTop);
+        QCOMPARE(f->Splitter1->geometry(), QRect(0, splitterTop, f->centralWidget()->width(), 10));
+        QCOMPARE(f->Grid1->geometry(), QRect(0, 77, f->centralWidget()->width(), splitterTop - 77));
+        QCOMPARE(f->MainPageControl->y(), splitterTop + 10);
+        QCOMPARE(f->MainPageControl->geometry().bottom() + 1, f->TeThemeGroupBox1->y());
+        QCOMPARE(f->TeThemeGroupBox1->geometry().bottom() + 1, f->centralWidget()->height());
+        QCOMPARE(f->SQLComboBox->width(), f->TeGroupBox2->x() - 30);
+        QCOMPARE(f->LastHeight, f->height());
+    };
+    checkGeometry(expected);
+
+    // Getting lower pulls the splitter up before the window takes its new height.
+    MainForm->resize(MainForm->width(), 380);
+    QTRY_COMPARE(MainForm->height(), 380);
+    checkGeometry(qMin(expected, 380 - 47 - 150));
+
+    // Growing again leaves the splitter where it is.
+    const int before = MainForm->SplitterPos;
+    MainForm->resize(MainForm->width() + 100, 700);
+    QTRY_COMPARE(MainForm->height(), 700);
+    checkGeometry(before);
+}
+
+void StartupTest::splitterDrag()
+{
+    start(TW::All);
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    SplitterBar *bar = MainForm->Splitter1;
+    QCOMPARE(bar->y(), 200);
+
+    sendMouse(bar, QEvent::MouseButtonPress, QPoint(20, 5), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, QPoint(20, 65), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, QPoint(20, 5), Qt::NoButton);
+    QCOMPARE(MainForm->SplitterPos, 260);
+    QCOMPARE(MainForm->Grid1->height(), 260 - 77);
+    QCOMPARE(MainForm->MainPageControl->y(), 270);
+
+    // Dragging far up stops 40 pixels below the grid's top.
+    sendMouse(bar, QEvent::MouseButtonPress, QPoint(20, 5), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, QPoint(20, -500), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, QPoint(20, 5), Qt::NoButton);
+    QCOMPARE(bar->y(), 117);
+    QCOMPARE(MainForm->SplitterPos, 117);
+
+    MainForm->close();
+    QCOMPARE(iniValue(Config::Key::RedBar), QStringLiteral("117"));
+}
+
+void StartupTest::shutdownWrites_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu Exit") << "CustomItem8";
+    QTest::newRow("Close button") << "TeThemeButton3";
+    QTest::newRow("window frame") << "frame";
+}
+
+void StartupTest::shutdownWrites()
+{
+    QFETCH(QString, how);
+    const QByteArray before = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=190\n\n[Printers]\nA=1\n";
+    TestWorkspace::writeIni(home_, QString::fromLatin1(before));
+    start(TW::All);
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    MainForm->resize(720, 530);
+    QTRY_COMPARE(MainForm->size(), QSize(720, 530));
+    MainForm->PartSortCombo->setCurrentIndex(MainForm->PartSortCombo->findText(QStringLiteral("P_ID")));
+    DataModule1->DataChanged = true;
+    const QPoint pos = MainForm->pos();
+    const int splitterTop = MainForm->Splitter1->y();
+    QCOMPARE(splitterTop, 190);
+
+    if (how == QLatin1String("CustomItem8"))
+        MainForm->CustomItem8->trigger();
+    else if (how == QLatin1String("TeThemeButton3"))
+        QTest::mouseClick(MainForm->TeThemeButton3, Qt::LeftButton);
+    else
+        MainForm->close();
+
+    QVERIFY(!MainForm->isVisible());
+    QVERIFY(!DataModule1->DataChanged);
+    QFile file(home_ + QStringLiteral("tarnel.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=" +
+                                QByteArray::number(splitterTop) + "\nLeft=" + QByteArray::number(pos.x()) +
+                                "\nTop=" + QByteArray::number(pos.y()) + "\nHeight=530\nWidth=720\n"
+                                "SortField=P_ID\n\n[Printers]\nA=1\n";
+    QCOMPARE(file.readAll(), expected);
+    QCOMPARE(prompts_.texts(), QStringList());
+}
+
+void StartupTest::shutdownStoresPendingEdit()
+{
+    start(TW::All);
+    Dataset &ops = DataModule1->ProgQuery;
+    ops.moveTo(1);
+    ops.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("20"));
+    Dataset &tools = DataModule1->ToolTable;
+    tools.insert();
+    tools.setValue(QStringLiteral("T_NUMBER"), QStringLiteral("T99"));
+    MainForm->close();
+    QCOMPARE(prompts_.texts(), QStringList());
+
+    SqlConnection check;
+    check.open(home_ + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(check.scalar(QStringLiteral("select P_OPERATION from programs where P_PART_NUMBER='PN-0002'")).toString(),
+             QStringLiteral("20"));
+    QCOMPARE(check.scalar(QStringLiteral("select S_ID from Tools where T_NUMBER='T99'")).toInt(), 2);
+}
+
+void StartupTest::aboutBox()
+{
+    start(TW::All);
+    QString title;
+    QString version;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<TAboutBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->ProductName->text();
+        version = box->Version->text();
+        box->accept();
+    });
+    MainForm->CustomItem21->trigger();
+    QCOMPARE(title, QStringLiteral("Verodan Database"));
+    QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(VERODAN_VERSION));
+}
+
+int main(int argc, char **argv)
+{
+    VerodanApplication app(argc, argv);
+    StartupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
