@@ -1235,6 +1235,24 @@ void Dataset::post()
         afterPost(*this);
 }
 
+QString Dataset::rowCondition(const TableInfo &t, const QVector<QVariant> &original, QVariantList &params) const
+{
+    if (t.keyField >= 0) {
+        params << storageValue(original[t.keyField]);
+        return quoteIdent(t.keyColumn) + QStringLiteral("=?");
+    }
+    // No key in the result: find the row by every value it was read with.
+    QStringList conds;
+    for (int i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0 || fields_[i].type == FieldType::Blob)
+            continue;
+        conds << quoteIdent(fields_[i].baseColumn) + QStringLiteral(" IS ?");
+        params << storageValue(original[i]);
+    }
+    return QStringLiteral("rowid IN (SELECT rowid FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ")
+           + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1)");
+}
+
 void Dataset::postEdit()
 {
     const int si = storageIndexAt(pos_);
@@ -1251,22 +1269,7 @@ void Dataset::postEdit()
         }
         if (sets.isEmpty())
             continue;
-        QString where;
-        if (t.keyField >= 0) {
-            where = quoteIdent(t.keyColumn) + QStringLiteral("=?");
-            params << storageValue(original[t.keyField]);
-        } else {
-            // No key in the result: find the row by every value it was read with.
-            QStringList conds;
-            for (int i = 0; i < fields_.size(); ++i) {
-                if (fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0 || fields_[i].type == FieldType::Blob)
-                    continue;
-                conds << quoteIdent(fields_[i].baseColumn) + QStringLiteral(" IS ?");
-                params << storageValue(original[i]);
-            }
-            where = QStringLiteral("rowid IN (SELECT rowid FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ")
-                    + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1)");
-        }
+        const QString where = rowCondition(t, original, params);
         const QString sql = QStringLiteral("UPDATE ") + quoteIdent(t.table) + QStringLiteral(" SET ")
                             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
         if (conn_->executeNative(sql, params) == 0)
@@ -1388,21 +1391,7 @@ void Dataset::remove()
             if (c.table.compare(updateTable_, Qt::CaseInsensitive) == 0)
                 t = c;
     QVariantList params;
-    QString where;
-    if (t.keyField >= 0) {
-        where = quoteIdent(t.keyColumn) + QStringLiteral("=?");
-        params << storageValue(original[t.keyField]);
-    } else {
-        QStringList conds;
-        for (int i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].baseTable.compare(t.table, Qt::CaseInsensitive) != 0 || fields_[i].type == FieldType::Blob)
-                continue;
-            conds << quoteIdent(fields_[i].baseColumn) + QStringLiteral(" IS ?");
-            params << storageValue(original[i]);
-        }
-        where = QStringLiteral("rowid IN (SELECT rowid FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ")
-                + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1)");
-    }
+    const QString where = rowCondition(t, original, params);
     if (conn_->executeNative(QStringLiteral("DELETE FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ") + where, params) == 0)
         throw DatabaseError(QStringLiteral("Row cannot be located for deletion. Some values may have been changed since it was last read."));
     const int at = pos_;

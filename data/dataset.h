@@ -251,6 +251,8 @@ private:
     void ensureCurrent() const;
     struct TableInfo { QString table; QString keyColumn; int keyField = -1; };
     QVector<TableInfo> updatableTables() const;
+    // WHERE condition that finds the row a stored row came from, binding into params.
+    QString rowCondition(const TableInfo &t, const QVector<QVariant> &original, QVariantList &params) const;
 
     QString name_;
     SqlConnection *conn_ = nullptr;

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void locateAndRefresh();
     void masterDetailFollowsAndInserts();
     void closedDatasetAndBadStatement();
+    void tableWithoutKeyIsFoundByItsValues();
 };
 
 void DataTest::dialect_data()
@@ -432,6 +433,23 @@ void DataTest::closedDatasetAndBadStatement()
     junk.close();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open(junk.fileName()));
     QVERIFY(!c.isOpen());
+}
+
+void DataTest::tableWithoutKeyIsFoundByItsValues()
+{
+    PlanDb db;
+    db.conn.execute(QStringLiteral("insert into Machines (T_MACHINE) values ('MILL'), ('MILL'), ('LATHE')"));
+    Dataset d(QStringLiteral("MachineTable"), &db.conn);
+    d.setTableName(QStringLiteral("Machines"));
+    d.open();
+    d.setValue(QStringLiteral("T_MACHINE"), QStringLiteral("MILL-2"));
+    d.post(); // exactly one of the two equal rows changes
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines where T_MACHINE='MILL'")).toInt(), 1);
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines where T_MACHINE='MILL-2'")).toInt(), 1);
+    d.last();
+    d.remove();
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines")).toInt(), 2);
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines where T_MACHINE='LATHE'")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(DataTest)
