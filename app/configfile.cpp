@@ -214,7 +214,14 @@ bool ConfigFile::readBool(const QString &section, const QString &key, bool def) 
 
 void ConfigFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    const QByteArray content = updated(readAll(fileName_), section, key, value);
+    writeStrings(section, {{key, value}});
+}
+
+void ConfigFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const
+{
+    QByteArray content = readAll(fileName_);
+    for (const auto &[key, value] : values)
+        content = updated(content, section, key, value);
     QSaveFile file(fileName_);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())

@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // The installation's options file: "tarnel.ini" in the program folder, one section
 // "Tarnel". Every read and write opens the file anew, so another window (or another
@@ -26,6 +28,9 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value) const;
     void writeInteger(const QString &section, const QString &key, int value) const;
     void writeBool(const QString &section, const QString &key, bool value) const;
+    // Sets several keys of one section in a single write of the file: either all of
+    // them are stored or, when the write fails (ConfigWriteError), none.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const;
 
     // The value of key in section of an in-memory file; nothing when absent.
     static std::optional<QString> lookup(const QByteArray &content, const QString &section, const QString &key);

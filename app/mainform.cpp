@@ -739,3 +739,7 @@ void TMainForm::LibraryButtonClick() {}
 void TMainForm::Grid1TitleClick(int) {}
 void TMainForm::GridDblClick(DBGrid *) {}
 void TMainForm::GridMouseUp(DBGrid *) {}
+
+void TMainForm::BuildGridColumns(int) {}
+void TMainForm::ApplyPicklists() {}
+DBGrid *TMainForm::gridByNumber(int) const { return nullptr; }

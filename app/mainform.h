@@ -56,6 +56,16 @@ public:
     // Routines other windows call.
     void ApplyGridOptions();
     void FillSQLComboBoxes();
+    // Rebuilds the columns of grid number (1 .. 8: Grid1, TabGrid5, TabGrid6,
+    // TabGrid7, TabGrid1, TabGrid2, TabGrid4, TabGrid3) from its layout table.
+    void BuildGridColumns(int number);
+    // Rebuilds the drop-down value lists of the eight grids from MainPicklistTable.
+    void ApplyPicklists();
+    // The grid that BuildGridColumns calls number, nullptr out of range.
+    DBGrid *gridByNumber(int number) const;
+    // A key was typed in Grid1 / in the Tools grid since the settings window last saved.
+    bool Grid1KeyPressed = false;
+    bool ToolGridKeyPressed = false;
     void LayoutPass();
     // The eight grids: Grid1, then TabGrid1 .. TabGrid7.
     std::array<DBGrid *, 8> grids() const;

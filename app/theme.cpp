@@ -34,13 +34,26 @@ void applyTheme(int theme, int hueShift, int brightness)
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
+    // The platform's own style, remembered before any theme replaces it, so that a
+    // theme chooser can go back to it while the program runs.
+    static const QString platformStyle = QApplication::style()->name();
+    static bool paletteShifted = false;
     const QStringList names = themeNames();
     if (theme >= 0 && theme < names.size()) {
         if (QStyle *style = QStyleFactory::create(names.at(theme)))
             QApplication::setStyle(style);
+    } else if (theme < 0 && QApplication::style()->name() != platformStyle) {
+        if (QStyle *style = QStyleFactory::create(platformStyle))
+            QApplication::setStyle(style);
     }
-    if (hueShift == 0 && brightness == 0)
+    if (hueShift == 0 && brightness == 0) {
+        // An earlier shift set the palette explicitly; it stays until replaced.
+        if (paletteShifted) {
+            QApplication::setPalette(QApplication::style()->standardPalette());
+            paletteShifted = false;
+        }
         return;
+    }
     QPalette palette = QApplication::style()->standardPalette();
     for (int g = 0; g < QPalette::NColorGroups; ++g) {
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
@@ -50,4 +63,5 @@ void applyTheme(int theme, int hueShift, int brightness)
         }
     }
     QApplication::setPalette(palette);
+    paletteShifted = true;
 }

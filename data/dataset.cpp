@@ -899,6 +899,7 @@ void Dataset::moveTo(int position)
     const int count = recordCount();
     if (count == 0)
         return;
+    notifyUpdateData();
     if (isEditing()) {
         // Posting may move the inserted row; aim for the same row afterwards.
         const bool wasInsertBefore = state_ == DatasetState::Insert && insertAt_ < position;
@@ -1156,6 +1157,7 @@ void Dataset::beginInsert(int at)
 
 void Dataset::checkBrowseMode()
 {
+    notifyUpdateData();
     if (!isEditing())
         return;
     if (modified_)
@@ -1215,6 +1217,7 @@ QVector<Dataset::TableInfo> Dataset::updatableTables() const
 
 void Dataset::post()
 {
+    notifyUpdateData();
     if (!isEditing())
         return;
     if (beforePost)
@@ -1485,6 +1488,16 @@ void Dataset::notifyReset()
     liveBytes_ = quint64(store_.size());
     for (Observer *o : observers_)
         o->datasetReset(*this);
+}
+
+void Dataset::notifyUpdateData()
+{
+    if (!isOpen())
+        return;
+    // A copy: writing a value notifies observers, which must not disturb this walk.
+    const std::vector<Observer *> observers = observers_;
+    for (Observer *o : observers)
+        o->updateData(*this);
 }
 
 void Dataset::notifyState()

@@ -218,6 +218,10 @@ public:
         virtual void rowRemoved(Dataset &, int /*position*/) {}
         virtual void currentChanged(Dataset &, int /*position*/) {}
         virtual void stateChanged(Dataset &) {}
+        // The current row is about to be stored or left: a view writes what its open
+        // cell editor still holds into the row first, as the old data-aware controls
+        // did, so that a command that posts or moves loses nothing typed.
+        virtual void updateData(Dataset &) {}
     };
     void addObserver(Observer *o);
     void removeObserver(Observer *o);
@@ -247,6 +251,7 @@ private:
     void rereadRow(int storageIndex);
     void notifyReset();
     void notifyState();
+    void notifyUpdateData();
     void ensureOpen() const;
     void ensureCurrent() const;
     struct TableInfo { QString table; QString keyColumn; int keyField = -1; };

@@ -1,5 +1,14 @@
 #include "datasetmodel.h"
 
+#include <errorhandler.h>
+
+#include <QScopedValueRollback>
+#include <QSize>
+
+namespace {
+const Qt::Alignment DefaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 DatasetModel::~DatasetModel()
@@ -21,6 +30,45 @@ void DatasetModel::setDataset(Dataset *dataset)
     emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
 }
 
+void DatasetModel::setColumns(const QVector<GridColumn> &columns)
+{
+    specs_ = columns;
+    resetFromDataset();
+    emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
+}
+
+void DatasetModel::updateColumn(int column, const GridColumn &spec)
+{
+    if (column < 0 || column >= specs_.size() || column >= columns_.size())
+        return;
+    specs_[column] = spec;
+    if (spec.fieldName.compare(columns_[column].fieldName, Qt::CaseInsensitive) != 0) {
+        // Bound to another field: the column's values change as a whole.
+        resetFromDataset();
+        emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
+        return;
+    }
+    Column &c = columns_[column];
+    c.fieldName = spec.fieldName;
+    c.title = spec.title.isEmpty() ? spec.fieldName : spec.title;
+    c.readOnly = spec.readOnly;
+    c.alignment = spec.alignment;
+    c.titleAlignment = spec.titleAlignment;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (rows_ > 0)
+        emit dataChanged(index(0, column), index(rows_ - 1, column), {Qt::TextAlignmentRole});
+}
+
+void DatasetModel::setEditable(bool on)
+{
+    if (on == editable_)
+        return;
+    editable_ = on;
+    // Flags are asked for per cell and are not cached by views beyond a repaint.
+    if (rows_ > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1), {});
+}
+
 int DatasetModel::datasetRows() const
 {
     try {
@@ -30,24 +78,54 @@ int DatasetModel::datasetRows() const
     }
 }
 
-QStringList DatasetModel::datasetColumns() const
+QStringList DatasetModel::datasetFields() const
 {
     if (!dataset_ || !dataset_->isOpen())
         return {};
     return dataset_->fieldNames();
 }
 
+QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
+{
+    QVector<Column> out;
+    const bool open = dataset_ && dataset_->isOpen();
+    if (specs_.isEmpty()) {
+        if (!open)
+            return out;
+        const QStringList names = dataset_->fieldNames();
+        out.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            out.push_back({i, names[i], names[i], false, DefaultAlignment, DefaultAlignment});
+        return out;
+    }
+    // Built columns stay while the dataset is closed, as titles over no rows.
+    out.reserve(specs_.size());
+    for (const GridColumn &spec : specs_) {
+        Column c;
+        c.field = open ? dataset_->fieldIndex(spec.fieldName) : -1;
+        c.fieldName = spec.fieldName;
+        c.title = spec.title.isEmpty() ? spec.fieldName : spec.title;
+        c.readOnly = spec.readOnly;
+        c.alignment = spec.alignment;
+        c.titleAlignment = spec.titleAlignment;
+        out.push_back(c);
+    }
+    return out;
+}
+
 void DatasetModel::resetFromDataset()
 {
     beginResetModel();
     rows_ = datasetRows();
-    columns_ = datasetColumns();
+    fields_ = datasetFields();
+    columns_ = resolveColumns();
+    indicatorRow_ = dataset_ && dataset_->isOpen() ? dataset_->position() : -1;
     endResetModel();
 }
 
 void DatasetModel::resyncIfNeeded()
 {
-    if (rows_ != datasetRows() || columns_ != datasetColumns())
+    if (rows_ != datasetRows() || fields_ != datasetFields())
         resetFromDataset();
 }
 
@@ -61,32 +139,125 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
+QString DatasetModel::fieldName(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].fieldName : QString();
+}
+
+int DatasetModel::fieldIndex(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].field : -1;
+}
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!dataset_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    const Column &c = columns_[index.column()];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(c.alignment);
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || c.field < 0)
         return {};
     const int row = datasetRow(index.row());
     try {
         if (row < 0 || row >= dataset_->recordCount())
             return {};
-        // The current row shows its edit buffer while it is being edited.
-        if (dataset_->isEditing() && row == dataset_->position())
-            return dataset_->text(index.column());
-        return dataset_->textAt(row, index.column());
+        // Booleans read "True"/"False"; the current row shows its edit buffer.
+        return dataset_->textAt(row, c.field);
     } catch (...) {
         return {};
     }
 }
 
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !dataset_ || !editable_ || !index.isValid() || index.row() >= rows_
+        || index.column() >= columns_.size())
+        return false;
+    const Column &c = columns_[index.column()];
+    if (c.field < 0 || c.readOnly)
+        return false;
+    const int row = datasetRow(index.row());
+    const QString text = value.toString();
+    try {
+        if (!dataset_->isOpen() || row < 0 || row >= dataset_->recordCount())
+            return false;
+        // An editor closed without a change must not put the row into edit mode:
+        // the always-open editor passes over every row the user visits.
+        if (text == dataset_->textAt(row, c.field))
+            return true;
+        // Editors only ever work on the current row; anything else is stale.
+        if (row != dataset_->position())
+            return false;
+        dataset_->setValue(c.field, text);
+        return true;
+    } catch (...) {
+        // The field keeps its value; the user sees why and can type again.
+        showCurrentException();
+        return false;
+    }
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() >= columns_.size())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Column &c = columns_[index.column()];
+    if (editable_ && !c.readOnly && c.field >= 0 && dataset_ && c.field < dataset_->fieldCount()) {
+        const FieldDef &fd = dataset_->fields()[c.field];
+        // Expressions have no table to be written to.
+        if (!fd.baseTable.isEmpty() && fd.type != FieldType::Blob)
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (orientation == Qt::Horizontal)
-        return columns_.value(section);
-    return QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= columns_.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole)
+            return columns_[section].title;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(columns_[section].titleAlignment);
+        return {};
+    }
+    // The indicator column: one marker on the current row. Its size is fixed, so a
+    // long list never has its row headers measured.
+    switch (role) {
+    case Qt::DisplayRole:
+        if (section != indicatorRow_ || !dataset_ || !dataset_->isOpen())
+            return QString();
+        switch (dataset_->state()) {
+        case DatasetState::Insert: return insertMarker();
+        case DatasetState::Edit: return editMarker();
+        default: return browseMarker();
+        }
+    case Qt::SizeHintRole:
+        return QSize(12, 12);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    default:
+        return {};
+    }
+}
+
+void DatasetModel::emitRowChanged(int row)
+{
+    if (row >= 0 && row < rows_ && !columns_.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+}
+
+void DatasetModel::markIndicator(int row)
+{
+    const int old = indicatorRow_;
+    indicatorRow_ = row;
+    if (old >= 0 && old < rows_ && old != row)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0 && row < rows_)
+        emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void DatasetModel::datasetReset(Dataset &dataset)
@@ -98,19 +269,20 @@ void DatasetModel::datasetReset(Dataset &dataset)
 
 void DatasetModel::rowChanged(Dataset &, int position)
 {
-    if (position >= 0 && position < rows_ && !columns_.isEmpty())
-        emit dataChanged(index(position, 0), index(position, int(columns_.size()) - 1));
+    emitRowChanged(position);
     resyncIfNeeded();
 }
 
 void DatasetModel::rowInserted(Dataset &, int position)
 {
-    if (position >= 0 && position <= rows_ && columns_ == datasetColumns()) {
+    if (position >= 0 && position <= rows_ && fields_ == datasetFields()) {
         shiftFrom_ = position;
         shift_ = 1;
         beginInsertRows({}, position, position);
         shift_ = 0;
         ++rows_;
+        if (indicatorRow_ >= position)
+            ++indicatorRow_;
         endInsertRows();
     }
     resyncIfNeeded();
@@ -124,6 +296,10 @@ void DatasetModel::rowRemoved(Dataset &, int position)
         beginRemoveRows({}, position, position);
         shift_ = 0;
         --rows_;
+        if (indicatorRow_ == position)
+            indicatorRow_ = -1;
+        else if (indicatorRow_ > position)
+            --indicatorRow_;
         endRemoveRows();
     }
     resyncIfNeeded();
@@ -132,6 +308,7 @@ void DatasetModel::rowRemoved(Dataset &, int position)
 void DatasetModel::currentChanged(Dataset &, int position)
 {
     resyncIfNeeded();
+    markIndicator(position);
     emit currentRowChanged(position);
 }
 
@@ -139,6 +316,14 @@ void DatasetModel::stateChanged(Dataset &dataset)
 {
     resyncIfNeeded();
     const int position = dataset.isOpen() ? dataset.position() : -1;
-    if (position >= 0 && position < rows_ && !columns_.isEmpty())
-        emit dataChanged(index(position, 0), index(position, int(columns_.size()) - 1));
+    emitRowChanged(position);
+    markIndicator(position);
+}
+
+void DatasetModel::updateData(Dataset &)
+{
+    if (storing_)
+        return;
+    const QScopedValueRollback<bool> storing(storing_, true);
+    emit aboutToStoreRow();
 }

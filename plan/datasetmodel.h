@@ -1,14 +1,22 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QVector>
 
 #include <dataset.h>
 
-// One table model over one dataset: every field is a column titled with its name,
-// every visible row of the dataset a row. Values are read on demand for the rows a
+#include "gridcolumn.h"
+
+// One table model over one dataset. Without built columns every field is a column
+// titled with its name; with them, each column shows its bound field under its title.
+// Every visible row of the dataset is a row. Values are read on demand for the cells a
 // view asks for, so a list of any length costs nothing per row. The model keeps its
 // own row and column counts, changed only inside the begin/end notifications, so
 // views always see counts that match the signals.
+//
+// Edits go to the dataset's current row (Dataset::setValue, which enters edit mode);
+// the row is stored when it is left or posted. A value the field cannot take is shown
+// through the general error handler and leaves the row as it was.
 class DatasetModel : public QAbstractTableModel, private Dataset::Observer {
     Q_OBJECT
 public:
@@ -18,31 +26,66 @@ public:
     void setDataset(Dataset *dataset);
     Dataset *dataset() const { return dataset_; }
 
+    // Built columns; an empty list shows every field.
+    void setColumns(const QVector<GridColumn> &columns);
+    // Changes title, read-only flag and alignment of one built column in place.
+    void updateColumn(int column, const GridColumn &spec);
+    bool hasBuiltColumns() const { return !specs_.isEmpty(); }
+
+    // Cells can be edited at all (the grid's Editing option).
+    void setEditable(bool on);
+    bool isEditable() const { return editable_; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Field name shown in a column ("" when out of range).
-    QString fieldName(int column) const { return columns_.value(column); }
+    // Field name a column is bound to, as its column spells it ("" when out of range).
+    QString fieldName(int column) const;
+    // Index of that field in the dataset, -1 when the dataset has no such field.
+    int fieldIndex(int column) const;
+
+    // Row marker of the indicator column: current row, row being edited, new row.
+    static QString browseMarker() { return QStringLiteral("\u25B6"); }
+    static QString editMarker() { return QStringLiteral("\u270E"); }
+    static QString insertMarker() { return QStringLiteral("*"); }
 
 signals:
     // The dataset's current row moved (-1 when it has none).
     void currentRowChanged(int position);
+    // The dataset is about to store or leave its current row: views write their
+    // pending cell editor now.
+    void aboutToStoreRow();
 
 private:
+    struct Column {
+        int field = -1;        // dataset field, -1 when the dataset lacks it
+        QString fieldName;
+        QString title;
+        bool readOnly = false;
+        Qt::Alignment alignment;
+        Qt::Alignment titleAlignment;
+    };
+
     void datasetReset(Dataset &) override;
     void rowChanged(Dataset &, int position) override;
     void rowInserted(Dataset &, int position) override;
     void rowRemoved(Dataset &, int position) override;
     void currentChanged(Dataset &, int position) override;
     void stateChanged(Dataset &) override;
+    void updateData(Dataset &) override;
 
     int datasetRows() const;
-    QStringList datasetColumns() const;
+    QStringList datasetFields() const;
+    QVector<Column> resolveColumns() const;
     void resetFromDataset();
     // A notification that left the counts out of step is followed by a full reset.
     void resyncIfNeeded();
+    void emitRowChanged(int row);
+    void markIndicator(int row);
 
     // The dataset has already changed when it tells us; between the "about to" and
     // the "done" signals the model must still show the old rows. shift_ maps an old
@@ -53,5 +96,10 @@ private:
     int shiftFrom_ = 0;
     int shift_ = 0;
     int rows_ = 0;
-    QStringList columns_;
+    QStringList fields_;          // the dataset's field names the columns were resolved for
+    QVector<GridColumn> specs_;   // built columns as given
+    QVector<Column> columns_;     // what is shown
+    bool editable_ = true;
+    int indicatorRow_ = -1;       // row whose indicator cell shows a marker
+    bool storing_ = false;
 };

@@ -3,31 +3,192 @@
 #include "datasetmodel.h"
 
 #include <errorhandler.h>
+#include <prompter.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace {
+
+constexpr int DefaultColumnWidth = 64;
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    return {};
+}
+
+} // namespace
+
+// Paints the cells (grid lines as the options ask, selection only where it should
+// show) and makes the cell editors: a drop-down for a column with a value list, a
+// line edit otherwise. It also sees every key typed into an editor first.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const QStringList list = grid_->pickListFor(index.column());
+        QWidget *editor;
+        if (!list.isEmpty()) {
+            // The list offers values; the user may still type another, as before.
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setFrame(false);
+            combo->addItems(list);
+            editor = combo;
+        } else {
+            auto *line = new QLineEdit(parent);
+            line->setFrame(false);
+            editor = line;
+        }
+        editor->setObjectName(QStringLiteral("CellEditor"));
+        grid_->editor_ = editor;
+        grid_->editorIndex_ = index;
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            combo->setEditText(text);
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(text);
+        }
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QScopedValueRollback<bool> committing(grid_->committing_, true);
+        model->setData(index, editorText(editor), Qt::EditRole);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const GridOptions o = grid_->options();
+        if (!(o & GridOption::AlwaysShowSelection) && !grid_->hasFocusWithin())
+            opt.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (!(o & (GridOption::ColLines | GridOption::RowLines)))
+            return;
+        const int hint = grid_->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, grid_);
+        const QPen saved = painter->pen();
+        painter->setPen(QColor::fromRgba(static_cast<QRgb>(hint)));
+        const QRect r = option.rect;
+        if (o & GridOption::ColLines)
+            painter->drawLine(r.topRight(), r.bottomRight());
+        if (o & GridOption::RowLines)
+            painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->setPen(saved);
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->text().isEmpty())
+                emit grid_->keyTyped();
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            switch (key->key()) {
+            case Qt::Key_Escape:
+                // Escape first takes back what was typed; with nothing typed it
+                // cancels the row's edit, as the old grid did.
+                if (grid_->editorIndex_.isValid()
+                    && editorText(editor) == grid_->editorIndex_.data(Qt::EditRole).toString())
+                    guard([&] { grid_->cancelRowEdit(); });
+                break;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                // Without the Tabs option, Tab leaves the grid like any other control.
+                if (!(grid_->options() & GridOption::Tabs))
+                    return false;
+                break;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                // Alt+Down opens a drop-down; plain arrows move between rows.
+                if (mods & Qt::AltModifier)
+                    break;
+                grid_->forwardKey(key);
+                return true;
+            case Qt::Key_Insert:
+                if (mods != Qt::NoModifier)
+                    break;
+                grid_->forwardKey(key);
+                return true;
+            case Qt::Key_Delete:
+                if (mods != Qt::ControlModifier)
+                    break;
+                grid_->forwardKey(key);
+                return true;
+            default:
+                break;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    DBGrid *grid_;
+};
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(this))
 {
     setModel(model_);
+    delegate_ = new GridDelegate(this);
+    setItemDelegate(delegate_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(false);
     setWordWrap(false);
+    // Lines are drawn per cell, so that column and row lines can be chosen apart.
+    setShowGrid(false);
     // Fixed row heights keep a long list cheap: the header never measures rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setMinimumWidth(12);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(DatasetModel::editMarker()) + 12);
+    verticalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { guard([&] { viewCurrentRowChanged(current); }); });
+    connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex &current) { guard([&] { viewCurrentColumnChanged(current); }); });
     connect(model_, &DatasetModel::currentRowChanged, this,
             [this](int position) { guard([&] { datasetCurrentRowChanged(position); }); });
+    connect(model_, &DatasetModel::aboutToStoreRow, this, [this] { guard([&] { commitPendingEdit(); }); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { guard([&] { applyColumnLayout(); }); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { guard([&] { rememberWidth(column, width); }); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { emit cellClicked(index.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit cellDoubleClicked(index.column()); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
+
+    // The old grid's own defaults.
+    setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize |
+               GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete |
+               GridOption::CancelOnExit);
 }
 
 void DBGrid::setDataSource(DataSource *source)
@@ -51,6 +212,145 @@ QString DBGrid::currentFieldName() const
     return model_->fieldName(currentIndex().column());
 }
 
+// ---------------------------------------------------------------------------
+// Columns
+
+void DBGrid::setColumns(const QVector<GridColumn> &columns)
+{
+    commitPendingEdit();
+    columns_ = columns;
+    model_->setColumns(columns_);
+}
+
+const QVector<GridColumn> &DBGrid::columns() const
+{
+    return columns_;
+}
+
+void DBGrid::clearColumns()
+{
+    setColumns({});
+}
+
+void DBGrid::addColumn(const GridColumn &column)
+{
+    QVector<GridColumn> columns = columns_;
+    columns << column;
+    setColumns(columns);
+}
+
+void DBGrid::updateColumn(int index, const GridColumn &column)
+{
+    if (index < 0 || index >= columns_.size())
+        return;
+    columns_[index] = column;
+    model_->updateColumn(index, column);
+    const QScopedValueRollback<bool> laying(layingOut_, true);
+    setColumnWidth(index, column.width);
+    setColumnHidden(index, !column.visible);
+}
+
+bool DBGrid::hasBuiltColumns() const
+{
+    return !columns_.isEmpty();
+}
+
+QStringList DBGrid::pickListFor(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].pickList : QStringList();
+}
+
+// A reset of the model (new columns, a re-opened dataset) gives every section its
+// default size again; the columns keep theirs.
+void DBGrid::applyColumnLayout()
+{
+    const QScopedValueRollback<bool> laying(layingOut_, true);
+    const int count = model_->columnCount();
+    if (!columns_.isEmpty()) {
+        for (int c = 0; c < count && c < columns_.size(); ++c) {
+            setColumnWidth(c, columns_[c].width);
+            setColumnHidden(c, !columns_[c].visible);
+        }
+        return;
+    }
+    const QFontMetrics fm = horizontalHeader()->fontMetrics();
+    for (int c = 0; c < count; ++c) {
+        const QString name = model_->fieldName(c);
+        const int width = autoWidths_.value(name.toLower(), qMax(DefaultColumnWidth, fm.horizontalAdvance(name) + 16));
+        setColumnWidth(c, width);
+        setColumnHidden(c, false);
+    }
+}
+
+void DBGrid::rememberWidth(int column, int width)
+{
+    if (layingOut_ || column < 0)
+        return;
+    if (column < columns_.size())
+        columns_[column].width = width;
+    else if (columns_.isEmpty())
+        autoWidths_.insert(model_->fieldName(column).toLower(), width);
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+void DBGrid::setOptions(GridOptions options)
+{
+    options_ = options;
+    const bool editing = options & GridOption::Editing;
+    model_->setEditable(editing);
+    EditTriggers triggers = NoEditTriggers;
+    if (editing) {
+        triggers = DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed;
+        if (options & GridOption::AlwaysShowEditor)
+            triggers |= CurrentChanged;
+    }
+    setEditTriggers(triggers);
+    horizontalHeader()->setVisible(options & GridOption::Titles);
+    verticalHeader()->setVisible(options & GridOption::Indicator);
+    horizontalHeader()->setSectionResizeMode((options & GridOption::ColumnResize) ? QHeaderView::Interactive
+                                                                                  : QHeaderView::Fixed);
+    setTabKeyNavigation(options & GridOption::Tabs);
+    const bool multi = options & GridOption::MultiSelect;
+    const SelectionMode mode = multi ? ExtendedSelection : SingleSelection;
+    if (selectionMode() != mode) {
+        setSelectionMode(mode);
+        // Leaving multi-selection keeps only the current row selected.
+        if (!multi && currentIndex().isValid())
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (!editing && state() == EditingState && editor_)
+        closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+    openEditorIfWanted();
+    viewport()->update();
+}
+
+GridOptions DBGrid::options() const
+{
+    return options_;
+}
+
+QList<int> DBGrid::selectedPositions() const
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->isEmpty())
+        return {};
+    QList<int> out;
+    if (options_ & GridOption::MultiSelect) {
+        for (const QModelIndex &index : selectionModel()->selectedRows())
+            out << index.row();
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    if (out.isEmpty() && ds->position() >= 0)
+        out << ds->position();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Current row
+
 void DBGrid::viewCurrentRowChanged(const QModelIndex &current)
 {
     Dataset *ds = dataset();
@@ -73,12 +373,188 @@ void DBGrid::datasetCurrentRowChanged(int position)
     if (position < 0 || position >= model_->rowCount()) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
-    } else {
-        const int column = qMax(0, currentIndex().column());
-        const QModelIndex index = model_->index(position, qMin(column, model_->columnCount() - 1));
-        if (index.isValid()) {
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-        }
+        return;
     }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == position)
+        return;
+    const int column = qBound(0, current.isValid() ? current.column() : lastColumn_, model_->columnCount() - 1);
+    const QModelIndex index = model_->index(position, column);
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DBGrid::viewCurrentColumnChanged(const QModelIndex &current)
+{
+    // A reset that puts the cursor back into the same column is no column change.
+    if (!current.isValid() || current.column() == lastColumn_)
+        return;
+    lastColumn_ = current.column();
+    emit columnEntered(lastColumn_);
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+QWidget *DBGrid::cellEditor() const
+{
+    return state() == EditingState ? editor_.data() : nullptr;
+}
+
+void DBGrid::commitPendingEdit()
+{
+    if (!editor_ || state() != EditingState || committing_)
+        return;
+    commitData(editor_);
+}
+
+bool DBGrid::hasFocusWithin() const
+{
+    return containsWidget(QApplication::focusWidget());
+}
+
+// The parent chain crosses windows, so a drop-down's list counts as part of the grid.
+bool DBGrid::containsWidget(const QWidget *w) const
+{
+    for (; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // The always-open editor follows the current cell only while the grid has the
+    // keyboard: opening it elsewhere would take the focus from where the user is.
+    if (trigger == CurrentChanged && !hasFocusWithin())
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::openEditorIfWanted()
+{
+    if ((options_ & GridOption::Editing) && (options_ & GridOption::AlwaysShowEditor) && state() != EditingState &&
+        currentIndex().isValid() && hasFocusWithin())
+        QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_)
+        editorIndex_ = QPersistentModelIndex();
+    QTableView::closeEditor(editor, hint);
+}
+
+void DBGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    // The row changed under the open editor (cancelled, set by a command): show it.
+    if (committing_ || !editor_ || state() != EditingState || !editorIndex_.isValid())
+        return;
+    const int row = editorIndex_.row();
+    const int column = editorIndex_.column();
+    if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column() &&
+        column <= bottomRight.column() && (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole)))
+        delegate_->setEditorData(editor_, editorIndex_);
+}
+
+void DBGrid::cancelRowEdit()
+{
+    Dataset *ds = dataset();
+    if (ds && ds->isOpen() && ds->isEditing())
+        ds->cancel();
+}
+
+bool DBGrid::handleRowKey(QKeyEvent *event)
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || !(options_ & GridOption::Editing))
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier)
+            return false;
+        commitPendingEdit();
+        ds->insert();
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            return false;
+        if (ds->isEmpty())
+            return true;
+        if ((options_ & GridOption::ConfirmDelete) && !prompter().okCancel(QStringLiteral("Delete record?")))
+            return true;
+        ds->remove();
+        return true;
+    case Qt::Key_Down:
+        if (mods != Qt::NoModifier)
+            return false;
+        commitPendingEdit();
+        if (ds->state() == DatasetState::Insert && !ds->isModified()) {
+            // An untouched new row at the end stays; one between rows is dropped
+            // by the move below it.
+            return ds->position() >= ds->recordCount() - 1;
+        }
+        if (ds->isEmpty() || ds->position() >= ds->recordCount() - 1) {
+            ds->append();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DBGrid::forwardKey(QKeyEvent *event)
+{
+    guard([&] {
+        if (!handleRowKey(event))
+            QTableView::keyPressEvent(event);
+    });
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    guard([&] {
+        if (!event->text().isEmpty())
+            emit keyTyped();
+        if (event->key() == Qt::Key_Escape && state() != EditingState) {
+            cancelRowEdit();
+            event->accept();
+            return;
+        }
+        if (handleRowKey(event)) {
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    });
+}
+
+void DBGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    guard([&] { openEditorIfWanted(); });
+    viewport()->update();
+}
+
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+// CancelOnExit: the focus went to another control of the same window. A dialog or
+// another window taking the focus is no exit from the grid.
+void DBGrid::focusMoved(QWidget *from, QWidget *to)
+{
+    if (!from || !to || !containsWidget(from) || containsWidget(to) || to->window() != window())
+        return;
+    viewport()->update();
+    if (!(options_ & GridOption::CancelOnExit))
+        return;
+    Dataset *ds = dataset();
+    if (ds && ds->isOpen() && ds->state() == DatasetState::Insert && !ds->isModified())
+        ds->cancel();
 }

@@ -1,23 +1,17 @@
 #pragma once
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
 
 #include <datamodule.h>
 
-class DatasetModel;
+#include "gridcolumn.h"
 
-// One column of a data grid: which field it shows and how.
-struct GridColumn {
-    QString fieldName;          // bound field, as the layout row spells it
-    QString title;              // "" shows the field name
-    int width = 64;             // pixels
-    bool readOnly = false;
-    bool visible = true;
-    QStringList pickList;       // non-empty: the cell editor is a drop-down of these values
-    Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
+class DatasetModel;
+class GridDelegate;
 
 // The option set of the old data grids.
 enum class GridOption {
@@ -38,7 +32,11 @@ Q_DECLARE_FLAGS(GridOptions, GridOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(GridOptions)
 
 // A data grid: a table view bound to a data source. The grid's current row and the
-// dataset's current row follow each other.
+// dataset's current row follow each other. Cells are edited in place through the
+// dataset's edit buffer; the row is stored when the user leaves it (the dataset posts
+// pending edits itself when it moves). Keys as in the old grids: Insert inserts a row
+// at the current position, Down on the last row appends one, Ctrl+Delete deletes the
+// current row, Escape cancels the row's edit.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -76,18 +74,63 @@ public:
     // current row alone when nothing is selected.
     QList<int> selectedPositions() const;
 
+    // Writes what the open cell editor holds into the dataset's current row (which
+    // then stays in edit mode until it is posted or left). The dataset asks for this
+    // itself before it posts or moves, so commands rarely need it; it is there for
+    // commands that read the row's values while the user may still be typing.
+    void commitPendingEdit();
+    // The cell editor open on the current cell, nullptr when none is open.
+    QWidget *cellEditor() const;
+
+    // The keyboard focus is on the grid or on its cell editor.
+    bool hasFocusWithin() const;
+
+    using QTableView::edit;
+
 Q_SIGNALS:
     void keyTyped();                    // a key was typed in the grid
     void cellClicked(int column);       // a cell of that (grid) column was clicked
     void columnEntered(int column);     // the current column changed to that one
     void cellDoubleClicked(int column);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
 private:
+    friend class GridDelegate;
+
     void viewCurrentRowChanged(const QModelIndex &current);
     void datasetCurrentRowChanged(int position);
+    void viewCurrentColumnChanged(const QModelIndex &current);
+    void focusMoved(QWidget *from, QWidget *to);
+    // Insert, Ctrl+Delete and Down on the last row; true when the key was used.
+    bool handleRowKey(QKeyEvent *event);
+    // A key the cell editor passes on to the grid.
+    void forwardKey(QKeyEvent *event);
+    void cancelRowEdit();
+    void applyColumnLayout();
+    void rememberWidth(int column, int width);
+    QStringList pickListFor(int column) const;
+    void openEditorIfWanted();
+    bool containsWidget(const QWidget *w) const;
 
     DataSource *source_ = nullptr;
     DatasetModel *model_ = nullptr;
+    GridDelegate *delegate_ = nullptr;
+    QVector<GridColumn> columns_;
+    QHash<QString, int> autoWidths_;   // widths the user gave columns that were not built
+    GridOptions options_;
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editorIndex_;
+    int lastColumn_ = 0;
     bool syncing_ = false;
+    bool committing_ = false;
+    bool layingOut_ = false;
     bool defaultDrawing_ = true;
 };

@@ -7,3 +7,11 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Settings"));
     setWindowTitle(QStringLiteral("Settings"));
 }
+
+// Start-up of the window: not built yet.
+void TSettings::FormCreate() {}
+
+void TSettings::done(int result)
+{
+    QDialog::done(result);
+}
