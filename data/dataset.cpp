@@ -26,6 +26,35 @@ QString shortestNumber(double d)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
+// The stored form "yyyy-MM-dd hh:mm:ss", recognised without the general parser:
+// grids show thousands of dates a second, and QDateTime's parser is slow.
+bool isCanonicalDateText(QStringView s, QDate *date = nullptr, QTime *time = nullptr)
+{
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    if (s.size() != qsizetype(sizeof pattern - 1))
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (pattern[i] == 'd' ? (c < u'0' || c > u'9') : c != char16_t(pattern[i]))
+            return false;
+    }
+    auto number = [&](int from, int digits) {
+        int v = 0;
+        for (int i = from; i < from + digits; ++i)
+            v = v * 10 + (s[i].unicode() - u'0');
+        return v;
+    };
+    const QDate d(number(0, 4), number(5, 2), number(8, 2));
+    const QTime t(number(11, 2), number(14, 2), number(17, 2));
+    if (!d.isValid() || !t.isValid())
+        return false;
+    if (date)
+        *date = d;
+    if (time)
+        *time = t;
+    return true;
+}
+
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
@@ -297,9 +326,10 @@ QVariant readCell(const char *&p, FieldType type)
         const QString s = QString::fromUtf8(p, qsizetype(n));
         p += n;
         if (type == FieldType::DateTime) {
-            const QDateTime dt = QDateTime::fromString(s, kDateFormat);
-            if (dt.isValid())
-                return dt;
+            QDate date;
+            QTime time;
+            if (isCanonicalDateText(s, &date, &time))
+                return QDateTime(date, time);
             const QDateTime other = parseDateTime(s);
             return other.isValid() ? QVariant(other) : QVariant(s);
         }
@@ -766,6 +796,21 @@ QString Dataset::textAt(int position, int field) const
 {
     if (field < 0 || field >= fields_.size())
         return {};
+    // A date stored in its canonical form is its own text: no round trip through
+    // QDateTime, whose local-time arithmetic costs more than the rest of a cell.
+    if (fields_[field].type == FieldType::DateTime && isOpen() && position >= 0 && position < recordCount() &&
+        !(isEditing() && position == pos_)) {
+        const char *p = store_.data() + rows_[size_t(storageIndexAt(position))];
+        for (int i = 0; i < field; ++i)
+            skipCell(p);
+        if (*p == TagText) {
+            ++p;
+            const quint64 n = getVarint(p);
+            const QString s = QString::fromUtf8(p, qsizetype(n));
+            if (isCanonicalDateText(s))
+                return s;
+        }
+    }
     return canonicalText(valueAt(position, field), fields_[field].type);
 }
 
