@@ -2,8 +2,14 @@
 #include "mainform.h"
 #include "startup.h"
 
+#include <QFile>
+
 int main(int argc, char **argv)
 {
+    // Without TZ the C library stats /etc/localtime at every local-time conversion;
+    // naming the same zone file explicitly lets it read the file once.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     VerodanApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Verodan"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERODAN_VERSION));
