@@ -13,7 +13,12 @@
 
 #include <datamodule.h>
 #include <dbgrid.h>
+#include <gridlayout.h>
 #include <librarywindow.h>
+#include <maingrids.h>
+#include <router.h>
+#include <settingsform.h>
+#include <storedqueryrunner.h>
 #include <verodantypes.h>
 
 #include <QCloseEvent>
@@ -325,6 +330,12 @@ void TMainForm::buildMiddle(QWidget *body)
         grid->viewport()->installEventFilter(this);
     }
     MainPageControl->installEventFilter(this);
+    Grid1->setOptions(GridOptionRules::designedOperationGrid());
+    for (DBGrid *grid : TabGrids)
+        grid->setOptions(GridOptionRules::designedTabGrid(grid == TabGrids[2]));
+    // The settings window's Save rebuilds these two grids only when typed into.
+    connect(Grid1, &DBGrid::keyTyped, this, guarded([this] { Grid1KeyPressed = true; }));
+    connect(TabGrids[4], &DBGrid::keyTyped, this, guarded([this] { ToolGridKeyPressed = true; }));
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             guarded([this](int column) { Grid1TitleClick(column); }));
 }
@@ -677,11 +688,33 @@ void TMainForm::saveOnClose()
     ini.writeString(S, Config::Key::SortField, PartSortCombo->currentText());
 }
 
-// Applies the EditAlways and HighlightLine options to the grids (settings window).
-void TMainForm::ApplyGridOptions() {}
+void TMainForm::ApplyGridOptions()
+{
+    const GridOptionRules::AppliedOptions o = GridOptionRules::apply(Grid1->options(), EditAlways, HighlightLine);
+    Grid1->setOptions(o.operationGrid);
+    for (DBGrid *grid : TabGrids)
+        grid->setOptions(o.tabGrids);
+    if (Router && o.routerGrids) {
+        Router->RouterGrid->setOptions(*o.routerGrids);
+        Router->RouterItemsGrid->setOptions(*o.routerGrids);
+    }
+}
 
-// Rebuilds the three stored-query lists (stored queries).
-void TMainForm::FillSQLComboBoxes() {}
+void TMainForm::FillSQLComboBoxes()
+{
+    const StoredQueries::Lists lists =
+        StoredQueryRun::prepareLists(Settings ? &Settings->SettingsSQLTable : nullptr, DataModule1->DropdownSQLTable);
+    auto fill = [](QComboBox *combo, const QStringList &entries) {
+        if (!combo)
+            return;
+        combo->clear();
+        combo->addItems(entries);
+        combo->setCurrentIndex(-1);
+    };
+    fill(SQLComboBox, lists.main);
+    fill(ProcessLibrary ? ProcessLibrary->LibrarySQLComboBox : nullptr, lists.processLibrary);
+    fill(Router ? Router->SQLComboBox : nullptr, lists.router);
+}
 
 void TMainForm::MainPageControlChange()
 {
@@ -726,7 +759,12 @@ void TMainForm::TeSpeedButton3Click() {}
 void TMainForm::TeSpeedButton2Click() {}
 void TMainForm::TeSpeedButton1Click() {}
 void TMainForm::PartFilterEditKeyPress() {}
-void TMainForm::SQLComboBoxChange() {}
+void TMainForm::SQLComboBoxChange()
+{
+    StoredQueryRun::mainWindow(DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
+                               {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(),
+                                ToolSortCombo->currentText()});
+}
 void TMainForm::TeThemeButton2Click() {}
 void TMainForm::TeThemeButton1Click() {}
 void TMainForm::TeThemeButton3Click() { close(); }
@@ -740,6 +778,36 @@ void TMainForm::Grid1TitleClick(int) {}
 void TMainForm::GridDblClick(DBGrid *) {}
 void TMainForm::GridMouseUp(DBGrid *) {}
 
-void TMainForm::BuildGridColumns(int) {}
-void TMainForm::ApplyPicklists() {}
-DBGrid *TMainForm::gridByNumber(int) const { return nullptr; }
+void TMainForm::BuildGridColumns(int number)
+{
+    const MainGridInfo *info = mainGridInfo(number);
+    if (!info)
+        return;
+    ShowStartupStep(QString::fromLatin1(info->stepCaption));
+    DBGrid *grid = gridByNumber(number);
+    grid->clearColumns();
+    grid->setColumns(buildMainGridColumns(*DataModule1, number));
+}
+
+void TMainForm::ApplyPicklists()
+{
+    ShowStartupStep(QStringLiteral("Set Picklists"));
+    for (DBGrid *grid : grids()) {
+        QVector<GridColumn> columns = grid->columns();
+        clearPicklists(columns);
+        grid->setColumns(columns);
+    }
+    for (int number = 1; number <= 8; ++number) {
+        ShowStartupStep(QString::fromLatin1(mainGridInfo(number)->picklistCaption));
+        DBGrid *grid = gridByNumber(number);
+        grid->setColumns(withPicklists(grid->columns(), MainPicklistTable));
+    }
+}
+
+DBGrid *TMainForm::gridByNumber(int number) const
+{
+    const MainGridInfo *info = mainGridInfo(number);
+    if (!info)
+        return nullptr;
+    return info->tabIndex < 0 ? Grid1 : TabGrids[size_t(info->tabIndex)];
+}

@@ -58,6 +58,7 @@ bool runStartup(const QStringList &arguments)
     // A start is always a fresh one (tests start several times in one process).
     Flags::StartupComplete = false;
     Flags::LibraryMissing = false;
+    Flags::StoredQueryGate = false;
 
     StartupForm = new TStartupForm;
     StartupForm->show();

@@ -1,5 +1,15 @@
 #include "librarywindow.h"
 
+#include <datamodule.h>
+#include <dropdownlist.h>
+#include <errorhandler.h>
+#include <settingsform.h>
+#include <storedqueryrunner.h>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
 TToolLibrary *ToolLibrary = nullptr;
 TFixtureLibrary *FixtureLibrary = nullptr;
 TGageLibrary *GageLibrary = nullptr;
@@ -28,6 +38,22 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
     setWindowTitle(kind_.caption);
     setMinimumSize(439, 251);
     resize(431, 224);
+
+    auto list = [this](const char *name) {
+        auto *combo = new QComboBox(this);
+        combo->setObjectName(QString::fromLatin1(name));
+        return combo;
+    };
+    TeComboBox2 = list("TeComboBox2");
+    TeComboBox1 = list("TeComboBox1");
+    TeComboBox3 = list("TeComboBox3");
+    auto *top = new QHBoxLayout;
+    top->setObjectName(QStringLiteral("FilterRow"));
+    for (QComboBox *combo : {TeComboBox2, TeComboBox1, TeComboBox3})
+        top->addWidget(combo);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addStretch(1);
 }
 
 TToolLibrary::TToolLibrary(QWidget *parent)
@@ -57,6 +83,31 @@ TProcessLibrary::TProcessLibrary(QWidget *parent)
                           "TabGrid1", 201),
                      parent)
 {
+    auto *sql = new DropDownList(this);
+    LibrarySQLComboBox = sql;
+    LibrarySQLComboBox->setObjectName(QStringLiteral("LibrarySQLComboBox"));
+    LibrarySQLComboBox->setProperty("tag", 2);
+    LibrarySQLComboBox->setMaxVisibleItems(10);
+    Param1 = new QLineEdit(this);
+    Param1->setObjectName(QStringLiteral("Param1"));
+    Param2 = new QLineEdit(this);
+    Param2->setObjectName(QStringLiteral("Param2"));
+    if (auto *row = findChild<QHBoxLayout *>(QStringLiteral("FilterRow"))) {
+        row->insertWidget(0, Param2);
+        row->insertWidget(0, Param1);
+        row->insertWidget(0, LibrarySQLComboBox);
+    }
+    connect(sql, &DropDownList::closedUp, this, guarded([this] { LibrarySQLComboBoxChange(); }));
+}
+
+void TProcessLibrary::LibrarySQLComboBoxChange()
+{
+    const QString table = Settings ? Settings->ProcessLibraryTableName : QStringLiteral("libraryprocess");
+    StoredQueryRun::RunLibraryStoredQuery(
+        LibrarySQLComboBox->property("tag").toInt(), LibrarySQLComboBox->currentText(),
+        {Param1->text(), Param2->text(), TeComboBox2->currentText(), TeComboBox1->currentText(),
+         TeComboBox3->currentText()},
+        DataModule1->ProcessQuery, DataModule1->DropdownSQLTable, table);
 }
 
 TinspectionLibrary::TinspectionLibrary(QWidget *parent)

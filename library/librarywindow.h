@@ -2,6 +2,9 @@
 #include <QString>
 #include <QWidget>
 
+class QComboBox;
+class QLineEdit;
+
 // What sets one library window apart from its six siblings. The seven windows are
 // one design; each member only names its datasets, tables, grids and button tags.
 struct LibraryKind {
@@ -25,6 +28,12 @@ public:
     const LibraryKind &kind() const { return kind_; }
     void FormCreate() {}
 
+    // Filter and sort lists: machine ("ALL" and the machines), first and second sort
+    // field ("None" and the field names).
+    QComboBox *TeComboBox1 = nullptr; // Sort1
+    QComboBox *TeComboBox2 = nullptr; // Machine
+    QComboBox *TeComboBox3 = nullptr; // Sort2
+
 private:
     LibraryKind kind_;
 };
@@ -47,10 +56,19 @@ public:
     explicit TGageLibrary(QWidget *parent = nullptr);
 };
 
+// The process library also runs stored queries: a read-only list (tag 2) of the
+// queries of groups 2 and 99, and two parameter fields.
 class TProcessLibrary : public TLibraryWindow {
     Q_OBJECT
 public:
     explicit TProcessLibrary(QWidget *parent = nullptr);
+
+    QComboBox *LibrarySQLComboBox = nullptr;
+    QLineEdit *Param1 = nullptr;
+    QLineEdit *Param2 = nullptr;
+
+    // Runs the entry chosen when the list closes.
+    void LibrarySQLComboBoxChange();
 };
 
 class TinspectionLibrary : public TLibraryWindow {

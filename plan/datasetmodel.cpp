@@ -172,7 +172,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !dataset_ || !editable_ || !index.isValid() || index.row() >= rows_
-        || index.column() >= columns_.size())
+        || index.column() >= columns_.size() || reportingError_)
         return false;
     const Column &c = columns_[index.column()];
     if (c.field < 0 || c.readOnly)
@@ -192,7 +192,11 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         dataset_->setValue(c.field, text);
         return true;
     } catch (...) {
-        // The field keeps its value; the user sees why and can type again.
+        // The field keeps its value; the user sees why and can type again. The message
+        // box takes the focus from the editor, which commits it once more: that
+        // second attempt is not reported again.
+        rejected_ = true;
+        const QScopedValueRollback<bool> reporting(reportingError_, true);
         showCurrentException();
         return false;
     }

@@ -43,6 +43,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Whether the last edit given to setData was refused by its field (the user has
+    // been told why). Cleared by clearRejected().
+    bool editRejected() const { return rejected_; }
+    void clearRejected() { rejected_ = false; }
+
     // Field name a column is bound to, as its column spells it ("" when out of range).
     QString fieldName(int column) const;
     // Index of that field in the dataset, -1 when the dataset has no such field.
@@ -102,4 +107,6 @@ private:
     bool editable_ = true;
     int indicatorRow_ = -1;       // row whose indicator cell shows a marker
     bool storing_ = false;
+    bool reportingError_ = false;
+    bool rejected_ = false;
 };

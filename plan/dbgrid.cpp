@@ -401,11 +401,13 @@ QWidget *DBGrid::cellEditor() const
     return state() == EditingState ? editor_.data() : nullptr;
 }
 
-void DBGrid::commitPendingEdit()
+bool DBGrid::commitPendingEdit()
 {
     if (!editor_ || state() != EditingState || committing_)
-        return;
+        return true;
+    model_->clearRejected();
     commitData(editor_);
+    return !model_->editRejected();
 }
 
 bool DBGrid::hasFocusWithin() const
@@ -509,6 +511,10 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
 void DBGrid::forwardKey(QKeyEvent *event)
 {
     guard([&] {
+        // A text the field refused keeps the cursor in its cell, as the old grid did:
+        // moving on would drop what was typed (and report it a second time).
+        if (event->key() != Qt::Key_Delete && !commitPendingEdit())
+            return;
         if (!handleRowKey(event))
             QTableView::keyPressEvent(event);
     });

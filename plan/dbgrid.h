@@ -9,27 +9,10 @@
 #include <datamodule.h>
 
 #include "gridcolumn.h"
+#include "gridoptions.h"
 
 class DatasetModel;
 class GridDelegate;
-
-// The option set of the old data grids.
-enum class GridOption {
-    Editing = 0x1,             // cells are edited in place
-    Titles = 0x2,              // column titles shown
-    Indicator = 0x4,           // row indicator column
-    ColumnResize = 0x8,        // the user can resize columns
-    ColLines = 0x10,
-    RowLines = 0x20,
-    Tabs = 0x40,               // Tab moves between cells
-    AlwaysShowSelection = 0x80, // selection stays visible without focus
-    ConfirmDelete = 0x100,     // ask before Ctrl+Delete deletes a row
-    CancelOnExit = 0x200,      // an inserted row left untouched is dropped
-    AlwaysShowEditor = 0x400,  // the cell editor is always open on the current cell
-    MultiSelect = 0x800,       // several rows selectable (Ctrl/Shift-click), shown highlighted
-};
-Q_DECLARE_FLAGS(GridOptions, GridOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(GridOptions)
 
 // A data grid: a table view bound to a data source. The grid's current row and the
 // dataset's current row follow each other. Cells are edited in place through the
@@ -78,7 +61,8 @@ public:
     // then stays in edit mode until it is posted or left). The dataset asks for this
     // itself before it posts or moves, so commands rarely need it; it is there for
     // commands that read the row's values while the user may still be typing.
-    void commitPendingEdit();
+    // False when the field refused the text (the user has been told).
+    bool commitPendingEdit();
     // The cell editor open on the current cell, nullptr when none is open.
     QWidget *cellEditor() const;
 

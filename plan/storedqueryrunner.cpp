@@ -83,4 +83,21 @@ void RunLibraryStoredQuery(int listTag, const QString &entry, const QStringList 
     processQuery.open();
 }
 
+StoredQueries::Lists prepareLists(Dataset *settingsSqlTable, Dataset &dropdownSqlTable)
+{
+    if (settingsSqlTable && settingsSqlTable->isOpen() && settingsSqlTable->isEditing()
+        && settingsSqlTable->isModified()) {
+        try {
+            settingsSqlTable->post();
+        } catch (...) {
+            // As before: what cannot be stored stays in the editor, the lists still fill.
+        }
+    }
+    if (dropdownSqlTable.isOpen())
+        dropdownSqlTable.refresh();
+    if (!settingsSqlTable)
+        return {};
+    return StoredQueries::buildLists(*settingsSqlTable);
+}
+
 } // namespace StoredQueryRun

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+#include <storedqueries.h>
+
 class Dataset;
 
 // Running a chosen stored query in each of the three windows that offer them. Each
@@ -35,5 +37,12 @@ void router(Dataset &routerQuery, Dataset &storedQueries, const QString &entry, 
 // placeholder leaves the library list as it was.
 void RunLibraryStoredQuery(int listTag, const QString &entry, const QStringList &params, Dataset &processQuery,
                            Dataset &storedQueries, const QString &processLibraryTable);
+
+// The three lists as FillSQLComboBoxes rebuilds them: a pending change of the
+// stored-query editor's row is stored first (an error is ignored: the row then stays
+// as typed), the look-up table is re-read, and the lists come from the editor's
+// dataset in its order. Without that dataset (no settings window) each list holds
+// only its empty entry.
+StoredQueries::Lists prepareLists(Dataset *settingsSqlTable, Dataset &dropdownSqlTable);
 
 } // namespace StoredQueryRun

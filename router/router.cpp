@@ -1,6 +1,10 @@
 #include "router.h"
 
+#include <datamodule.h>
 #include <dbgrid.h>
+#include <dropdownlist.h>
+#include <errorhandler.h>
+#include <storedqueryrunner.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,7 +20,9 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
         w->setObjectName(QString::fromLatin1(n));
         return w;
     };
-    SQLComboBox = static_cast<QComboBox *>(name(new QComboBox(this), "SQLComboBox"));
+    auto *sql = new DropDownList(this);
+    SQLComboBox = static_cast<QComboBox *>(name(sql, "SQLComboBox"));
+    connect(sql, &DropDownList::closedUp, this, guarded([this] { SQLComboBoxCloseUp(); }));
     TeEdit1 = static_cast<QLineEdit *>(name(new QLineEdit(this), "TeEdit1"));
     TeEdit2 = static_cast<QLineEdit *>(name(new QLineEdit(this), "TeEdit2"));
     PartFilterEdit = static_cast<QLineEdit *>(name(new QLineEdit(this), "PartFilterEdit"));
@@ -27,4 +33,11 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
                        static_cast<QWidget *>(TeEdit2), static_cast<QWidget *>(PartFilterEdit),
                        static_cast<QWidget *>(RouterGrid), static_cast<QWidget *>(RouterItemsGrid)})
         layout->addWidget(w);
+}
+
+void TRouter::SQLComboBoxCloseUp()
+{
+    TDataModule1 &dm = *DataModule1;
+    StoredQueryRun::router(dm.RouterQuery, dm.DropdownSQLTable, SQLComboBox->currentText(),
+                           {TeEdit1->text(), TeEdit2->text(), PartFilterEdit->text()}, dm.RefreshRouterItems);
 }

@@ -20,6 +20,9 @@ public:
     QLineEdit *TeEdit1 = nullptr;
     QLineEdit *TeEdit2 = nullptr;
     QLineEdit *PartFilterEdit = nullptr;
+
+    // Runs the stored query chosen when the list closes.
+    void SQLComboBoxCloseUp();
 };
 
 extern TRouter *Router;

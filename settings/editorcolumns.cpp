@@ -69,8 +69,11 @@ QVector<GridColumn> picklistEditorColumns()
 
 QVector<GridColumn> reportPackageEditorColumns()
 {
-    return {centredTitle(column(QStringLiteral("PACKAGE"), QStringLiteral("Package"), 150)),
-            centredTitle(column(QStringLiteral("REPORTS_MEMO"), QStringLiteral("List"), 300))};
+    // The list is edited in the memo window that a click on the cell opens: a cell
+    // editor would flatten its lines and, still open, write its old text back.
+    GridColumn list = centredTitle(column(QStringLiteral("REPORTS_MEMO"), QStringLiteral("List"), 300));
+    list.readOnly = true;
+    return {centredTitle(column(QStringLiteral("PACKAGE"), QStringLiteral("Package"), 150)), list};
 }
 
 QVector<GridColumn> storedQueryEditorColumns()

@@ -5,7 +5,9 @@
 #include <datamodule.h>
 
 #include "settingskeys.h"
+#include "settingspages.h"
 
+class ConfigFile;
 class DBGrid;
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,7 @@ class TSettings : public QDialog {
     Q_OBJECT
 public:
     explicit TSettings(QWidget *parent = nullptr);
+    ~TSettings() override;
 
     // Start-up of the window (runs once, inside the general error handler).
     void FormCreate();
@@ -112,33 +115,45 @@ public:
     void TeDBGrid19CellClick();
     void TeDBGrid4ColEnter();
 
+    // The data grid of page index (see settingsPages()), nullptr on General, Paths
+    // and User Menu; the dataset it edits likewise.
+    DBGrid *pageGrid(int index) const;
+    Dataset *pageDataset(int index) const;
+
     // Any close (Save, Cancel, Esc, the close box) stores the pending edits of the
     // editors that are committed on closing.
     void done(int result) override;
 
 private:
-    struct Page;
     void buildPages();
     QWidget *buildGeneralPage();
     QWidget *buildPathsPage();
     QWidget *buildUserMenuPage();
-    QWidget *buildEditorPage(const Page &page, int index);
+    QWidget *buildEditorPage(int index);
     void bindEditors(TDataModule1 &dm);
+    void fillUserMenuGrid(const UserMenuRows &rows);
     void createUserMenu(const UserMenuRows &rows);
+    void readTabs(const ConfigFile &ini);
+    void openOptionalTables(TDataModule1 &dm);
     void setUpLayoutEditors(TDataModule1 &dm);
+    void openStoredQueries();
     void applyTabCaptions();
     SavedSettings savedSettings() const;
+    void applySavedSettings(const SavedSettings &saved);
     UserMenuRows userMenuRows() const;
-    void commitOnClose();
     void chooseFolder(QLineEdit *field, const QString &caption);
     void chooseFile(QLineEdit *field, const QString &caption, const QString &filter);
-    QString configFilePath() const;
 
     std::array<QLineEdit *, 7> tabNames_{};
     std::array<QComboBox *, 7> tabSorts_{};
     // One data source and grid per page; none on General, Paths and User Menu.
-    std::array<DataSource, 24> pageSources_{};
-    std::array<DBGrid *, 24> pageGrids_{};
+    std::array<DataSource, SettingsPageCount> pageSources_{};
+    std::array<DBGrid *, SettingsPageCount> pageGrids_{};
+    // What creation filled from the configuration. Save writes the options and the
+    // tab names and tables only when they were filled: written unfilled, they would
+    // replace the configured values with false and empty ones.
+    bool tabsRead_ = false;
+    bool optionsShown_ = false;
 };
 
 extern TSettings *Settings;

@@ -161,13 +161,13 @@ void StartupTest::fullWorkspace()
     QCOMPARE(dm.ADOConnection1.fileName(), home_ + QStringLiteral("Verodan.mdb"));
     QCOMPARE(dm.ProgQuery.recordCount(), 3);
 
-    // Key-only updates where start-up sets them, and not on the two first layout tables.
+    // Key-only updates where start-up sets them (the settings window's editors set
+    // them on the two first layout tables too).
     for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.InspectionTable, &dm.RouterQuery,
                        &dm.RouterItemsQuery, &dm.SettingsGrid5Table, &dm.SettingsGrid15Table,
-                       &dm.SettingsControlLibraryTable, &dm.ReportsTable})
+                       &dm.SettingsControlLibraryTable, &dm.ReportsTable, &dm.SettingsProgramTable,
+                       &dm.SettingsToolLibraryGridTable})
         QVERIFY2(d->keyOnlyUpdates(), qPrintable(d->name()));
-    QVERIFY(!dm.SettingsProgramTable.keyOnlyUpdates());
-    QVERIFY(!dm.SettingsToolLibraryGridTable.keyOnlyUpdates());
 
     // No configuration file: designed geometry and defaults.
     QCOMPARE(MainForm->size(), QSize(650, 500));
@@ -189,7 +189,7 @@ void StartupTest::fullWorkspace()
     QVERIFY(MainForm->ToolSortCombo->findText(QStringLiteral("T_NUMBER")) > 0);
 
     // The tab-change handling ran once at the end.
-    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Process Library"));
+    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Tab1 Library"));
     QCOMPARE(MainForm->Grid1->model()->rowCount(), 3);
 }
 
@@ -231,7 +231,8 @@ void StartupTest::mainWindowControls()
     QStringList tabs;
     for (int i = 0; i < MainForm->MainPageControl->count(); ++i)
         tabs << MainForm->MainPageControl->tabText(i);
-    QCOMPARE(tabs, QStringList({"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"}));
+    // Without TabName keys the settings window captions them Tab1 .. Tab7.
+    QCOMPARE(tabs, QStringList({"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6", "Tab7"}));
 
     TDataModule1 &dm = *DataModule1;
     const std::array<Dataset *, 8> bound = {&dm.ProgQuery,       &dm.ProcessTable, &dm.ControlTable,
@@ -272,7 +273,12 @@ void StartupTest::missingDatabase()
     QFETCH(bool, libraryMissing);
 
     start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=900\nRedBar=180\nSortField=P_OPERATION\n"));
-    QCOMPARE(prompts_.texts(), QStringList{missingMessage(home_ + missing)});
+    QStringList expected{missingMessage(home_ + missing)};
+    // Without the settings database the settings window's grid building meets the
+    // closed layout tables, and says so.
+    if (missing == QLatin1String("settings.mdb"))
+        expected << QStringLiteral("SettingsProgramTable: Cannot perform this operation on a closed dataset");
+    QCOMPARE(prompts_.texts(), expected);
     QCOMPARE(prompts_.prompts().front().kind, Prompter::Kind::Message);
     QCOMPARE(Flags::StartupComplete, complete);
     QCOMPARE(Flags::LibraryMissing, libraryMissing);
@@ -304,15 +310,16 @@ void StartupTest::missingDatabase()
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     MainForm->MainPageControl->setCurrentIndex(4);
+    // The settings window names the tabs only once plan and library are open.
     QCOMPARE(MainForm->LibraryButton->toolTip(),
-             complete ? QStringLiteral("Tools Library") : QStringLiteral("Process Library"));
+             complete ? QStringLiteral("Tab5 Library") : QStringLiteral("Process Library"));
     QCOMPARE(MainForm->SplitterPos, complete ? 180 : 157);
     MainForm->close();
     QCOMPARE(iniValue(Config::Key::Height), QStringLiteral("420"));
     QCOMPARE(iniValue(Config::Key::Width), complete ? QStringLiteral("900") : QStringLiteral("650"));
     QCOMPARE(iniValue(Config::Key::RedBar), QString::number(complete ? 180 : 157));
     QCOMPARE(iniValue(Config::Key::SortField), complete ? QStringLiteral("P_OPERATION") : QString());
-    QCOMPARE(prompts_.prompts().size(), size_t(1));
+    QCOMPARE(prompts_.texts(), expected);
 }
 
 void StartupTest::databasePathWithoutSeparator()
