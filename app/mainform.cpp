@@ -731,7 +731,11 @@ void TMainForm::MainPageControlChange()
 void TMainForm::CustomItem1Click() {}
 void TMainForm::CustomItem3Click() {}
 void TMainForm::CustomItem4Click() {}
-void TMainForm::CustomItem6Click() {}
+void TMainForm::CustomItem6Click()
+{
+    if (Settings)
+        Settings->exec();
+}
 void TMainForm::CustomItem7Click() {}
 void TMainForm::CustomItem8Click() { close(); }
 void TMainForm::CustomItem9Click() {}

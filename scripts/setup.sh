@@ -7,6 +7,7 @@ packages=(
   qt6-image-formats-plugins qt6-gtk-platformtheme
   libsqlite3-dev sqlite3
   libbenchmark-dev
+  poppler-utils
   xvfb xauth dbus-x11
 )
 missing=()

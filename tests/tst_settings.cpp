@@ -83,6 +83,8 @@ private slots:
     void init();
     void cleanup();
 
+    void openedFromMainWindow_data();
+    void openedFromMainWindow();
     void userMenuSplitting_data();
     void userMenuSplitting();
     void pagesAndEditors();
@@ -196,6 +198,30 @@ void SettingsTest::showSettings()
 }
 
 // ---------------------------------------------------------------------------
+
+void SettingsTest::openedFromMainWindow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("File menu") << "menu";
+    QTest::newRow("tool bar") << "toolbar";
+}
+
+void SettingsTest::openedFromMainWindow()
+{
+    QFETCH(QString, from);
+    start(TW::All);
+    bool wasModal = false;
+    whenModalShows<TSettings>([&wasModal](TSettings *w) {
+        wasModal = w->isModal() || w->windowModality() != Qt::NonModal;
+        w->CancelButton->click();
+    });
+    if (from == QLatin1String("menu"))
+        MainForm->CustomItem6->trigger();
+    else
+        MainForm->TeThemeSpeedButton14->click();
+    QVERIFY(wasModal);
+    QVERIFY(!Settings->isVisible());
+}
 
 void SettingsTest::userMenuSplitting_data()
 {
