@@ -10,3 +10,10 @@ inline bool LibraryEdited = false;
 inline bool PrintingReport = false;
 inline bool ReportNameMissing = false;
 }
+
+#include <QStringList>
+
+// One copied item row as texts by column position. Position 0 (the row key) is
+// never filled; an empty list means nothing has been copied. Written by Copy Item
+// and a library window's Copy Row, read by Paste Item, emptied by Duplicate Operation.
+inline QStringList ItemClipboard;
