@@ -586,11 +586,12 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
         if (e.frame.right) sides << QStringLiteral("right");
         if (e.frame.bottom) sides << QStringLiteral("bottom");
         w.writeAttribute(QStringLiteral("frame"), sides.size() == 4 ? QStringLiteral("all") : sides.join(QLatin1Char(' ')));
-        if (e.frame.width != 0.5)
-            w.writeAttribute(QStringLiteral("frame-width"), num(e.frame.width));
-        if (e.frame.color != QColor(Qt::black))
-            w.writeAttribute(QStringLiteral("frame-color"), e.frame.color.name());
     }
+    // Kept without sides too: a frame switched off and on again keeps its pen.
+    if ((textual || e.kind == ElementKind::Image) && e.frame.width != 0.5)
+        w.writeAttribute(QStringLiteral("frame-width"), num(e.frame.width));
+    if ((textual || e.kind == ElementKind::Image) && e.frame.color != QColor(Qt::black))
+        w.writeAttribute(QStringLiteral("frame-color"), e.frame.color.name());
     if ((e.kind == ElementKind::Line || e.kind == ElementKind::Rect) && e.penWidth != 0.5)
         w.writeAttribute(QStringLiteral("pen-width"), num(e.penWidth));
     w.writeEndElement();
