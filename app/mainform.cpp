@@ -11,11 +11,17 @@
 #include "startupform.h"
 #include "theme.h"
 
+#include <cellactions.h>
+#include <copyprogram.h>
 #include <datamodule.h>
+#include <datasetmodel.h>
 #include <dbgrid.h>
 #include <gridlayout.h>
+#include <itemcommands.h>
+#include <itemtabs.h>
 #include <librarywindow.h>
 #include <maingrids.h>
+#include <operationlist.h>
 #include <router.h>
 #include <settingsform.h>
 #include <storedqueryrunner.h>
@@ -319,10 +325,16 @@ void TMainForm::buildMiddle(QWidget *body)
 
     for (DBGrid *grid : grids()) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QAbstractItemView::doubleClicked, this, guarded([this, grid] { GridDblClick(grid); }));
+        connect(grid, &DBGrid::cellDoubleClicked, this, guarded([this, grid] { GridDblClick(grid); }));
+        // The right button acts when released, then the item grids show their pop-up
+        // menu; the menu key opens the menu alone.
+        onRightButtonRelease(grid, guarded([this, grid](const QPoint &at) {
+            guard([&] { GridMouseUp(grid); });
+            if (grid != Grid1)
+                GridPopup->popup(at);
+        }));
         connect(grid, &QWidget::customContextMenuRequested, this,
                 guarded([this, grid](const QPoint &pos) {
-                    GridMouseUp(grid);
                     if (grid != Grid1)
                         GridPopup->popup(grid->viewport()->mapToGlobal(pos));
                 }));
@@ -723,14 +735,38 @@ void TMainForm::MainPageControlChange()
     if (!ToolLibrary || !FixtureLibrary || !GageLibrary || !ProcessLibrary || !inspectionLibrary ||
         !ControlLibrary || !SetupLibrary)
         return;
-    LibraryButton->setToolTip(MainPageControl->tabText(MainPageControl->currentIndex()) +
-                              QStringLiteral(" Library"));
+    const QString caption = ActiveTabCaption();
+    const int tab = ItemTabs::matchingTab(caption, ItemTabs::currentNames());
+    if (tab > 0) {
+        // In tab order, as ItemTabs numbers them.
+        TLibraryWindow *const libraries[ItemTabs::Count] = {ProcessLibrary, ControlLibrary, SetupLibrary,
+                                                             inspectionLibrary, ToolLibrary, FixtureLibrary,
+                                                             GageLibrary};
+        for (int n = 1; n <= ItemTabs::Count; ++n)
+            if (n != tab)
+                libraries[n - 1]->close();
+        // The item search offers this tab's columns, and no empty entry any more.
+        fillSorted(ToolSortCombo, ItemTabs::itemDataset(*DataModule1, tab)->fieldNames());
+        ToolSortCombo->setCurrentIndex(-1);
+        // Process, Control and Op. Detail libraries may have been edited elsewhere.
+        if ((tab == 1 || tab == 2 || tab == 4) && Flags::LibraryEdited) {
+            Flags::LibraryEdited = false;
+            Dataset *library = ItemTabs::libraryQuery(*DataModule1, tab);
+            if (library->isOpen())
+                library->refresh();
+        }
+    }
+    LibraryButton->setToolTip(caption + QStringLiteral(" Library"));
 }
 
 // Commands built by later work: each is reached through a guarded connection.
 void TMainForm::CustomItem1Click() {}
-void TMainForm::CustomItem3Click() {}
-void TMainForm::CustomItem4Click() {}
+void TMainForm::CustomItem3Click()
+{
+    if (CopyProgram)
+        CopyProgram->showForOperation();
+}
+void TMainForm::CustomItem4Click() { DeleteOperation(CommandOriginator::User); }
 void TMainForm::CustomItem6Click()
 {
     if (Settings)
@@ -739,11 +775,26 @@ void TMainForm::CustomItem6Click()
 void TMainForm::CustomItem7Click() {}
 void TMainForm::CustomItem8Click() { close(); }
 void TMainForm::CustomItem9Click() {}
-void TMainForm::CustomItem10Click() {}
-void TMainForm::CustomItem12Click() {}
-void TMainForm::CustomItem13Click() {}
-void TMainForm::CustomItem14Click() {}
-void TMainForm::CustomItem15Click() {}
+void TMainForm::CustomItem10Click() { ItemCommands::AddOperation(*DataModule1); }
+void TMainForm::CustomItem12Click()
+{
+    // The copy takes what the cell editor still holds.
+    DBGrid *grid = ActiveItemGrid();
+    if (grid && grid->dataset() && grid->commitPendingEdit())
+        ItemCommands::DeleteItem(*grid->dataset(), ItemClipboard);
+}
+void TMainForm::CustomItem13Click() { ItemCommands::InsertItem(*DataModule1); }
+void TMainForm::CustomItem14Click()
+{
+    DBGrid *grid = ActiveItemGrid();
+    if (grid && grid->dataset() && grid->commitPendingEdit())
+        ItemCommands::CopyItem(*grid->dataset(), ItemClipboard);
+}
+void TMainForm::CustomItem15Click()
+{
+    if (Dataset *items = ActiveItemDataset())
+        ItemCommands::PasteItem(*items, ItemClipboard, DataModule1->ProgQuery);
+}
 void TMainForm::CustomItem17Click() {}
 void TMainForm::CustomItem18Click() {}
 void TMainForm::CustomItem19Click() {}
@@ -752,7 +803,12 @@ void TMainForm::CustomItem21Click()
     if (AboutBox)
         AboutBox->exec();
 }
-void TMainForm::CustomItem25Click() {}
+void TMainForm::CustomItem25Click()
+{
+    Dataset *items = ActiveItemDataset();
+    if (items && items->isOpen())
+        items->refresh();
+}
 void TMainForm::TeThemeSpeedButton14Click() { CustomItem6Click(); }
 void TMainForm::TeThemeSpeedButton7Click() { CustomItem1Click(); }
 void TMainForm::TeThemeSpeedButton8Click() {}
@@ -760,27 +816,81 @@ void TMainForm::TeThemeSpeedButton4Click() { CustomItem10Click(); }
 void TMainForm::TeThemeSpeedButton5Click() { CustomItem3Click(); }
 void TMainForm::TeThemeSpeedButton6Click() { CustomItem4Click(); }
 void TMainForm::TeSpeedButton3Click() {}
-void TMainForm::TeSpeedButton2Click() {}
-void TMainForm::TeSpeedButton1Click() {}
-void TMainForm::PartFilterEditKeyPress() {}
+void TMainForm::TeSpeedButton2Click() { FilterOperations(); }
+void TMainForm::TeSpeedButton1Click() { SearchItems(); }
+void TMainForm::PartFilterEditKeyPress() { FilterOperations(); }
 void TMainForm::SQLComboBoxChange()
 {
     StoredQueryRun::mainWindow(DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
                                {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(),
                                 ToolSortCombo->currentText()});
 }
-void TMainForm::TeThemeButton2Click() {}
-void TMainForm::TeThemeButton1Click() {}
+void TMainForm::TeThemeButton2Click()
+{
+    Dataset *items = ActiveItemDataset();
+    if (items && items->isOpen() && ActiveTabSortsByNumber())
+        ItemCommands::MoveItemUp(*items);
+}
+void TMainForm::TeThemeButton1Click()
+{
+    Dataset *items = ActiveItemDataset();
+    if (items && items->isOpen() && ActiveTabSortsByNumber())
+        ItemCommands::MoveItemDown(*items);
+}
 void TMainForm::TeThemeButton3Click() { close(); }
-void TMainForm::TeThemeSpeedButton3Click() {}
+void TMainForm::TeThemeSpeedButton3Click()
+{
+    DBGrid *grid = ActiveItemGrid();
+    if (grid && grid->dataset() && grid->commitPendingEdit())
+        ItemCommands::CutItem(*grid->dataset(), ItemClipboard, ActiveTabCaption(), prompter());
+}
 void TMainForm::TeThemeSpeedButton1Click() { CustomItem14Click(); }
 void TMainForm::TeThemeSpeedButton2Click() { CustomItem15Click(); }
-void TMainForm::TeThemeSpeedButton12Click() {}
+void TMainForm::TeThemeSpeedButton12Click()
+{
+    if (Dataset *items = ActiveItemDataset())
+        ItemCommands::RenumberTools(*items);
+}
 void TMainForm::RefreshTabButtonClick() { CustomItem25Click(); }
 void TMainForm::LibraryButtonClick() {}
-void TMainForm::Grid1TitleClick(int) {}
-void TMainForm::GridDblClick(DBGrid *) {}
-void TMainForm::GridMouseUp(DBGrid *) {}
+void TMainForm::Grid1TitleClick(int column)
+{
+    TitleSortField = Grid1->datasetModel()->fieldName(column);
+    FilterOperations();
+}
+
+void TMainForm::FilterOperations()
+{
+    const OperationList::Inputs in{PartSortCombo->currentText(), PartFilterEdit->text(), TitleSortField,
+                                   ToolSortCombo->currentText(), ToolFilterEdit->text()};
+    // Cleared before the list opens: a title the database rejects must not stay to
+    // spoil every later rebuild.
+    TitleSortField.clear();
+    OperationList::reopen(DataModule1->ProgQuery, OperationList::filterStatement(in, ActiveItemTableName()));
+}
+
+void TMainForm::SearchItems()
+{
+    const OperationList::Inputs in{PartSortCombo->currentText(), PartFilterEdit->text(), QString(),
+                                   ToolSortCombo->currentText(), ToolFilterEdit->text()};
+    OperationList::reopen(DataModule1->ProgQuery, OperationList::searchStatement(in, ActiveItemTableName()));
+}
+
+void TMainForm::DeleteOperation(CommandOriginator originator)
+{
+    ItemCommands::DeleteOperation(*DataModule1, prompter(), originator);
+}
+// The setup tab grid has no special cells.
+void TMainForm::GridDblClick(DBGrid *grid)
+{
+    if (grid != TabGrids[2])
+        GridCellDoubleClick(grid);
+}
+void TMainForm::GridMouseUp(DBGrid *grid)
+{
+    if (grid != TabGrids[2])
+        GridCellRightButton(grid);
+}
 
 void TMainForm::BuildGridColumns(int number)
 {

@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class SplitterBar;
+enum class CommandOriginator;
 
 // The main window: the operation grid above the red splitter bar, the seven item tabs
 // below it, menus, tool bar, filter groups and item buttons. Its creation (FormCreate)
@@ -69,6 +70,15 @@ public:
     void LayoutPass();
     // The eight grids: Grid1, then TabGrid1 .. TabGrid7.
     std::array<DBGrid *, 8> grids() const;
+
+    // The operation list. TitleSortField holds the field of a clicked title of Grid1
+    // until the rebuild it starts has run.
+    QString TitleSortField;
+    void FilterOperations();
+    void SearchItems();
+    // Delete Operation, run from the menu or the tool bar (user) or by the automation
+    // interface; both ask first.
+    void DeleteOperation(CommandOriginator originator);
 
     // Menus
     QMenu *FileMenu = nullptr;

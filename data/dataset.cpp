@@ -1198,6 +1198,9 @@ void Dataset::beginInsert(int at)
         o->currentChanged(*this, pos_);
     if (afterInsert)
         afterInsert(*this);
+    // The new row has no key yet: its details are empty until it is stored.
+    for (Dataset *d : details_)
+        d->masterChanged();
 }
 
 void Dataset::checkBrowseMode()
@@ -1228,6 +1231,9 @@ void Dataset::cancel()
         setPosition(std::min(at, recordCount() - 1), false);
         for (Observer *o : observers_)
             o->currentChanged(*this, pos_);
+        // Back on a stored row: its details show again.
+        for (Dataset *d : details_)
+            d->masterChanged();
     } else {
         for (Observer *o : observers_)
             o->rowChanged(*this, pos_);

@@ -101,6 +101,14 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::MouseButtonDblClick && grid_->editorIndex_.isValid()) {
+            // The always-open editor covers its cell: a double click on it is one on
+            // the cell, as in the old grids. It is reported once the editor is done
+            // with the event, since the handler may open windows.
+            const int column = grid_->editorIndex_.column();
+            QMetaObject::invokeMethod(
+                grid_, [grid = grid_, column] { emit grid->cellDoubleClicked(column); }, Qt::QueuedConnection);
+        }
         if (editor && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (!key->text().isEmpty())
@@ -485,7 +493,7 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
             return false;
         if (ds->isEmpty())
             return true;
-        if ((options_ & GridOption::ConfirmDelete) && !prompter().okCancel(QStringLiteral("Delete record?")))
+        if ((options_ & GridOption::ConfirmDelete) && !prompter().okCancel(QStringLiteral("Delete record?"), {}, Prompter::Button::Cancel))
             return true;
         ds->remove();
         return true;

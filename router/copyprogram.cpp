@@ -1,9 +1,113 @@
 #include "copyprogram.h"
 
+#include "copyoperation.h"
+
+#include <datamodule.h>
+#include <errorhandler.h>
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
 TCopyProgram *CopyProgram = nullptr;
+
+namespace {
+
+template <class W, class... Args>
+W *named(const char *name, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+} // namespace
 
 TCopyProgram::TCopyProgram(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CopyProgram"));
     setWindowTitle(QStringLiteral("Copy Operation"));
+
+    TeThemeLabel1 = named<QLabel>("TeThemeLabel1", QStringLiteral("Copy"), this);
+    TeThemeLabel2 = named<QLabel>("TeThemeLabel2", QString(), this);
+    TeThemeLabel3 = named<QLabel>("TeThemeLabel3", QStringLiteral("To New"), this);
+    TeLabel1 = named<QLabel>("TeLabel1", QStringLiteral("Part Number"), this);
+    Edit1 = named<QLineEdit>("Edit1", this);
+    TeRadioButton2 = named<QRadioButton>("TeRadioButton2", QStringLiteral("Heading and Processes"), this);
+    TeRadioButton1 = named<QRadioButton>("TeRadioButton1", QStringLiteral("Heading Only"), this);
+    TeRadioButton2->setChecked(true);
+    auto *group = new QButtonGroup(this);
+    group->addButton(TeRadioButton2);
+    group->addButton(TeRadioButton1);
+    TeThemeButton1 = named<QPushButton>("TeThemeButton1", QStringLiteral("OK"), this);
+    TeThemeButton1->setDefault(true);
+    TeThemeButton2 = named<QPushButton>("TeThemeButton2", QStringLiteral("Cancel"), this);
+    connect(TeThemeButton1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(TeThemeButton2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(TeThemeLabel1, 0, 0);
+    fields->addWidget(TeThemeLabel2, 0, 1);
+    fields->addWidget(TeThemeLabel3, 1, 0);
+    fields->addWidget(TeLabel1, 1, 1);
+    fields->addWidget(Edit1, 2, 0, 1, 2);
+    fields->addWidget(TeRadioButton2, 3, 0, 1, 2);
+    fields->addWidget(TeRadioButton1, 4, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(TeThemeButton1);
+    buttons->addWidget(TeThemeButton2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+}
+
+void TCopyProgram::showForOperation()
+{
+    const Dataset &programs = DataModule1->ProgQuery;
+    setWindowTitle(QStringLiteral("Copy Operation"));
+    TeLabel1->setText(QStringLiteral("Part Number"));
+    Tag = 1;
+    TeThemeLabel2->setText(programs.isOpen() && programs.position() >= 0
+                               ? programs.text(QStringLiteral("P_PART_NUMBER"))
+                               : QString());
+    exec();
+}
+
+void TCopyProgram::showForRouter()
+{
+    const Dataset &routers = DataModule1->RouterQuery;
+    setWindowTitle(QStringLiteral("Copy Router"));
+    TeLabel1->setText(QStringLiteral("Router Number"));
+    Tag = 2;
+    TeThemeLabel2->setText(routers.isOpen() && routers.position() >= 0
+                               ? routers.text(QStringLiteral("routernumber"))
+                               : QString());
+    exec();
+}
+
+void TCopyProgram::BitBtn1Click()
+{
+    // The window closes whether the copy went through or stopped at an error (shown
+    // here; what was written stays).
+    guard([this] {
+        if (Tag == 1)
+            DuplicateOperation(*DataModule1, Edit1->text(),
+                               TeRadioButton2->isChecked() ? CopyScope::HeadingAndItems : CopyScope::HeadingOnly);
+        else if (Tag == 2)
+            DuplicateRouter(*DataModule1, Edit1->text());
+    });
+    accept();
+}
+
+void TCopyProgram::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Edit1->setFocus();
+    Edit1->selectAll();
 }

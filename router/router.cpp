@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include <cellactions.h>
 #include <datamodule.h>
 #include <dbgrid.h>
 #include <dropdownlist.h>
@@ -28,6 +29,9 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
     PartFilterEdit = static_cast<QLineEdit *>(name(new QLineEdit(this), "PartFilterEdit"));
     RouterGrid = static_cast<DBGrid *>(name(new DBGrid(this), "RouterGrid"));
     RouterItemsGrid = static_cast<DBGrid *>(name(new DBGrid(this), "RouterItemsGrid"));
+    // Memo, picture and hyperlink cells answer double clicks in both grids.
+    for (DBGrid *grid : {RouterGrid, RouterItemsGrid})
+        connect(grid, &DBGrid::cellDoubleClicked, this, guarded([grid] { GridCellDoubleClick(grid); }));
     auto *layout = new QVBoxLayout(this);
     for (QWidget *w : {static_cast<QWidget *>(SQLComboBox), static_cast<QWidget *>(TeEdit1),
                        static_cast<QWidget *>(TeEdit2), static_cast<QWidget *>(PartFilterEdit),

@@ -404,6 +404,12 @@ void DataTest::masterDetailFollowsAndInserts()
     prog.next();
     QCOMPARE(tools.recordCount(), 1);
     QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("C"));
+    // A new operation has no tools; cancelling it shows the current one's again.
+    prog.insert();
+    QCOMPARE(tools.recordCount(), 0);
+    prog.cancel();
+    QCOMPARE(tools.recordCount(), 1);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("C"));
     prog.setFilter(QStringLiteral("P_ID=2"));
     prog.setFiltered(true);
     QCOMPARE(tools.recordCount(), 4);

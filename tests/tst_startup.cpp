@@ -184,11 +184,11 @@ void StartupTest::fullWorkspace()
         parts << MainForm->PartSortCombo->itemText(i);
     QCOMPARE(parts, QStringList({"", "P_ID", "P_OPERATION", "P_PART_NUMBER", "p_report", "T_MACHINE"}));
     QCOMPARE(MainForm->PartSortCombo->currentIndex(), 0);
-    QCOMPARE(MainForm->ToolSortCombo->count(), dm.ToolTable.fieldCount() + 1);
+    // The tab-change handling ran once at the end: the item search list holds the
+    // active (first) tab's columns, without the empty entry.
+    QCOMPARE(MainForm->ToolSortCombo->count(), dm.ProcessTable.fieldCount());
     QCOMPARE(MainForm->ToolSortCombo->currentText(), QString());
-    QVERIFY(MainForm->ToolSortCombo->findText(QStringLiteral("T_NUMBER")) > 0);
-
-    // The tab-change handling ran once at the end.
+    QVERIFY(MainForm->ToolSortCombo->findText(QStringLiteral("T_NUMBER")) < 0);
     QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Tab1 Library"));
     QCOMPARE(MainForm->Grid1->model()->rowCount(), 3);
 }

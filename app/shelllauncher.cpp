@@ -1,0 +1,87 @@
+#include "shelllauncher.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+void launchForReal(const ShellRequest &request)
+{
+    switch (request.kind) {
+    case ShellRequest::Kind::StartProgram:
+        QProcess::startDetached(request.program, request.arguments);
+        break;
+    case ShellRequest::Kind::OpenDocument:
+        QDesktopServices::openUrl(request.url);
+        break;
+    case ShellRequest::Kind::Nothing:
+        break;
+    }
+}
+
+ShellLauncher &installedLauncher()
+{
+    static ShellLauncher launcher;
+    return launcher;
+}
+
+// The executable file a command names, or "" when it names none.
+QString executableFor(const QString &command)
+{
+    if (command.contains(QLatin1Char('/'))) {
+        const QFileInfo info(command);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(command);
+}
+
+// An address has a scheme of two or more letters; "C:..." is a drive, not a scheme.
+QUrl documentUrl(const QString &command)
+{
+    const QUrl url(command, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(QFileInfo(command).absoluteFilePath());
+}
+
+} // namespace
+
+ShellRequest shellRequest(const QString &file, const QString &parameters)
+{
+    QString command = file.trimmed();
+    // The shell takes a file name in double quotes as the name without them.
+    if (command.size() >= 2 && command.startsWith(QLatin1Char('"')) && command.endsWith(QLatin1Char('"')))
+        command = command.mid(1, command.size() - 2).trimmed();
+    ShellRequest request;
+    if (command.isEmpty())
+        return request;
+    const QString program = executableFor(command);
+    if (!program.isEmpty()) {
+        request.kind = ShellRequest::Kind::StartProgram;
+        request.program = program;
+        request.arguments = QProcess::splitCommand(parameters);
+    } else {
+        request.kind = ShellRequest::Kind::OpenDocument;
+        request.url = documentUrl(command);
+    }
+    return request;
+}
+
+ShellLauncher setShellLauncher(ShellLauncher launcher)
+{
+    ShellLauncher previous = std::move(installedLauncher());
+    installedLauncher() = std::move(launcher);
+    return previous;
+}
+
+void launchShellRequest(const ShellRequest &request)
+{
+    if (request.kind == ShellRequest::Kind::Nothing)
+        return;
+    if (installedLauncher())
+        installedLauncher()(request);
+    else
+        launchForReal(request);
+}

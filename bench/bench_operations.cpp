@@ -1,0 +1,269 @@
+// Operation list rebuilds and the multi-row item commands over the benchmark
+// workspace, each against the raw SQLite floor of the same statements measured in the
+// same run. Each benchmark reports x_raw: its time divided by the floor's.
+#include "benchworkspace.h"
+
+#include <connection.h>
+#include <datamodule.h>
+#include <dataset.h>
+#include <itemcommands.h>
+#include <operationlist.h>
+#include <prompter.h>
+
+#include <QDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char *const ItemTables[] = {"Tools", "Process", "Setup", "Control", "Inspection", "Fixtures", "Gages"};
+
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Reads every value of a result the cheapest way SQLite allows; firstKey receives the
+// first column of the first row.
+qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr)
+{
+    qint64 values = 0;
+    const int n = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (firstKey && values == 0)
+            *firstKey = sqlite3_column_int64(stmt, 0);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
+            case SQLITE_NULL: break;
+            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+            }
+            ++values;
+        }
+    }
+    return values;
+}
+
+// The data module on the benchmark workspace with the item lists following the list.
+struct Workspace {
+    TDataModule1 dm;
+    Workspace()
+    {
+        dm.ADOConnection1.open(QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb")));
+        dm.ProgQuery.setSql(QStringLiteral("select * from programs where P_ID=1"));
+        dm.ProgQuery.open();
+        for (Dataset *d : dm.itemTables())
+            d->open();
+    }
+    SqlConnection &conn() { return dm.ADOConnection1; }
+
+    // Floor of a list rebuild: the statement stepped with every value read, then the
+    // seven item statements for its first operation.
+    double rawListSeconds(const QString &statement)
+    {
+        double best = 1e9;
+        for (int round = 0; round < 4; ++round) { // the first round only warms the cache
+            const auto t0 = Clock::now();
+            sqlite3_stmt *stmt = conn().prepareFresh(statement);
+            qint64 first = -1;
+            benchmark::DoNotOptimize(stepAll(stmt, &first));
+            sqlite3_finalize(stmt);
+            readItems(first);
+            if (round > 0)
+                best = std::min(best, seconds(t0));
+        }
+        return best;
+    }
+    void readItems(qint64 operation)
+    {
+        for (const char *table : ItemTables) {
+            sqlite3_stmt *s = conn().prepareCached(
+                QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"").arg(QLatin1String(table)));
+            sqlite3_bind_int64(s, 1, operation);
+            benchmark::DoNotOptimize(stepAll(s));
+            sqlite3_reset(s);
+        }
+    }
+
+    // A new operation with rowsPerTable rows in each of the given tables; its key.
+    qint64 makeOperation(int rowsPerTable, int tables)
+    {
+        Transaction t(conn());
+        conn().executeNative(QStringLiteral("INSERT INTO programs(P_PART_NUMBER, P_OPERATION) VALUES('ZZ-BENCH', '10')"));
+        const qint64 id = conn().lastInsertId();
+        for (int k = 0; k < tables; ++k)
+            for (int i = 0; i < rowsPerTable; ++i)
+                conn().executeNative(QStringLiteral("INSERT INTO \"%1\"(S_ID, S_NUMBER, T_MEMO) VALUES(?, ?, 'bench row')")
+                                         .arg(QLatin1String(ItemTables[k])),
+                                     {id, double(i) + 0.5});
+        t.commit();
+        return id;
+    }
+    void dropOperation(qint64 id)
+    {
+        Transaction t(conn());
+        for (const char *table : ItemTables)
+            conn().executeNative(QStringLiteral("DELETE FROM \"%1\" WHERE S_ID=?").arg(QLatin1String(table)), {id});
+        conn().executeNative(QStringLiteral("DELETE FROM programs WHERE P_ID=?"), {id});
+        t.commit();
+    }
+};
+
+void listRebuild(benchmark::State &state, const OperationList::Inputs &in, bool search)
+{
+    Workspace w;
+    const QString statement = search ? OperationList::searchStatement(in, QStringLiteral("Tools"))
+                                     : OperationList::filterStatement(in, QStringLiteral("Tools"));
+    const double raw = w.rawListSeconds(statement);
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        // As the window does it: build the statement, replace and reopen.
+        const QString built = search ? OperationList::searchStatement(in, QStringLiteral("Tools"))
+                                     : OperationList::filterStatement(in, QStringLiteral("Tools"));
+        OperationList::reopen(w.dm.ProgQuery, built);
+        total += seconds(t0);
+        rows = w.dm.ProgQuery.recordCount();
+    }
+    state.counters["x_raw"] = total / double(state.iterations()) / raw;
+    state.counters["raw_ms"] = raw * 1000;
+    state.counters["rows"] = rows;
+}
+
+void BM_FilterOperationsMode2(benchmark::State &state)
+{
+    listRebuild(state, {QStringLiteral("P_PART_NUMBER"), QStringLiteral("PN-10"), {}, {}, {}}, false);
+}
+
+void BM_FilterOperationsMode3(benchmark::State &state)
+{
+    listRebuild(state, {{}, {}, QStringLiteral("P_PART_NUMBER"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("Center")},
+                false);
+}
+
+void BM_SearchItems(benchmark::State &state)
+{
+    listRebuild(state, {{}, {}, {}, QStringLiteral("T_DESCRIPTION"), QStringLiteral("Center")}, true);
+}
+
+// RenumberItems over a tool list of 200 rows whose numbers all need changing.
+void BM_RenumberItems200(benchmark::State &state)
+{
+    constexpr int Rows = 200;
+    Workspace w;
+    const qint64 id = w.makeOperation(Rows, 1);
+    w.dm.ProgQuery.setSql(QStringLiteral("select * from programs where P_ID=%1").arg(id));
+    w.dm.ProgQuery.open();
+    Dataset &tools = w.dm.ToolTable;
+    std::vector<qint64> keys;
+    for (int p = 0; p < tools.recordCount(); ++p)
+        keys.push_back(tools.valueAt(p, tools.fieldIndex(QStringLiteral("S_COUNTER"))).toLongLong());
+    const QString shift = QStringLiteral("UPDATE Tools SET S_NUMBER = S_NUMBER + 0.5 WHERE S_ID=%1").arg(id);
+
+    // The floor: the same 200 updates by key, prepared once, in one transaction.
+    double raw = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        w.conn().executeNative(shift);
+        const auto t0 = Clock::now();
+        sqlite3_stmt *s = w.conn().prepareCached(QStringLiteral("UPDATE \"Tools\" SET \"S_NUMBER\"=? WHERE \"S_COUNTER\"=?"));
+        w.conn().begin();
+        for (int i = 0; i < Rows; ++i) {
+            sqlite3_bind_double(s, 1, double(i));
+            sqlite3_bind_int64(s, 2, keys[size_t(i)]);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        w.conn().commit();
+        raw = std::min(raw, seconds(t0));
+    }
+
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.conn().executeNative(shift);
+        tools.refresh();
+        tools.moveTo(Rows / 2);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        ItemCommands::RenumberItems(tools);
+        total += seconds(t0);
+    }
+    w.dm.ProgQuery.close();
+    w.dropOperation(id);
+    state.counters["x_raw"] = total / double(state.iterations()) / raw;
+    state.counters["raw_us"] = raw * 1e6;
+}
+
+// Delete Operation on an operation with 140 item rows (20 in each list). Each round
+// makes the operation it deletes, so the workspace stays as it was.
+void BM_DeleteOperation140(benchmark::State &state)
+{
+    constexpr int PerTable = 20;
+    Workspace w;
+    ScriptedPrompter yes;
+    PrompterScope scope(yes);
+
+    // The floor: the same deletes by key in one transaction, then the item lists of the
+    // operation that becomes current.
+    double raw = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 id = w.makeOperation(PerTable, 7);
+        std::vector<std::pair<int, qint64>> rows;
+        for (int k = 0; k < 7; ++k) {
+            sqlite3_stmt *s = w.conn().prepareCached(
+                QStringLiteral("select S_COUNTER from \"%1\" where S_ID=?").arg(QLatin1String(ItemTables[k])));
+            sqlite3_bind_int64(s, 1, id);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                rows.emplace_back(k, sqlite3_column_int64(s, 0));
+            sqlite3_reset(s);
+        }
+        const auto t0 = Clock::now();
+        w.conn().begin();
+        for (const auto &[k, key] : rows) {
+            sqlite3_stmt *s = w.conn().prepareCached(
+                QStringLiteral("DELETE FROM \"%1\" WHERE \"S_COUNTER\"=?").arg(QLatin1String(ItemTables[k])));
+            sqlite3_bind_int64(s, 1, key);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_stmt *p = w.conn().prepareCached(QStringLiteral("DELETE FROM \"programs\" WHERE \"P_ID\"=?"));
+        sqlite3_bind_int64(p, 1, id);
+        sqlite3_step(p);
+        sqlite3_reset(p);
+        w.conn().commit();
+        w.readItems(1);
+        raw = std::min(raw, seconds(t0));
+    }
+
+    double total = 0;
+    int left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 id = w.makeOperation(PerTable, 7);
+        w.dm.ProgQuery.setSql(QStringLiteral("select * from programs where P_ID in (%1, 1) order by P_ID desc").arg(id));
+        w.dm.ProgQuery.open();
+        yes.clear();
+        yes.push(Prompter::Button::Yes);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        ItemCommands::DeleteOperation(w.dm, yes, CommandOriginator::User);
+        total += seconds(t0);
+        left = w.dm.ProgQuery.recordCount();
+    }
+    state.counters["x_raw"] = total / double(state.iterations()) / raw;
+    state.counters["raw_us"] = raw * 1e6;
+    state.counters["ops_left"] = left;
+}
+
+} // namespace
+
+BENCHMARK(BM_FilterOperationsMode2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterOperationsMode3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchItems)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenumberItems200)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_DeleteOperation140)->Unit(benchmark::kMicrosecond)->Iterations(30);

@@ -1,0 +1,358 @@
+#include "itemcommands.h"
+
+#include <connection.h>
+#include <datamodule.h>
+#include <dataset.h>
+#include <prompter.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+#include <sqlite3.h>
+
+namespace ItemCommands {
+
+namespace {
+
+const QString NumberField = QStringLiteral("S_NUMBER");
+const QString CounterField = QStringLiteral("S_COUNTER");
+
+// Groups a command's writes in one transaction for speed. Ending it commits also when
+// an error ends the command, so the rows written before the error stay written, as
+// they would one statement at a time. Inside a group that is already open it does
+// nothing (a move runs a renumbering inside its own group).
+class WriteGroup {
+public:
+    explicit WriteGroup(SqlConnection *c)
+    {
+        if (c && c->isOpen() && sqlite3_get_autocommit(c->handle())) {
+            c->begin();
+            conn_ = c;
+        }
+    }
+    ~WriteGroup()
+    {
+        try {
+            finish();
+        } catch (...) {
+            // The command's own error is already on its way; this one would hide it.
+        }
+    }
+    void commit() { finish(); }
+    WriteGroup(const WriteGroup &) = delete;
+    WriteGroup &operator=(const WriteGroup &) = delete;
+
+private:
+    void finish()
+    {
+        SqlConnection *c = conn_;
+        conn_ = nullptr;
+        // Some failures (a full disk, a lost lock) end the transaction by themselves.
+        if (!c || sqlite3_get_autocommit(c->handle()))
+            return;
+        try {
+            c->commit();
+        } catch (...) {
+            try {
+                c->rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    SqlConnection *conn_ = nullptr;
+};
+
+bool hasCurrentRow(const Dataset &d)
+{
+    return d.isOpen() && d.position() >= 0 && d.recordCount() > 0;
+}
+
+bool isWhole(double v)
+{
+    return std::isfinite(v) && v == std::floor(v);
+}
+
+double numberAt(const Dataset &d, int position)
+{
+    const QVariant v = d.valueAt(position, d.fieldIndex(NumberField));
+    return v.isNull() ? std::nan("") : v.toDouble();
+}
+
+// Edits the current row (as the old code did for every row it visited) and stores it
+// only when the value really changes.
+void storeValue(Dataset &d, const QString &field, const QVariant &value)
+{
+    d.edit();
+    const QVariant old = d.value(field);
+    const bool same = old.isNull() || value.isNull() ? old.isNull() == value.isNull() : old == value;
+    if (!same)
+        d.setValue(field, value);
+    d.checkBrowseMode();
+}
+
+// The current row's number, renumbering the list first when it is not one of
+// 0 .. n - 1.
+double wholeNumber(Dataset &d)
+{
+    const double c = numberAt(d, d.position());
+    if (c >= 0 && c <= d.recordCount() - 1 && isWhole(c))
+        return c;
+    RenumberItems(d);
+    return numberAt(d, d.position());
+}
+
+// The list is read ordered by number; after numbers changed it is read again so that
+// the rows show in their new order, with the moved row still current.
+void reorder(Dataset &d)
+{
+    d.refresh();
+}
+
+} // namespace
+
+QString deleteOperationQuestion(const QString &partNumber)
+{
+    return QStringLiteral("Delete ") + partNumber + QStringLiteral(" and all its Processes?");
+}
+
+QString cutQuestion(const QString &tabCaption)
+{
+    return QStringLiteral("Delete ") + tabCaption + QStringLiteral(" item?");
+}
+
+bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator originator)
+{
+    // The automation interface asks the user exactly as the menu does.
+    Q_UNUSED(originator);
+    Dataset &operations = dm.ProgQuery;
+    QString part;
+    if (hasCurrentRow(operations) && operations.hasField(QStringLiteral("p_part_number")))
+        part = operations.text(QStringLiteral("p_part_number"));
+    // No is the default: Enter, or a run that cannot show the question, deletes nothing.
+    if (prompter.yesNo(deleteOperationQuestion(part), {}, Prompter::Button::No) != Prompter::Button::Yes)
+        return false;
+
+    WriteGroup group(&dm.ADOConnection1);
+    for (Dataset *items : {&dm.ToolTable, &dm.ProcessTable, &dm.SetupTable, &dm.ControlTable,
+                           &dm.InspectionTable, &dm.FixtureTable, &dm.GageTable}) {
+        // A row still being typed is stored (or an untouched new one dropped) before
+        // counting, so the count is of rows that exist.
+        if (items->isOpen())
+            items->checkBrowseMode();
+        const int n = items->recordCount();
+        items->first();
+        for (int i = 0; i < n; ++i)
+            items->remove();
+    }
+    operations.remove();
+    group.commit();
+    return true;
+}
+
+void AddOperation(TDataModule1 &dm)
+{
+    dm.ProgQuery.insert();
+    // The new row has no key yet: the item lists read the rows of "no operation".
+    for (Dataset *items : dm.itemTables())
+        if (items->isOpen())
+            items->refresh();
+}
+
+void InsertItem(TDataModule1 &dm)
+{
+    dm.ToolTable.insert();
+}
+
+void CopyItem(const Dataset &items, QStringList &clipboard)
+{
+    if (!hasCurrentRow(items))
+        return;
+    const int n = items.fieldCount();
+    QStringList copied;
+    copied.reserve(n + 1);
+    for (int p = 0; p <= n; ++p)
+        copied << QString();
+    for (int p = 1; p < n; ++p)
+        copied[p] = items.text(p);
+    clipboard = copied;
+}
+
+void DeleteItem(Dataset &items, QStringList &clipboard)
+{
+    if (!hasCurrentRow(items))
+        return;
+    CopyItem(items, clipboard);
+    items.remove();
+}
+
+bool CutItem(Dataset &items, QStringList &clipboard, const QString &tabCaption, Prompter &prompter)
+{
+    if (!hasCurrentRow(items))
+        return false;
+    CopyItem(items, clipboard);
+    if (!prompter.okCancel(cutQuestion(tabCaption), {}, Prompter::Button::Cancel))
+        return false;
+    items.remove();
+    return true;
+}
+
+void PasteItem(Dataset &items, const QStringList &clipboard, const Dataset &operations)
+{
+    if (clipboard.isEmpty())
+        return;
+    const int n = items.fieldCount();
+    items.insert();
+    for (int p = 1; p < n && p < clipboard.size(); ++p) {
+        // A copied empty value (a null one reads as empty too) stays empty.
+        const QString &text = clipboard[p];
+        items.setValue(p, text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    if (hasCurrentRow(operations) && items.hasField(QStringLiteral("S_ID")) &&
+        operations.hasField(QStringLiteral("P_ID")))
+        items.setValue(QStringLiteral("S_ID"), operations.value(QStringLiteral("P_ID")));
+    items.post();
+}
+
+void RenumberItems(Dataset &items)
+{
+    items.checkBrowseMode();
+    const int n = items.recordCount();
+    if (n == 0)
+        return;
+    const QVariant current = items.value(CounterField);
+    const FieldDef &number = items.field(NumberField);
+    const FieldDef &key = items.field(CounterField);
+    const int numberIndex = items.fieldIndex(NumberField);
+    const int keyIndex = items.fieldIndex(CounterField);
+    SqlConnection *conn = items.connection();
+    if (!number.baseTable.isEmpty() && key.primaryKey &&
+        key.baseTable.compare(number.baseTable, Qt::CaseInsensitive) == 0) {
+        // Row by row through one statement by key, then one re-read of the list:
+        // going through the edit buffer costs three times the writes themselves.
+        const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"=? WHERE \"%3\"=?")
+                                .arg(number.baseTable, number.baseColumn, key.baseColumn);
+        // The numbers follow the display order as it was read.
+        std::vector<std::pair<QVariant, int>> rows;
+        rows.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = items.valueAt(i, numberIndex);
+            if (v.isNull() || v.toDouble() != double(i))
+                rows.emplace_back(items.valueAt(i, keyIndex), i);
+        }
+        if (rows.empty())
+            return;
+        try {
+            WriteGroup group(conn);
+            sqlite3_stmt *stmt = conn->prepareCached(sql);
+            for (const auto &[rowKey, i] : rows) {
+                sqlite3_bind_double(stmt, 1, double(i));
+                bindValue(stmt, 2, rowKey);
+                const int rc = sqlite3_step(stmt);
+                sqlite3_reset(stmt);
+                conn->noteWrite();
+                if (rc != SQLITE_DONE)
+                    conn->raise();
+                if (sqlite3_changes(conn->handle()) == 0)
+                    throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have "
+                                                       "been changed since it was last read."));
+            }
+            group.commit();
+        } catch (...) {
+            // Show what was written before the error; the error itself goes on.
+            try {
+                items.refresh();
+            } catch (...) {
+            }
+            throw;
+        }
+        items.refresh(); // keeps the current row by its key
+        return;
+    }
+    WriteGroup group(conn);
+    // Changing numbers does not reorder the rows already read, so position i is the
+    // row that gets number i.
+    for (int i = 0; i < n; ++i) {
+        items.moveTo(i);
+        storeValue(items, NumberField, double(i));
+    }
+    group.commit();
+    items.locate(CounterField, current);
+}
+
+void MoveItemDown(Dataset &items)
+{
+    items.checkBrowseMode();
+    const int n = items.recordCount();
+    if (n == 0)
+        return;
+    WriteGroup group(items.connection());
+    double c = wholeNumber(items);
+    const int p = items.position();
+    if (p >= n - 1) {
+        group.commit();
+        return;
+    }
+    const double m = numberAt(items, p + 1);
+    if (!(isWhole(m) && m == c + 1)) {
+        RenumberItems(items);
+        c = numberAt(items, p);
+    }
+    // Three stores, each leaving the rows in a sensible order should the next fail:
+    // the row first moves just past its neighbour, then both take whole numbers.
+    storeValue(items, NumberField, (c + 1) + 0.1);
+    items.moveTo(p + 1);
+    storeValue(items, NumberField, c);
+    items.moveTo(p);
+    storeValue(items, NumberField, c + 1);
+    group.commit();
+    reorder(items);
+}
+
+void MoveItemUp(Dataset &items)
+{
+    items.checkBrowseMode();
+    const int n = items.recordCount();
+    const int p = items.position();
+    if (n == 0 || p <= 0)
+        return;
+    WriteGroup group(items.connection());
+    double c = wholeNumber(items);
+    const double m = numberAt(items, p - 1);
+    if (!(isWhole(m) && m == c - 1)) {
+        RenumberItems(items);
+        c = numberAt(items, p);
+    }
+    storeValue(items, NumberField, (c - 2) + 0.1);
+    items.moveTo(p - 1);
+    storeValue(items, NumberField, c);
+    items.moveTo(p);
+    storeValue(items, NumberField, c - 1);
+    group.commit();
+    reorder(items);
+}
+
+bool RenumberTools(Dataset &items)
+{
+    const QString field = QStringLiteral("t_number");
+    if (!items.isOpen() || !items.hasField(field))
+        return false;
+    items.checkBrowseMode();
+    const int n = items.recordCount();
+    WriteGroup group(items.connection());
+    int counter = 1;
+    for (int i = 0; i < n; ++i) {
+        items.moveTo(i);
+        const QString text = items.text(field);
+        const bool star = text == QLatin1String("*");
+        if (!text.isEmpty() && !star)
+            storeValue(items, field, items.field(field).isNumeric() ? QVariant(counter) : QVariant(QString::number(counter)));
+        if (!star)
+            ++counter;
+    }
+    group.commit();
+    return true;
+}
+
+} // namespace ItemCommands
