@@ -11,6 +11,7 @@
 #include <prompter.h>
 
 #include <QDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sqlite3.h>
@@ -165,9 +166,15 @@ void BM_RenumberItems200(benchmark::State &state)
         keys.push_back(tools.valueAt(p, tools.fieldIndex(QStringLiteral("S_COUNTER"))).toLongLong());
     const QString shift = QStringLiteral("UPDATE Tools SET S_NUMBER = S_NUMBER + 0.5 WHERE S_ID=%1").arg(id);
 
-    // The floor: the same 200 updates by key, prepared once, in one transaction.
-    double raw = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    // The floor: the same 200 updates by key, prepared once, in one transaction, and
+    // the list read again (the command shows the new order). Both sides are medians:
+    // now and then a commit also writes the log back into the database, and a mean
+    // of one side against a best of the other would compare different things.
+    constexpr int Rounds = 50;
+    sqlite3_stmt *list = w.conn().prepareFresh(
+        QStringLiteral("select * from Tools where S_ID=? order by S_ID, S_NUMBER"));
+    std::vector<double> rawTimes;
+    for (int round = 0; round < Rounds; ++round) {
         w.conn().executeNative(shift);
         const auto t0 = Clock::now();
         sqlite3_stmt *s = w.conn().prepareCached(QStringLiteral("UPDATE \"Tools\" SET \"S_NUMBER\"=? WHERE \"S_COUNTER\"=?"));
@@ -179,10 +186,14 @@ void BM_RenumberItems200(benchmark::State &state)
             sqlite3_reset(s);
         }
         w.conn().commit();
-        raw = std::min(raw, seconds(t0));
+        sqlite3_bind_int64(list, 1, id);
+        benchmark::DoNotOptimize(stepAll(list));
+        sqlite3_reset(list);
+        rawTimes.push_back(seconds(t0));
     }
+    sqlite3_finalize(list);
 
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         w.conn().executeNative(shift);
@@ -191,12 +202,18 @@ void BM_RenumberItems200(benchmark::State &state)
         state.ResumeTiming();
         const auto t0 = Clock::now();
         ItemCommands::RenumberItems(tools);
-        total += seconds(t0);
+        times.push_back(seconds(t0));
     }
     w.dm.ProgQuery.close();
     w.dropOperation(id);
-    state.counters["x_raw"] = total / double(state.iterations()) / raw;
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double raw = median(rawTimes);
+    state.counters["x_raw"] = median(times) / raw;
     state.counters["raw_us"] = raw * 1e6;
+    state.counters["median_us"] = median(times) * 1e6;
 }
 
 // Delete Operation on an operation with 140 item rows (20 in each list). Each round
