@@ -15,7 +15,9 @@ void SqlConnection::open(const QString &fileName, bool create)
     if (!create && !QFileInfo::exists(fileName))
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(fileName));
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection belongs to the one thread that made it: no per-call mutex, which
+    // otherwise costs as much as reading the values of a large result.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
