@@ -316,7 +316,8 @@ QVariant readCell(const char *&p, FieldType type)
         p += sizeof d;
         switch (type) {
         case FieldType::Boolean: return d != 0.0;
-        case FieldType::Integer: return d == std::floor(d) ? QVariant(qint64(d)) : QVariant(d);
+        // A whole number beyond 64 bits stays a double: converting it is undefined.
+        case FieldType::Integer: return d == std::floor(d) && std::abs(d) < 9.2e18 ? QVariant(qint64(d)) : QVariant(d);
         case FieldType::Text: case FieldType::Memo: return shortestNumber(d);
         default: return d;
         }
@@ -792,24 +793,70 @@ QVariant Dataset::valueAt(int position, int field) const
     return readCell(p, fields_[field].type);
 }
 
+namespace {
+
+// The text of a stored cell straight from its bytes, the same text canonicalText()
+// gives for the value readCell() makes of it, without the QVariant in between: the
+// grids ask for thousands of these a second. False where only the long way applies
+// (dates not in their stored form, booleans stored as text, blobs).
+bool storedCellText(const char *p, FieldType type, QString &out)
+{
+    if (type == FieldType::Blob)
+        return false;
+    const char tag = *p++;
+    switch (tag) {
+    case TagNull:
+        out.clear();
+        return true;
+    case TagInt: {
+        const quint64 z = getVarint(p);
+        const qint64 i = qint64(z >> 1) ^ -qint64(z & 1);
+        if (type == FieldType::Boolean)
+            out = i != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        else if (type == FieldType::Float)
+            out = shortestNumber(double(i));
+        else
+            out = QString::number(i);
+        return true;
+    }
+    case TagFloat: {
+        double d;
+        memcpy(&d, p, sizeof d);
+        if (type == FieldType::Boolean)
+            out = d != 0.0 ? QStringLiteral("True") : QStringLiteral("False");
+        else if (type == FieldType::Integer && d == std::floor(d) && std::abs(d) < 9.2e18)
+            out = QString::number(qint64(d));
+        else if (type == FieldType::DateTime)
+            return false;
+        else
+            out = shortestNumber(d);
+        return true;
+    }
+    case TagText: {
+        if (type == FieldType::Boolean)
+            return false;
+        const quint64 n = getVarint(p);
+        out = QString::fromUtf8(p, qsizetype(n));
+        return type != FieldType::DateTime || isCanonicalDateText(out);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString Dataset::textAt(int position, int field) const
 {
     if (field < 0 || field >= fields_.size())
         return {};
-    // A date stored in its canonical form is its own text: no round trip through
-    // QDateTime, whose local-time arithmetic costs more than the rest of a cell.
-    if (fields_[field].type == FieldType::DateTime && isOpen() && position >= 0 && position < recordCount() &&
-        !(isEditing() && position == pos_)) {
+    if (isOpen() && position >= 0 && position < recordCount() && !(isEditing() && position == pos_)) {
         const char *p = store_.data() + rows_[size_t(storageIndexAt(position))];
         for (int i = 0; i < field; ++i)
             skipCell(p);
-        if (*p == TagText) {
-            ++p;
-            const quint64 n = getVarint(p);
-            const QString s = QString::fromUtf8(p, qsizetype(n));
-            if (isCanonicalDateText(s))
-                return s;
-        }
+        QString text;
+        if (storedCellText(p, fields_[field].type, text))
+            return text;
     }
     return canonicalText(valueAt(position, field), fields_[field].type);
 }

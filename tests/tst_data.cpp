@@ -59,6 +59,7 @@ private Q_SLOTS:
     void conversions_data();
     void conversions();
     void canonicalTexts();
+    void storedTextsMatchValues();
     void fieldNamesAndJoin();
     void postWritesOnlyChangedColumns();
     void insertReadsKeyBackAndDeleteRemoves();
@@ -188,6 +189,29 @@ void DataTest::canonicalTexts()
     QCOMPARE(canonicalText(false, FieldType::Boolean), QStringLiteral("False"));
     QCOMPARE(canonicalText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), FieldType::DateTime), QStringLiteral("2024-01-02 03:04:05"));
     QCOMPARE(canonicalText(QVariant(), FieldType::Integer), QString());
+}
+
+// Grids read cell texts straight from storage; that text must be the one the value
+// gives, for every declared type and every way SQLite may have stored the cell.
+void DataTest::storedTextsMatchValues()
+{
+    QTemporaryDir dir;
+    SqlConnection conn;
+    conn.open(dir.filePath(QStringLiteral("t.db")), true);
+    conn.executeNative(QStringLiteral(
+        "create table t (k INTEGER PRIMARY KEY, i INTEGER, f REAL, b BOOLEAN, d DATETIME, s TEXT COLLATE NOCASE, m MEMO)"));
+    const QStringList cells = {"NULL", "0", "-7", "12345678901", "2.5", "4.0", "0.1", "'12'", "'abc'", "'true'",
+                               "'No'", "'2024-01-02 03:04:05'", "'2024-02-30 00:00:00'", "'1/2/2024'", "''", "1e300"};
+    for (const QString &v : cells)
+        conn.executeNative(QStringLiteral("insert into t (i, f, b, d, s, m) values (%1, %1, %1, %1, %1, %1)").arg(v));
+    Dataset d(QStringLiteral("T"), &conn);
+    d.setSql(QStringLiteral("select * from t order by k"));
+    d.open();
+    for (int row = 0; row < d.recordCount(); ++row)
+        for (int f = 1; f < d.fieldCount(); ++f)
+            QVERIFY2(d.textAt(row, f) == canonicalText(d.valueAt(row, f), d.fields()[f].type),
+                     qPrintable(QStringLiteral("%1 in %2: %3 / %4").arg(cells[row], d.fields()[f].name, d.textAt(row, f),
+                                                                      canonicalText(d.valueAt(row, f), d.fields()[f].type))));
 }
 
 void DataTest::fieldNamesAndJoin()
