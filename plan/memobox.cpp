@@ -1,18 +1,18 @@
 #include "memobox.h"
 
+#include "okstrip.h"
+
 #include <dataset.h>
 #include <errorhandler.h>
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QHBoxLayout>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
 #include <QUrl>
-#include <QVBoxLayout>
 
 TMemoBox *MemoBox = nullptr;
 
@@ -48,19 +48,7 @@ TMemoBox::TMemoBox(QWidget *parent) : QDialog(parent)
     TeDBMemo1->viewport()->setAcceptDrops(false);
     setAcceptDrops(true);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *strip = new QHBoxLayout;
-    strip->addStretch(1);
-    strip->addWidget(OKButton);
-    strip->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->addWidget(TeDBMemo1, 1);
-    layout->addLayout(strip);
+    OKButton = layOutWithOkStrip(this, TeDBMemo1);
 
     resize(330, 148);
 }

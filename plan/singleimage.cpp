@@ -1,12 +1,12 @@
 #include "singleimage.h"
 
+#include "okstrip.h"
+
 #include <QDir>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <stdexcept>
 
 TSingleImage *SingleImage = nullptr;
@@ -47,19 +47,7 @@ TSingleImage::TSingleImage(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Image"));
 
     Image1 = new PictureView(this);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *strip = new QHBoxLayout;
-    strip->addStretch(1);
-    strip->addWidget(OKButton);
-    strip->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->addWidget(Image1, 1);
-    layout->addLayout(strip);
+    OKButton = layOutWithOkStrip(this, Image1);
 
     setMinimumSize(200, 150);
     resize(272, 214);
