@@ -10,6 +10,7 @@
 #include <singleimage.h>
 #include <startup.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -119,36 +119,24 @@ private:
     QVariant stored(const QString &table, const QString &field) const;
     QString picture(const QString &name, const QSize &size) const;
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
-    QList<ShellRequest> launched_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void CellsTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
-    launched_.clear();
-    setShellLauncher([this](const ShellRequest &r) { launched_ << r; });
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void CellsTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    setShellLauncher({});
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 void CellsTest::start()
 {
-    TW::create(home_, TW::All);
-    const QString plan = home_ + QStringLiteral("Verodan.mdb");
+    TW::create(program_->home(), TW::All);
+    const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
     QString sql;
     for (const char *table : {"programs", "Process", "Setup"})
         for (const QString &column : QString::fromLatin1(SpecialColumns).split(QStringLiteral(", ")))
@@ -186,7 +174,7 @@ QVariant CellsTest::stored(const QString &table, const QString &field) const
 
 QString CellsTest::picture(const QString &name, const QSize &size) const
 {
-    const QString file = home_ + name;
+    const QString file = program_->home() + name;
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     image.save(file, "PNG");
@@ -250,8 +238,8 @@ void CellsTest::hyperlinkSplit()
 
     QCOMPARE(splitHyperlink(text), (HyperlinkParts{file, parameters}));
     LaunchHyperlink(text);
-    QCOMPARE(launched_.size(), 1);
-    const ShellRequest &r = launched_.front();
+    QCOMPARE(program_->launched.size(), 1);
+    const ShellRequest &r = program_->launched.front();
     if (!program.isEmpty()) {
         QCOMPARE(r.kind, ShellRequest::Kind::StartProgram);
         QCOMPARE(r.program, program);
@@ -299,16 +287,16 @@ void CellsTest::doubleClick()
     const QVariant before = stored(table, field);
     const QString chosen = picture(QStringLiteral("chosen.png"), QSize(4, 4));
     if (choose)
-        prompts_.pushText(chosen);
+        program_->prompts.pushText(chosen);
     else
-        prompts_.push(Prompter::Button::Cancel);
+        program_->prompts.push(Prompter::Button::Cancel);
 
     ModalWatch modal([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
     doubleClickOn(g->viewport(), cell);
     QTest::qWait(50);
 
     QStringList filters;
-    for (const Prompter::Prompt &p : prompts_.prompts())
+    for (const Prompter::Prompt &p : program_->prompts.prompts())
         filters << p.filter;
     QCOMPARE(filters, filter.isEmpty() ? QStringList() : QStringList{filter});
     QCOMPARE(modal.titles, memoTitle.isEmpty() ? QStringList() : QStringList{memoTitle});
@@ -369,10 +357,10 @@ void CellsTest::rightButton()
     QCOMPARE(modal.titles, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (!shown.isEmpty())
         QCOMPARE(pictureSize, QSize(40, 20));
-    QCOMPARE(launched_.size(), launches ? 1 : 0);
+    QCOMPARE(program_->launched.size(), launches ? 1 : 0);
     if (launches)
-        QCOMPARE(launched_.front().arguments, (QStringList{"-c", "exit 0"}));
-    const QStringList messages = prompts_.texts(Prompter::Kind::Message);
+        QCOMPARE(program_->launched.front().arguments, (QStringList{"-c", "exit 0"}));
+    const QStringList messages = program_->prompts.texts(Prompter::Kind::Message);
     if (message.isEmpty()) {
         QCOMPARE(messages, QStringList());
     } else {
@@ -406,7 +394,7 @@ void CellsTest::pictureWindow()
     window.Image1->resize(200, 200);
     QCOMPARE(window.Image1->pictureRect(), QRect(0, 75, 200, 50));
 
-    const QString file = home_ + QStringLiteral("broken.jpg");
+    const QString file = program_->home() + QStringLiteral("broken.jpg");
     if (!content.isEmpty()) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));

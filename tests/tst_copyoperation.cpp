@@ -8,6 +8,7 @@
 #include <startup.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QAction>
@@ -15,10 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-#include <functional>
 
 namespace TW = TestWorkspace;
 
@@ -33,18 +32,6 @@ struct ItemRows {
 };
 const ItemRows SourceItems[] = {{"Tools", 3},   {"Process", 1}, {"Control", 1},  {"Setup", 1},
                                 {"Inspection", 1}, {"Fixtures", 1}, {"Gages", 1}};
-
-// Runs fn with the active modal window once it is a Window (a dialog run by exec()).
-template <class Window>
-void whenModalShows(std::function<void(Window *)> fn)
-{
-    QTimer::singleShot(10, [fn] {
-        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget()))
-            fn(w);
-        else
-            whenModalShows<Window>(fn);
-    });
-}
 
 } // namespace
 
@@ -71,26 +58,18 @@ private:
     QVariantList row(const QString &table, const QString &keyColumn, qint64 key) const;
     void verifyCopiedItems(qint64 newId, bool withItems) const;
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void CopyOperationTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void CopyOperationTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 // Operation 1 (PN-0001) has tools numbered 5, 1, 2 (stored in that order) and one row
@@ -98,8 +77,8 @@ void CopyOperationTest::cleanup()
 // has no part number. Router R-1 links four operations, R-2 one.
 void CopyOperationTest::start()
 {
-    TW::create(home_, TW::All);
-    const QString plan = home_ + QStringLiteral("Verodan.mdb");
+    TW::create(program_->home(), TW::All);
+    const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
     TW::exec(plan, QStringLiteral("ALTER TABLE programs ADD COLUMN P_CYCLE_TIME REAL;"
                                   "ALTER TABLE programs ADD COLUMN P_DATE DATETIME;"
                                   "ALTER TABLE programs ADD COLUMN P_NOTE TEXT;"
@@ -198,7 +177,7 @@ void CopyOperationTest::duplicateFromMainWindow()
     QCOMPARE(count(QStringLiteral("select count(*) from programs where P_PART_NUMBER='NEW-1' and P_ID=%1").arg(newId)), 1);
     verifyCopiedItems(newId, true);
     QVERIFY(ItemClipboard.isEmpty());
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void CopyOperationTest::duplicateOperation_data()
@@ -272,7 +251,7 @@ void CopyOperationTest::errorKeepsWhatWasWritten()
     }
     // What was written is stored for good: another connection sees it.
     SqlConnection other;
-    other.open(home_ + QStringLiteral("Verodan.mdb"));
+    other.open(program_->home() + QStringLiteral("Verodan.mdb"));
     const qint64 newId = other.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER='NEW'")).toLongLong();
     QVERIFY(newId > 0);
     QStringList copied;
@@ -340,7 +319,7 @@ void CopyOperationTest::duplicateRouter()
     QCOMPARE(count(QStringLiteral("select count(*) from programs")), operations);
     QVERIFY(!dm.RouterOpLinkTable.filtered());
     QCOMPARE(dm.RouterOpLinkTable.recordCount(), 9);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 QTEST_MAIN(CopyOperationTest)

@@ -10,10 +10,10 @@
 #include <startup.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -85,40 +85,28 @@ private slots:
 private:
     void startProgram(const QString &settingsSql, const QString &ini = {});
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
-    bool started_ = false;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void GridLayoutTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void GridLayoutTest::cleanup()
 {
-    if (started_)
-        destroyApplicationObjects();
-    started_ = false;
-    qunsetenv("VERODAN_HOME");
-    setPrompter(nullptr);
+    program_.reset();
 }
 
 void GridLayoutTest::startProgram(const QString &settingsSql, const QString &ini)
 {
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    TW::create(home_, TW::All);
-    TW::addOperations(home_ + QStringLiteral("Verodan.mdb"), 2, 1);
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 2, 1);
     if (!settingsSql.isEmpty())
-        TW::exec(home_ + QStringLiteral("settings.mdb"), settingsSql);
+        TW::exec(program_->home() + QStringLiteral("settings.mdb"), settingsSql);
     if (!ini.isEmpty())
-        TW::writeIni(home_, ini);
-    started_ = true;
+        TW::writeIni(program_->home(), ini);
     QVERIFY(runStartup());
     QVERIFY(MainForm && Router);
 }
@@ -165,8 +153,8 @@ void GridLayoutTest::rules()
     QFETCH(QStringList, built);
     QFETCH(QStringList, lists);
 
-    const QString planFile = home_ + QStringLiteral("Verodan.mdb");
-    const QString settingsFile = home_ + QStringLiteral("settings.mdb");
+    const QString planFile = program_->home() + QStringLiteral("Verodan.mdb");
+    const QString settingsFile = program_->home() + QStringLiteral("settings.mdb");
     TW::createPlan(planFile);
     TW::createSettings(settingsFile);
     QString sql;
@@ -201,8 +189,8 @@ void GridLayoutTest::rules()
 void GridLayoutTest::closedLayoutTableIsAnError()
 {
     SqlConnection plan, settings;
-    TW::createPlan(home_ + QStringLiteral("Verodan.mdb"));
-    plan.open(home_ + QStringLiteral("Verodan.mdb"));
+    TW::createPlan(program_->home() + QStringLiteral("Verodan.mdb"));
+    plan.open(program_->home() + QStringLiteral("Verodan.mdb"));
     Dataset tools(QStringLiteral("ToolTable"), &plan);
     tools.setTableName(QStringLiteral("Tools"));
     tools.open();

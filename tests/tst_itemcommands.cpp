@@ -9,13 +9,12 @@
 #include <startup.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QToolButton>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -103,7 +102,7 @@ private slots:
     void unknownTabDoesNothing();
 
 private:
-    QString plan() const { return home_ + QStringLiteral("Verodan.mdb"); }
+    QString plan() const { return program_->home() + QStringLiteral("Verodan.mdb"); }
     // Operation 1 with tool rows numbered as given (created in that order).
     void makeTools(const QStringList &numbers, const QStringList &toolNumbers = {});
     void start();
@@ -113,39 +112,25 @@ private:
         QVERIFY(a);
         a->trigger();
     }
-    void click(const char *button) const
-    {
-        auto *b = MainForm->findChild<QToolButton *>(QLatin1String(button));
-        QVERIFY(b);
-        b->click();
-    }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void ItemCommandsTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
     ItemClipboard.clear();
 }
 
 void ItemCommandsTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 void ItemCommandsTest::makeTools(const QStringList &numbers, const QStringList &toolNumbers)
 {
-    TW::create(home_);
+    TW::create(program_->home());
     QString sql = QStringLiteral("INSERT INTO programs(P_ID, P_PART_NUMBER) VALUES(1, 'PN-1');");
     for (int i = 0; i < numbers.size(); ++i)
         sql += QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER) VALUES(1, %1, '%2');")
@@ -155,10 +140,10 @@ void ItemCommandsTest::makeTools(const QStringList &numbers, const QStringList &
 
 void ItemCommandsTest::start()
 {
-    TW::writeIni(home_, QString::fromLatin1(TabIni));
+    TW::writeIni(program_->home(), QString::fromLatin1(TabIni));
     QVERIFY(runStartup());
     QVERIFY(MainForm && Settings);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void ItemCommandsTest::moves_data()
@@ -291,7 +276,7 @@ void ItemCommandsTest::pasteByPosition()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    TW::create(home_);
+    TW::create(program_->home());
     TW::exec(plan(), QStringLiteral(
                          "INSERT INTO programs(P_ID, P_PART_NUMBER) VALUES(1, 'PN-1'), (2, 'PN-2');"
                          "INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER, T_DESCRIPTION) VALUES(1, 3, 42, 1, 'T9', 'Drill');"
@@ -350,7 +335,7 @@ void ItemCommandsTest::deleteOperation()
 {
     QFETCH(int, answer);
     QFETCH(int, originator);
-    TW::create(home_);
+    TW::create(program_->home());
     TW::addOperations(plan(), 3, 2);
     TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber) VALUES(1, 'R1');"
                                     "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES(1, 2, 1), (1, 3, 2);"
@@ -359,14 +344,14 @@ void ItemCommandsTest::deleteOperation()
     SqlConnection &conn = DataModule1->ADOConnection1;
     DataModule1->ProgQuery.moveTo(1);
     if (answer >= 0)
-        prompts_.push(Button(answer));
+        program_->prompts.push(Button(answer));
     if (CommandOriginator(originator) == CommandOriginator::User) {
         click("TeThemeSpeedButton6");
     } else {
         MainForm->DeleteOperation(CommandOriginator::Automation);
     }
-    QCOMPARE(prompts_.texts(), QStringList({"Delete PN-0002 and all its Processes?"}));
-    QCOMPARE(prompts_.prompts().front().kind, Prompter::Kind::YesNo);
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete PN-0002 and all its Processes?"}));
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::YesNo);
 
     const bool deleted = answer == int(Button::Yes);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from programs where P_ID=2")), deleted ? 0 : 1);
@@ -385,11 +370,11 @@ void ItemCommandsTest::deleteOperation()
 
 void ItemCommandsTest::deleteOnEmptyList()
 {
-    TW::create(home_);
+    TW::create(program_->home());
     start();
-    prompts_.push(Button::Yes);
+    program_->prompts.push(Button::Yes);
     trigger("CustomItem4");
-    const QStringList shown = prompts_.texts();
+    const QStringList shown = program_->prompts.texts();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], QStringLiteral("Delete  and all its Processes?"));
     QCOMPARE(shown[1], QStringLiteral("ProgQuery: Cannot perform this operation on an empty dataset"));
@@ -398,7 +383,7 @@ void ItemCommandsTest::deleteOnEmptyList()
 // A row the database refuses ends the command; what was written before stays written.
 void ItemCommandsTest::errorsKeepWhatWasWritten()
 {
-    TW::create(home_);
+    TW::create(program_->home());
     TW::addOperations(plan(), 2, 2);
     TW::exec(plan(), QStringLiteral(
                          "CREATE TRIGGER locked BEFORE DELETE ON Process WHEN old.S_ID=1 AND old.S_NUMBER=2 "
@@ -435,20 +420,20 @@ void ItemCommandsTest::errorsKeepWhatWasWritten()
 
 void ItemCommandsTest::cutAsksWithTabCaption()
 {
-    TW::create(home_);
+    TW::create(program_->home());
     TW::addOperations(plan(), 1, 2);
     start();
     MainForm->MainPageControl->setCurrentIndex(6);
     Dataset &gages = DataModule1->GageTable;
     gages.moveTo(1);
-    prompts_.push(Button::Cancel);
+    program_->prompts.push(Button::Cancel);
     click("TeThemeSpeedButton3");
-    QCOMPARE(prompts_.texts(), QStringList({"Delete Gages item?"}));
-    QCOMPARE(prompts_.prompts().front().kind, Prompter::Kind::OkCancel);
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete Gages item?"}));
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::OkCancel);
     QCOMPARE(gages.recordCount(), 2);
     QCOMPARE(ItemClipboard.value(5), QStringLiteral("Gages 1.2")); // copied all the same
 
-    prompts_.push(Button::Ok);
+    program_->prompts.push(Button::Ok);
     click("TeThemeSpeedButton3");
     QCOMPARE(gages.recordCount(), 1);
     QCOMPARE(count(DataModule1->ADOConnection1, QStringLiteral("select count(*) from Gages")), 1);
@@ -502,12 +487,12 @@ void ItemCommandsTest::itemCommandsFromWindow()
     tools.post();
     QCOMPARE(texts(conn, QStringLiteral("select S_NUMBER from Tools where T_NUMBER='NEW'")), QStringList({"0.5"}));
     QCOMPARE(DataModule1->ProcessTable.recordCount(), 0);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void ItemCommandsTest::operationCommandsFromWindow()
 {
-    TW::create(home_);
+    TW::create(program_->home());
     TW::addOperations(plan(), 2, 1);
     start();
     Dataset &list = DataModule1->ProgQuery;
@@ -523,7 +508,7 @@ void ItemCommandsTest::operationCommandsFromWindow()
     QCOMPARE(list.asInteger(QStringLiteral("P_ID")), 3); // the key comes from the database
     trigger("CustomItem10");
     QCOMPARE(list.state(), DatasetState::Insert);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void ItemCommandsTest::unknownTabDoesNothing()
@@ -539,7 +524,7 @@ void ItemCommandsTest::unknownTabDoesNothing()
     QCOMPARE(ItemClipboard.size(), 3);
     QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select S_NUMBER from Tools order by S_COUNTER")),
              QStringList({"3", "7"}));
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 QTEST_MAIN(ItemCommandsTest)

@@ -9,13 +9,13 @@
 #include <settingsform.h>
 #include <startup.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -64,12 +64,6 @@ private:
     void start();
     QComboBox *combo(const char *name) const { return MainForm->findChild<QComboBox *>(QLatin1String(name)); }
     QLineEdit *edit(const char *name) const { return MainForm->findChild<QLineEdit *>(QLatin1String(name)); }
-    void click(const char *name) const
-    {
-        auto *b = MainForm->findChild<QToolButton *>(QLatin1String(name));
-        QVERIFY(b);
-        b->click();
-    }
     void choose(const char *comboName, const QString &text) const
     {
         QComboBox *c = combo(comboName);
@@ -79,43 +73,35 @@ private:
         c->setCurrentIndex(i);
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void OperationListTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void OperationListTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 // Operations PN-0001 .. PN-0003 (operation 10), then O'BRIEN (20) and 12-A (30); each
 // of the first three has tools T1 and T2, O'BRIEN has tools T15, T16 and T5.
 void OperationListTest::start()
 {
-    TW::create(home_);
-    const QString plan = home_ + QStringLiteral("Verodan.mdb");
+    TW::create(program_->home());
+    const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
     TW::addOperations(plan, 3, 2);
     TW::exec(plan, QStringLiteral(
                        "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(4, 'O''BRIEN', '20', 'MILL');"
                        "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(5, '12-A', '30', 'MILL');"
                        "INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER) VALUES(4, 1, 'T15'), (4, 2, 'T16'), (4, 3, 'T5');"));
-    TW::writeIni(home_, QString::fromLatin1(TabIni));
+    TW::writeIni(program_->home(), QString::fromLatin1(TabIni));
     QVERIFY(runStartup());
     QVERIFY(MainForm && Settings);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void OperationListTest::filterStatement_data()
@@ -255,7 +241,7 @@ void OperationListTest::filterFromControls()
     const QString before = list.sql();
     QTest::keyClick(edit("ToolFilterEdit"), Qt::Key_Return);
     QCOMPARE(list.sql(), before);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void OperationListTest::titleClick()
@@ -296,7 +282,7 @@ void OperationListTest::titleClick()
                                         "T_NUMBER like 'T1%' order by P_PART_NUMBER"));
     QCOMPARE(column(list, QStringLiteral("P_PART_NUMBER")),
              QStringList({"O'BRIEN", "O'BRIEN", "PN-0001", "PN-0002", "PN-0003"}));
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void OperationListTest::searchItemsListsEachOnce()
@@ -326,11 +312,11 @@ void OperationListTest::searchItemsListsEachOnce()
 void OperationListTest::rejectedStatementLeavesListClosed()
 {
     // A column both joined tables have makes the item condition ambiguous.
-    TW::create(home_);
-    const QString plan = home_ + QStringLiteral("Verodan.mdb");
+    TW::create(program_->home());
+    const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
     TW::addOperations(plan, 3, 2);
     TW::exec(plan, QStringLiteral("ALTER TABLE programs ADD COLUMN T_DESCRIPTION TEXT"));
-    TW::writeIni(home_, QString::fromLatin1(TabIni));
+    TW::writeIni(program_->home(), QString::fromLatin1(TabIni));
     QVERIFY(runStartup());
     Dataset &list = DataModule1->ProgQuery;
     DBGrid *grid = MainForm->Grid1;
@@ -338,9 +324,9 @@ void OperationListTest::rejectedStatementLeavesListClosed()
     choose("ToolSortCombo", QStringLiteral("T_DESCRIPTION"));
     edit("ToolFilterEdit")->setText(QStringLiteral("T"));
     grid->horizontalHeader()->sectionClicked(list.fieldIndex(QStringLiteral("P_PART_NUMBER")));
-    QCOMPARE(prompts_.texts().size(), 1);
-    QVERIFY2(prompts_.texts().first().contains(QStringLiteral("ambiguous column name")),
-             qPrintable(prompts_.texts().first()));
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QVERIFY2(program_->prompts.texts().first().contains(QStringLiteral("ambiguous column name")),
+             qPrintable(program_->prompts.texts().first()));
     QVERIFY(!list.isOpen());
     QVERIFY(list.sql().endsWith(QStringLiteral("T_DESCRIPTION like 'T%' order by P_PART_NUMBER")));
     QCOMPARE(grid->model()->rowCount(), 0);
@@ -351,7 +337,7 @@ void OperationListTest::rejectedStatementLeavesListClosed()
     QVERIFY(list.isOpen());
     QCOMPARE(list.recordCount(), 3);
     QCOMPARE(DataModule1->ToolTable.recordCount(), 2);
-    QCOMPARE(prompts_.texts().size(), 1);
+    QCOMPARE(program_->prompts.texts().size(), 1);
 }
 
 void OperationListTest::tabChangeRefillsFindList()

@@ -14,6 +14,7 @@
 #include <usermenu.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QAction>
@@ -27,10 +28,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-#include <functional>
 
 namespace TW = TestWorkspace;
 
@@ -54,18 +53,6 @@ const EditedTable SettingsTables[] = {
     {"SetupLibraryGrid", "heading"}, {"picklist", "item"},
     {"Reports", "PACKAGE"},         {"SQLTable", "Title"},
 };
-
-// Runs fn with the active modal window once it is a Window (a dialog run by exec()).
-template <class Window>
-void whenModalShows(std::function<void(Window *)> fn)
-{
-    QTimer::singleShot(10, [fn] {
-        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget()))
-            fn(w);
-        else
-            whenModalShows<Window>(fn);
-    });
-}
 
 void clickCell(DBGrid *grid, int row, int column)
 {
@@ -108,7 +95,7 @@ private slots:
 
 private:
     void start(int databases = TW::All, const QString &ini = {});
-    QString settingsFile() const { return home_ + QStringLiteral("settings.mdb"); }
+    QString settingsFile() const { return program_->home() + QStringLiteral("settings.mdb"); }
     QByteArray iniContent() const;
     int rowCount(const QString &table) const;
     QVariant storedValue(const QString &table, const QString &field) const;
@@ -116,39 +103,26 @@ private:
     bool isEdited(const QString &table, const QString &field) const;
     void showSettings();
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
-    QList<ShellRequest> launched_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void SettingsTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
-    Flags::StoredQueryGate = false; // process-wide, and only start-up opens it
-    launched_.clear();
-    setShellLauncher([this](const ShellRequest &r) { launched_ << r; });
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void SettingsTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    setShellLauncher({});
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 void SettingsTest::start(int databases, const QString &ini)
 {
-    TW::create(home_, databases);
+    TW::create(program_->home(), databases);
     if (databases & TW::Plan) {
-        TW::addOperations(home_ + QStringLiteral("Verodan.mdb"), 2, 1);
-        TW::exec(home_ + QStringLiteral("Verodan.mdb"),
+        TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 2, 1);
+        TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
                  QStringLiteral("INSERT INTO Machines VALUES('LATHE'); INSERT INTO Machines VALUES('MILL');"
                                 "CREATE VIEW ProcessView AS SELECT * FROM Process"));
     }
@@ -162,14 +136,14 @@ void SettingsTest::start(int databases, const QString &ini)
         TW::exec(settingsFile(), sql);
     }
     if (!ini.isEmpty())
-        TW::writeIni(home_, ini);
+        TW::writeIni(program_->home(), ini);
     QVERIFY(runStartup());
     QVERIFY(Settings);
 }
 
 QByteArray SettingsTest::iniContent() const
 {
-    QFile file(home_ + QStringLiteral("tarnel.ini"));
+    QFile file(program_->home() + QStringLiteral("tarnel.ini"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
@@ -258,7 +232,7 @@ void SettingsTest::userMenuSplitting()
 void SettingsTest::pagesAndEditors()
 {
     start();
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
     QCOMPARE(Settings->windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(Settings->SettingsPageControl->count(), SettingsPageCount);
     const QStringList captions = {"General", "Paths", "Operation Grid", "Tools Grid", "Pick List",
@@ -329,13 +303,13 @@ void SettingsTest::userMenuEntries()
     QVERIFY(!Settings->TeStringGrid1->item(6, 1)); // no caption: the row stays empty
 
     entries.at(0)->trigger();
-    QCOMPARE(launched_.size(), 1);
-    QCOMPARE(launched_.at(0).kind, ShellRequest::Kind::StartProgram);
-    QCOMPARE(launched_.at(0).program, QStringLiteral("/bin/true"));
-    QCOMPARE(launched_.at(0).arguments, QStringList{QStringLiteral("C:\\a b.txt")});
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->launched.at(0).kind, ShellRequest::Kind::StartProgram);
+    QCOMPARE(program_->launched.at(0).program, QStringLiteral("/bin/true"));
+    QCOMPARE(program_->launched.at(0).arguments, QStringList{QStringLiteral("C:\\a b.txt")});
     entries.at(1)->trigger(); // no command, no parameter: nothing is started
-    QCOMPARE(launched_.size(), 1);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void SettingsTest::tabTables_data()
@@ -368,7 +342,7 @@ void SettingsTest::tabTables()
     QFETCH(int, errors);
 
     start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
-    QCOMPARE(int(prompts_.prompts().size()), errors);
+    QCOMPARE(int(program_->prompts.prompts().size()), errors);
     auto *combo = Settings->findChild<QComboBox *>(list);
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), selected);
@@ -430,7 +404,7 @@ void SettingsTest::saveAndCancel()
         Settings->close();
 
     QVERIFY(!Settings->isVisible());
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
     // Cancelled or not, the fields keep what was typed.
     QCOMPARE(Settings->TeEdit3->text(), QStringLiteral("/reports/"));
     if (!written) {
@@ -439,7 +413,7 @@ void SettingsTest::saveAndCancel()
         QVERIFY(MainForm->PrintComposite);
         return;
     }
-    const QByteArray expected = before + "DatabasePath=" + home_.toUtf8() +
+    const QByteArray expected = before + "DatabasePath=" + program_->home().toUtf8() +
                                 "\nReportPath=/reports/\nDefaultRouterReport=\nGageControlDatabase=\n"
                                 "PrintComposite=0\nEditAlways=1\nHighlightLine=1\nUseGageControl=0\n"
                                 "Theme=-1\nColor=0\nBrightness=0\n"
@@ -463,8 +437,8 @@ void SettingsTest::libraryMissingSave()
                               "Tab1Table=librarysetup\nUserMenuItem1=Calc\nUserMenuCommand1=/bin/true\n";
     start(TW::Plan | TW::Settings, QString::fromUtf8(before));
     QVERIFY(Flags::LibraryMissing);
-    QCOMPARE(prompts_.prompts().size(), size_t(1)); // the missing library only
-    prompts_.clear();
+    QCOMPARE(program_->prompts.prompts().size(), size_t(1)); // the missing library only
+    program_->prompts.clear();
     // Creation stopped after the user menu: tabs keep their designed captions.
     QVERIFY(MainForm->UserMenu->menuAction()->isVisible());
     QCOMPARE(MainForm->MainPageControl->tabText(0), QStringLiteral("Process"));
@@ -478,7 +452,7 @@ void SettingsTest::libraryMissingSave()
     Settings->TeEdit3->setText(QStringLiteral("/r/"));
     Settings->SaveButton->click();
     QVERIFY(!Settings->isVisible());
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
     // Paths, theme and user menu are written; options, tab names and tables are not.
     const QByteArray expected = before + "DatabasePath=\nReportPath=/r/\nDefaultRouterReport=\n"
                                          "GageControlDatabase=\nTheme=-1\nColor=0\nBrightness=0\n"
@@ -500,11 +474,11 @@ void SettingsTest::failedSaveKeepsWindow()
     QFETCH(QString, failure);
 
     start();
-    const QString ini = home_ + QStringLiteral("tarnel.ini");
+    const QString ini = program_->home() + QStringLiteral("tarnel.ini");
     if (failure == QLatin1String("file")) {
         // Tests run as root, which ignores permission bits: a folder in the file's
         // place makes the write fail for anyone.
-        QVERIFY(QDir(home_).mkdir(QStringLiteral("tarnel.ini")));
+        QVERIFY(QDir(program_->home()).mkdir(QStringLiteral("tarnel.ini")));
     } else {
         TW::exec(settingsFile(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SQLTable "
                                                 "BEGIN SELECT RAISE(ABORT, 'stored query refused'); END"));
@@ -522,10 +496,10 @@ void SettingsTest::failedSaveKeepsWindow()
         }
         Settings->SaveButton->click();
         visibleAfterFailure = Settings->isVisible();
-        reported = prompts_.texts();
+        reported = program_->prompts.texts();
         // The cause removed, Save works and closes the window.
         if (failure == QLatin1String("file"))
-            QDir(home_).rmdir(QStringLiteral("tarnel.ini"));
+            QDir(program_->home()).rmdir(QStringLiteral("tarnel.ini"));
         else
             TW::exec(settingsFile(), QStringLiteral("DROP TRIGGER refuse"));
         Settings->SaveButton->click();
@@ -581,7 +555,7 @@ void SettingsTest::closingCommits()
     showSettings();
     Settings->CancelButton->click();
     QVERIFY(!Settings->isVisible());
-    QCOMPARE(prompts_.texts(), QStringList()); // silent
+    QCOMPARE(program_->prompts.texts(), QStringList()); // silent
 
     for (const EditedTable &t : SettingsTables) {
         const QString table = QLatin1String(t.table);
@@ -620,7 +594,7 @@ void SettingsTest::deleteCurrentRecord()
     Settings->SettingsPageControl->setCurrentIndex(settingsPageIndex(page));
     Settings->DeleteRecordButton->click();
 
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
     QVERIFY(Settings->isVisible());
     for (const QString &t : tables)
         QCOMPARE(rowCount(t), before[t] - (t == table ? 1 : 0));
@@ -634,8 +608,8 @@ void SettingsTest::deleteOnEmptyTable()
     showSettings();
     Settings->SettingsPageControl->setCurrentIndex(settingsPageIndex(QStringLiteral("Pick List")));
     Settings->DeleteRecordButton->click();
-    QCOMPARE(prompts_.prompts().size(), size_t(1));
-    QVERIFY(prompts_.texts().front().contains(QStringLiteral("empty")));
+    QCOMPARE(program_->prompts.prompts().size(), size_t(1));
+    QVERIFY(program_->prompts.texts().front().contains(QStringLiteral("empty")));
     QVERIFY(Settings->isVisible());
 }
 
@@ -663,7 +637,7 @@ void SettingsTest::reportsMemoStoredAtOnce()
     showSettings();
     clickCell(Settings->TeDBGrid7, 0, 0);
     QVERIFY(!MemoBox->isVisible());
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void SettingsTest::pathChoosers_data()
@@ -699,15 +673,15 @@ void SettingsTest::pathChoosers()
     start();
     auto *edit = Settings->findChild<QLineEdit *>(field);
     edit->setText(QStringLiteral("old"));
-    prompts_.push(chosen.isEmpty() ? Prompter::Button::Cancel : Prompter::Button::Ok, chosen);
+    program_->prompts.push(chosen.isEmpty() ? Prompter::Button::Cancel : Prompter::Button::Ok, chosen);
     Settings->findChild<QToolButton *>(button)->click();
     QCOMPARE(edit->text(), expected);
-    QCOMPARE(prompts_.prompts().size(), size_t(1));
-    const Prompter::Prompt &asked = prompts_.prompts().front();
+    QCOMPARE(program_->prompts.prompts().size(), size_t(1));
+    const Prompter::Prompt &asked = program_->prompts.prompts().front();
     QCOMPARE(int(asked.kind), kind);
     QCOMPARE(asked.filter, filter);
     if (asked.kind == Prompter::Kind::OpenFile)
-        QCOMPARE(asked.value, home_); // starts in the program folder
+        QCOMPARE(asked.value, program_->home()); // starts in the program folder
 }
 
 void SettingsTest::themeChooser()

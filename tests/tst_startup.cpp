@@ -25,6 +25,7 @@
 #include <updatelist.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QAction>
@@ -37,7 +38,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -104,36 +104,28 @@ private slots:
 private:
     void start(int databases, const QString &ini = {});
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void StartupTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 }
 
 void StartupTest::cleanup()
 {
-    destroyApplicationObjects();
+    program_.reset();
     QVERIFY(!DataModule1 && !MainForm && !AfterForm);
-    setPrompter(nullptr);
-    qunsetenv("VERODAN_HOME");
 }
 
 void StartupTest::start(int databases, const QString &ini)
 {
-    TestWorkspace::create(home_, databases);
+    TestWorkspace::create(program_->home(), databases);
     if (databases & TW::Plan)
-        TestWorkspace::addOperations(home_ + QStringLiteral("Verodan.mdb"), 3, 2);
+        TestWorkspace::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 2);
     if (!ini.isEmpty())
-        TestWorkspace::writeIni(home_, ini);
+        TestWorkspace::writeIni(program_->home(), ini);
     QVERIFY(runStartup());
     QVERIFY(MainForm);
     QVERIFY(!StartupForm);
@@ -142,7 +134,7 @@ void StartupTest::start(int databases, const QString &ini)
 void StartupTest::fullWorkspace()
 {
     start(TW::All);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
     QVERIFY(Flags::StartupComplete);
     QVERIFY(!Flags::LibraryMissing);
     for (QWidget *w : everyWindow())
@@ -158,7 +150,7 @@ void StartupTest::fullWorkspace()
                        &dm.GageQuery, &dm.ProcessQuery, &dm.InspectionQuery, &dm.ControlQuery,
                        &dm.SetupQuery, &dm.DropdownSQLTable, &MainForm->MainPicklistTable})
         QVERIFY2(d->isOpen(), qPrintable(d->name()));
-    QCOMPARE(dm.ADOConnection1.fileName(), home_ + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(dm.ADOConnection1.fileName(), program_->home() + QStringLiteral("Verodan.mdb"));
     QCOMPARE(dm.ProgQuery.recordCount(), 3);
 
     // Key-only updates where start-up sets them (the settings window's editors set
@@ -173,7 +165,7 @@ void StartupTest::fullWorkspace()
     QCOMPARE(MainForm->size(), QSize(650, 500));
     QCOMPARE(MainForm->pos(), QPoint(0, 0));
     QCOMPARE(MainForm->SplitterPos, 200);
-    QCOMPARE(MainForm->DatabasePath, home_);
+    QCOMPARE(MainForm->DatabasePath, program_->home());
     QCOMPARE(MainForm->MainPageControl->currentIndex(), 0);
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
     QVERIFY(!MainForm->UseGageControl);
@@ -273,13 +265,13 @@ void StartupTest::missingDatabase()
     QFETCH(bool, libraryMissing);
 
     start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=900\nRedBar=180\nSortField=P_OPERATION\n"));
-    QStringList expected{missingMessage(home_ + missing)};
+    QStringList expected{missingMessage(program_->home() + missing)};
     // Without the settings database the settings window's grid building meets the
     // closed layout tables, and says so.
     if (missing == QLatin1String("settings.mdb"))
         expected << QStringLiteral("SettingsProgramTable: Cannot perform this operation on a closed dataset");
-    QCOMPARE(prompts_.texts(), expected);
-    QCOMPARE(prompts_.prompts().front().kind, Prompter::Kind::Message);
+    QCOMPARE(program_->prompts.texts(), expected);
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::Message);
     QCOMPARE(Flags::StartupComplete, complete);
     QCOMPARE(Flags::LibraryMissing, libraryMissing);
     for (QWidget *w : everyWindow())
@@ -319,41 +311,41 @@ void StartupTest::missingDatabase()
     QCOMPARE(iniValue(Config::Key::Width), complete ? QStringLiteral("900") : QStringLiteral("650"));
     QCOMPARE(iniValue(Config::Key::RedBar), QString::number(complete ? 180 : 157));
     QCOMPARE(iniValue(Config::Key::SortField), complete ? QStringLiteral("P_OPERATION") : QString());
-    QCOMPARE(prompts_.texts(), expected);
+    QCOMPARE(program_->prompts.texts(), expected);
 }
 
 void StartupTest::databasePathWithoutSeparator()
 {
-    QVERIFY(QDir(home_).mkdir(QStringLiteral("db")));
-    TestWorkspace::create(home_ + QStringLiteral("db/"));
-    TestWorkspace::writeIni(home_, QStringLiteral("[Tarnel]\nDatabasePath=%1db\n").arg(home_));
+    QVERIFY(QDir(program_->home()).mkdir(QStringLiteral("db")));
+    TestWorkspace::create(program_->home() + QStringLiteral("db/"));
+    TestWorkspace::writeIni(program_->home(), QStringLiteral("[Tarnel]\nDatabasePath=%1db\n").arg(program_->home()));
     QVERIFY(runStartup());
-    QCOMPARE(prompts_.texts(), QStringList{missingMessage(home_ + QStringLiteral("dbVerodan.mdb"))});
+    QCOMPARE(program_->prompts.texts(), QStringList{missingMessage(program_->home() + QStringLiteral("dbVerodan.mdb"))});
     QVERIFY(!DataModule1->ADOConnection1.isOpen());
 }
 
 void StartupTest::databasePathElsewhere()
 {
-    QVERIFY(QDir(home_).mkdir(QStringLiteral("db")));
-    TestWorkspace::create(home_ + QStringLiteral("db/"));
-    TestWorkspace::writeIni(home_, QStringLiteral("[Tarnel]\nDatabasePath=%1db/\n").arg(home_));
+    QVERIFY(QDir(program_->home()).mkdir(QStringLiteral("db")));
+    TestWorkspace::create(program_->home() + QStringLiteral("db/"));
+    TestWorkspace::writeIni(program_->home(), QStringLiteral("[Tarnel]\nDatabasePath=%1db/\n").arg(program_->home()));
     QVERIFY(runStartup());
-    QCOMPARE(prompts_.texts(), QStringList());
-    QCOMPARE(DataModule1->ADOConnection1.fileName(), home_ + QStringLiteral("db/Verodan.mdb"));
-    QCOMPARE(DataModule1->LibraryConnection.fileName(), home_ + QStringLiteral("db/ProcessLibrary.mdb"));
-    QCOMPARE(DataModule1->Settings.fileName(), home_ + QStringLiteral("db/settings.mdb"));
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), program_->home() + QStringLiteral("db/Verodan.mdb"));
+    QCOMPARE(DataModule1->LibraryConnection.fileName(), program_->home() + QStringLiteral("db/ProcessLibrary.mdb"));
+    QCOMPARE(DataModule1->Settings.fileName(), program_->home() + QStringLiteral("db/settings.mdb"));
     QVERIFY(Flags::StartupComplete);
 }
 
 void StartupTest::failingCreationContinues()
 {
-    TestWorkspace::create(home_, TW::All);
-    TestWorkspace::exec(home_ + QStringLiteral("Verodan.mdb"), QStringLiteral("DROP TABLE Fixtures"));
+    TestWorkspace::create(program_->home(), TW::All);
+    TestWorkspace::exec(program_->home() + QStringLiteral("Verodan.mdb"), QStringLiteral("DROP TABLE Fixtures"));
     QVERIFY(runStartup());
     // The provider's error is shown; the main window's creation ends there and every
     // later window is still created.
-    QCOMPARE(prompts_.prompts().size(), size_t(1));
-    QVERIFY(prompts_.texts().front().contains(QStringLiteral("Fixtures"), Qt::CaseInsensitive));
+    QCOMPARE(program_->prompts.prompts().size(), size_t(1));
+    QVERIFY(program_->prompts.texts().front().contains(QStringLiteral("Fixtures"), Qt::CaseInsensitive));
     QVERIFY(!Flags::StartupComplete);
     for (QWidget *w : everyWindow())
         QVERIFY(w);
@@ -392,14 +384,14 @@ void StartupTest::gageControl()
     QFETCH(bool, complete);
 
     if (makeGageFile)
-        TestWorkspace::createGageControl(home_ + QStringLiteral("gages.mdb"));
-    start(TW::All, QStringLiteral("[Tarnel]\n") + QString(ini).replace(QStringLiteral("%1"), home_));
+        TestWorkspace::createGageControl(program_->home() + QStringLiteral("gages.mdb"));
+    start(TW::All, QStringLiteral("[Tarnel]\n") + QString(ini).replace(QStringLiteral("%1"), program_->home()));
     if (message.isEmpty())
-        QCOMPARE(prompts_.texts(), QStringList());
+        QCOMPARE(program_->prompts.texts(), QStringList());
     else if (message == QLatin1String("*"))
-        QCOMPARE(prompts_.prompts().size(), size_t(1));
+        QCOMPARE(program_->prompts.prompts().size(), size_t(1));
     else
-        QCOMPARE(prompts_.texts(), QStringList{message});
+        QCOMPARE(program_->prompts.texts(), QStringList{message});
 
     Dataset &gages = DataModule1->GageQuery;
     QCOMPARE(gages.isOpen(), gageOpen);
@@ -436,7 +428,7 @@ void StartupTest::storedGeometry()
     // Width 101 is applied but the window cannot be narrower than its minimum.
     QCOMPARE(MainForm->size(), size);
     QCOMPARE(MainForm->pos(), pos);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void StartupTest::tabSetting_data()
@@ -585,7 +577,7 @@ void StartupTest::shutdownWrites()
 {
     QFETCH(QString, how);
     const QByteArray before = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=190\n\n[Printers]\nA=1\n";
-    TestWorkspace::writeIni(home_, QString::fromLatin1(before));
+    TestWorkspace::writeIni(program_->home(), QString::fromLatin1(before));
     start(TW::All);
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
@@ -606,14 +598,14 @@ void StartupTest::shutdownWrites()
 
     QVERIFY(!MainForm->isVisible());
     QVERIFY(!DataModule1->DataChanged);
-    QFile file(home_ + QStringLiteral("tarnel.ini"));
+    QFile file(program_->home() + QStringLiteral("tarnel.ini"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray expected = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=" +
                                 QByteArray::number(splitterTop) + "\nLeft=" + QByteArray::number(pos.x()) +
                                 "\nTop=" + QByteArray::number(pos.y()) + "\nHeight=530\nWidth=720\n"
                                 "SortField=P_ID\n\n[Printers]\nA=1\n";
     QCOMPARE(file.readAll(), expected);
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void StartupTest::shutdownStoresPendingEdit()
@@ -626,10 +618,10 @@ void StartupTest::shutdownStoresPendingEdit()
     tools.insert();
     tools.setValue(QStringLiteral("T_NUMBER"), QStringLiteral("T99"));
     MainForm->close();
-    QCOMPARE(prompts_.texts(), QStringList());
+    QCOMPARE(program_->prompts.texts(), QStringList());
 
     SqlConnection check;
-    check.open(home_ + QStringLiteral("Verodan.mdb"));
+    check.open(program_->home() + QStringLiteral("Verodan.mdb"));
     QCOMPARE(check.scalar(QStringLiteral("select P_OPERATION from programs where P_PART_NUMBER='PN-0002'")).toString(),
              QStringLiteral("20"));
     QCOMPARE(check.scalar(QStringLiteral("select S_ID from Tools where T_NUMBER='T99'")).toInt(), 2);

@@ -8,11 +8,11 @@
 #include <startup.h>
 #include <verodantypes.h>
 
+#include "programfixture.h"
 #include "testworkspace.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -69,38 +69,30 @@ private slots:
     void run();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString home_;
-    ScriptedPrompter prompts_;
+    std::unique_ptr<TestProgram> program_;
 };
 
 void StoredQueryRunTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    home_ = dir_->path() + QLatin1Char('/');
-    qputenv("VERODAN_HOME", dir_->path().toUtf8());
-    prompts_.clear();
-    setPrompter(&prompts_);
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
 
-    TW::create(home_, TW::All);
-    TW::addOperations(home_ + QStringLiteral("Verodan.mdb"), 3, 1);
-    TW::exec(home_ + QStringLiteral("Verodan.mdb"),
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 1);
+    TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
              QStringLiteral("INSERT INTO routerheading(routernumber, partnumber) VALUES('R-1', 'PN-0001'), ('S-2', 'PN-0002')"));
-    TW::exec(home_ + QStringLiteral("ProcessLibrary.mdb"),
+    TW::exec(program_->home() + QStringLiteral("ProcessLibrary.mdb"),
              QStringLiteral("INSERT INTO libraryprocess(t_machine, t_description) VALUES('LATHE', 'ABC turn'), ('MILL', 'Face')"));
-    TW::exec(home_ + QStringLiteral("settings.mdb"), QString::fromLatin1(StoredQueries));
+    TW::exec(program_->home() + QStringLiteral("settings.mdb"), QString::fromLatin1(StoredQueries));
     QVERIFY(runStartup());
     QVERIFY(MainForm && Router && ProcessLibrary && Settings);
     QVERIFY(Flags::StoredQueryGate);
-    prompts_.clear();
+    program_->prompts.clear();
 }
 
 void StoredQueryRunTest::cleanup()
 {
-    destroyApplicationObjects();
-    setPrompter(nullptr);
-    qunsetenv("VERODAN_HOME");
+    program_.reset();
 }
 
 void StoredQueryRunTest::lists()
@@ -134,7 +126,7 @@ void StoredQueryRunTest::lists()
     Settings = settings;
     for (QComboBox *combo : {MainForm->SQLComboBox, ProcessLibrary->LibrarySQLComboBox, Router->SQLComboBox})
         QCOMPARE(items(combo), QStringList{QString()});
-    QVERIFY(prompts_.prompts().empty());
+    QVERIFY(program_->prompts.prompts().empty());
 }
 
 void StoredQueryRunTest::run_data()
@@ -228,7 +220,7 @@ void StoredQueryRunTest::run()
     choose(list, entry);
     list->hidePopup(); // the list closes up: that runs the entry
 
-    QCOMPARE(prompts_.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(program_->prompts.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (sql == Unchanged) {
         QCOMPARE(dataset->sql(), before);
         QVERIFY(dataset->isOpen());

@@ -1,0 +1,31 @@
+#include "programfixture.h"
+
+#include <mainform.h>
+#include <startup.h>
+#include <verodantypes.h>
+
+#include <QToolButton>
+#include <QtTest>
+
+TestProgram::TestProgram() : home_(dir_.path() + QLatin1Char('/'))
+{
+    qputenv("VERODAN_HOME", dir_.path().toUtf8());
+    setPrompter(&prompts);
+    Flags::StoredQueryGate = false; // process-wide, and only start-up opens it
+    setShellLauncher([this](const ShellRequest &r) { launched << r; });
+}
+
+TestProgram::~TestProgram()
+{
+    destroyApplicationObjects();
+    setPrompter(nullptr);
+    setShellLauncher({});
+    qunsetenv("VERODAN_HOME");
+}
+
+void click(const char *toolButton)
+{
+    auto *b = MainForm->findChild<QToolButton *>(QLatin1String(toolButton));
+    QVERIFY(b);
+    b->click();
+}

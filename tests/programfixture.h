@@ -1,0 +1,48 @@
+#pragma once
+#include <prompter.h>
+#include <shelllauncher.h>
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+// One test's run of the program: VERODAN_HOME names a fresh temporary folder, prompts
+// go to a scripted prompter and shell launches are recorded instead of run. The
+// destructor destroys whatever start-up created before the folder goes, and puts the
+// process-wide hooks back.
+class TestProgram {
+public:
+    TestProgram();
+    ~TestProgram();
+    TestProgram(const TestProgram &) = delete;
+    TestProgram &operator=(const TestProgram &) = delete;
+
+    bool isValid() const { return dir_.isValid(); }
+    // The folder, ending with a separator.
+    const QString &home() const { return home_; }
+
+    ScriptedPrompter prompts;
+    QList<ShellRequest> launched;
+
+private:
+    QTemporaryDir dir_;
+    QString home_;
+};
+
+// Clicks the main window's tool button with that objectName.
+void click(const char *toolButton);
+
+// Runs fn with the active modal window once it is a Window (a dialog run by exec()).
+template <class Window>
+void whenModalShows(std::function<void(Window *)> fn)
+{
+    QTimer::singleShot(10, [fn] {
+        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget()))
+            fn(w);
+        else
+            whenModalShows<Window>(fn);
+    });
+}
