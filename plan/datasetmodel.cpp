@@ -32,28 +32,23 @@ void DatasetModel::setDataset(Dataset *dataset)
 
 void DatasetModel::setColumns(const QVector<GridColumn> &columns)
 {
-    specs_ = columns;
+    builtColumns_ = columns;
     resetFromDataset();
     emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
 }
 
-void DatasetModel::updateColumn(int column, const GridColumn &spec)
+void DatasetModel::updateColumn(int column, const GridColumn &built)
 {
-    if (column < 0 || column >= specs_.size() || column >= columns_.size())
+    if (column < 0 || column >= builtColumns_.size() || column >= columns_.size())
         return;
-    specs_[column] = spec;
-    if (spec.fieldName.compare(columns_[column].fieldName, Qt::CaseInsensitive) != 0) {
+    builtColumns_[column] = built;
+    if (built.fieldName.compare(columns_[column].fieldName, Qt::CaseInsensitive) != 0) {
         // Bound to another field: the column's values change as a whole.
         resetFromDataset();
         emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
         return;
     }
-    Column &c = columns_[column];
-    c.fieldName = spec.fieldName;
-    c.title = spec.title.isEmpty() ? spec.fieldName : spec.title;
-    c.readOnly = spec.readOnly;
-    c.alignment = spec.alignment;
-    c.titleAlignment = spec.titleAlignment;
+    columns_[column] = shownColumn(built, columns_[column].field);
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(rows_ - 1, column), {Qt::TextAlignmentRole});
@@ -89,7 +84,7 @@ QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
 {
     QVector<Column> out;
     const bool open = dataset_ && dataset_->isOpen();
-    if (specs_.isEmpty()) {
+    if (builtColumns_.isEmpty()) {
         if (!open)
             return out;
         const QStringList names = dataset_->fieldNames();
@@ -99,18 +94,16 @@ QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
         return out;
     }
     // Built columns stay while the dataset is closed, as titles over no rows.
-    out.reserve(specs_.size());
-    for (const GridColumn &spec : specs_) {
-        Column c;
-        c.field = open ? dataset_->fieldIndex(spec.fieldName) : -1;
-        c.fieldName = spec.fieldName;
-        c.title = spec.title.isEmpty() ? spec.fieldName : spec.title;
-        c.readOnly = spec.readOnly;
-        c.alignment = spec.alignment;
-        c.titleAlignment = spec.titleAlignment;
-        out.push_back(c);
-    }
+    out.reserve(builtColumns_.size());
+    for (const GridColumn &built : builtColumns_)
+        out.push_back(shownColumn(built, open ? dataset_->fieldIndex(built.fieldName) : -1));
     return out;
+}
+
+DatasetModel::Column DatasetModel::shownColumn(const GridColumn &built, int field)
+{
+    return {field, built.fieldName, built.title.isEmpty() ? built.fieldName : built.title, built.readOnly,
+            built.alignment, built.titleAlignment};
 }
 
 void DatasetModel::resetFromDataset()

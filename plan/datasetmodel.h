@@ -29,8 +29,8 @@ public:
     // Built columns; an empty list shows every field.
     void setColumns(const QVector<GridColumn> &columns);
     // Changes title, read-only flag and alignment of one built column in place.
-    void updateColumn(int column, const GridColumn &spec);
-    bool hasBuiltColumns() const { return !specs_.isEmpty(); }
+    void updateColumn(int column, const GridColumn &built);
+    bool hasBuiltColumns() const { return !builtColumns_.isEmpty(); }
 
     // Cells can be edited at all (the grid's Editing option).
     void setEditable(bool on);
@@ -86,6 +86,8 @@ private:
     int datasetRows() const;
     QStringList datasetFields() const;
     QVector<Column> resolveColumns() const;
+    // What a built column shows, bound to dataset field field (-1: none).
+    static Column shownColumn(const GridColumn &built, int field);
     void resetFromDataset();
     // A notification that left the counts out of step is followed by a full reset.
     void resyncIfNeeded();
@@ -102,7 +104,7 @@ private:
     int shift_ = 0;
     int rows_ = 0;
     QStringList fields_;          // the dataset's field names the columns were resolved for
-    QVector<GridColumn> specs_;   // built columns as given
+    QVector<GridColumn> builtColumns_;   // built columns as given
     QVector<Column> columns_;     // what is shown
     bool editable_ = true;
     int indicatorRow_ = -1;       // row whose indicator cell shows a marker

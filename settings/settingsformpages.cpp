@@ -214,23 +214,23 @@ QWidget *TSettings::buildUserMenuPage()
 
 QWidget *TSettings::buildEditorPage(int index)
 {
-    const SettingsPage &spec = settingsPages()[size_t(index)];
+    const SettingsPage &pageKind = settingsPages()[size_t(index)];
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    if (spec.tabNumber > 0 || *spec.tableList) {
+    if (pageKind.tabNumber > 0 || *pageKind.tableList) {
         auto *top = new QHBoxLayout;
-        if (spec.tabNumber > 0) {
+        if (pageKind.tabNumber > 0) {
             top->addWidget(new QLabel(QStringLiteral("Tab Name:"), page));
-            top->addWidget(lineEdit(page, QStringLiteral("TabName%1").arg(spec.tabNumber)));
+            top->addWidget(lineEdit(page, QStringLiteral("TabName%1").arg(pageKind.tabNumber)));
         }
-        if (*spec.tableList) {
+        if (*pageKind.tableList) {
             top->addWidget(new QLabel(QStringLiteral("Table:"), page));
-            top->addWidget(pickList(page, QString::fromLatin1(spec.tableList)));
+            top->addWidget(pickList(page, QString::fromLatin1(pageKind.tableList)));
         }
-        if (spec.tabNumber > 0) {
+        if (pageKind.tabNumber > 0) {
             // The tab's sort field: not shown, read by the item commands.
-            QComboBox *sort = pickList(page, QStringLiteral("TabSort%1").arg(spec.tabNumber));
+            QComboBox *sort = pickList(page, QStringLiteral("TabSort%1").arg(pageKind.tabNumber));
             sort->setEditable(true);
             sort->hide();
         }
@@ -239,8 +239,8 @@ QWidget *TSettings::buildEditorPage(int index)
     }
 
     auto *grid = new DBGrid(page);
-    grid->setObjectName(QString::fromLatin1(spec.grid));
-    switch (spec.editor) {
+    grid->setObjectName(QString::fromLatin1(pageKind.grid));
+    switch (pageKind.editor) {
     case EditorKind::Picklist: grid->setColumns(picklistEditorColumns()); break;
     case EditorKind::Reports: grid->setColumns(reportPackageEditorColumns()); break;
     case EditorKind::StoredQueries: grid->setColumns(storedQueryEditorColumns()); break;
