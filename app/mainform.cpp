@@ -2,9 +2,7 @@
 
 #include "aboutbox.h"
 #include "configfile.h"
-#include "dropdownlist.h"
 #include "errorhandler.h"
-#include "filelistbox.h"
 #include "layout.h"
 #include "prompter.h"
 #include "splitterbar.h"
@@ -31,15 +29,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -49,6 +40,7 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 
+// The lists are sorted the way the old sorted lists compared: ignoring case.
 void fillSorted(QComboBox *combo, QStringList entries)
 {
     std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
@@ -66,8 +58,15 @@ int indexOfText(const QComboBox *combo, const QString &text)
     return -1;
 }
 
-} // namespace
+// The active item grid's dataset, once what its cell editor still holds is in the
+// row (a delete or cut copies it); nullptr without one, or when the field refused it.
+Dataset *committedItemDataset()
+{
+    DBGrid *grid = ActiveItemGrid();
+    return grid && grid->dataset() && grid->commitPendingEdit() ? grid->dataset() : nullptr;
+}
 
+} // namespace
 
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
@@ -394,17 +393,14 @@ void TMainForm::CustomItem9Click() {}
 void TMainForm::CustomItem10Click() { ItemCommands::AddOperation(*DataModule1); }
 void TMainForm::CustomItem12Click()
 {
-    // The copy takes what the cell editor still holds.
-    DBGrid *grid = ActiveItemGrid();
-    if (grid && grid->dataset() && grid->commitPendingEdit())
-        ItemCommands::DeleteItem(*grid->dataset(), ItemClipboard);
+    if (Dataset *items = committedItemDataset())
+        ItemCommands::DeleteItem(*items, ItemClipboard);
 }
 void TMainForm::CustomItem13Click() { ItemCommands::InsertItem(*DataModule1); }
 void TMainForm::CustomItem14Click()
 {
-    DBGrid *grid = ActiveItemGrid();
-    if (grid && grid->dataset() && grid->commitPendingEdit())
-        ItemCommands::CopyItem(*grid->dataset(), ItemClipboard);
+    if (Dataset *items = committedItemDataset())
+        ItemCommands::CopyItem(*items, ItemClipboard);
 }
 void TMainForm::CustomItem15Click()
 {
@@ -456,9 +452,8 @@ void TMainForm::TeThemeButton1Click()
 void TMainForm::TeThemeButton3Click() { close(); }
 void TMainForm::TeThemeSpeedButton3Click()
 {
-    DBGrid *grid = ActiveItemGrid();
-    if (grid && grid->dataset() && grid->commitPendingEdit())
-        ItemCommands::CutItem(*grid->dataset(), ItemClipboard, ActiveTabCaption(), prompter());
+    if (Dataset *items = committedItemDataset())
+        ItemCommands::CutItem(*items, ItemClipboard, ActiveTabCaption(), prompter());
 }
 void TMainForm::TeThemeSpeedButton1Click() { CustomItem14Click(); }
 void TMainForm::TeThemeSpeedButton2Click() { CustomItem15Click(); }

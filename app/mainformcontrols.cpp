@@ -1,37 +1,16 @@
 // The main window's controls: building them, and the layout pass that places them.
 #include "mainform.h"
 
-#include "aboutbox.h"
-#include "configfile.h"
 #include "dropdownlist.h"
 #include "errorhandler.h"
 #include "filelistbox.h"
 #include "layout.h"
-#include "prompter.h"
 #include "splitterbar.h"
-#include "startupform.h"
-#include "theme.h"
 
 #include <cellactions.h>
-#include <copyprogram.h>
-#include <datamodule.h>
-#include <datasetmodel.h>
 #include <dbgrid.h>
-#include <gridlayout.h>
-#include <itemcommands.h>
-#include <itemtabs.h>
-#include <librarywindow.h>
-#include <maingrids.h>
-#include <operationlist.h>
-#include <router.h>
-#include <settingsform.h>
-#include <storedqueryrunner.h>
-#include <verodantypes.h>
 
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,11 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolButton>
-#include <algorithm>
-
 
 namespace {
 
@@ -89,7 +65,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
-
 
 } // namespace
 

@@ -9,9 +9,7 @@
 #include <datamodule.h>
 #include <dataset.h>
 
-#include <QDir>
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sqlite3.h>
@@ -20,7 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char *const kItemTables[] = {"Tools", "Process", "Control", "Setup", "Inspection", "Fixtures", "Gages"};
 const QString kSourceNumber = QStringLiteral("BENCH-COPY-SOURCE");
 const QString kCopyNumber = QStringLiteral("BENCH-COPY");
 constexpr int kItemsPerTable = 20;
@@ -36,16 +33,6 @@ QStringList columnsOf(SqlConnection &c, const char *table)
     return names;
 }
 
-// Deletes an operation and its items.
-void removeOperation(SqlConnection &c, qint64 id)
-{
-    Transaction t(c);
-    for (const char *table : kItemTables)
-        c.executeNative(QStringLiteral("delete from \"%1\" where S_ID=?").arg(QLatin1String(table)), {id});
-    c.executeNative(QStringLiteral("delete from programs where P_ID=?"), {id});
-    t.commit();
-}
-
 // The source: a copy of the first operation's heading with 20 rows a tab, taken from
 // the first five operations' rows.
 qint64 makeSource(SqlConnection &c)
@@ -57,7 +44,7 @@ qint64 makeSource(SqlConnection &c)
                   .arg(headingList),
               {kSourceNumber});
     const qint64 id = c.lastInsertId();
-    for (const char *table : kItemTables) {
+    for (const char *table : BenchItemTables) {
         const QString columns = QLatin1Char('"') + columnsOf(c, table).mid(2).join(QStringLiteral("\", \"")) + QLatin1Char('"');
         c.executeNative(QStringLiteral("insert into \"%1\"(S_ID, %2) select ?, %2 from \"%1\" where S_ID in "
                                  "(select P_ID from programs order by P_ID limit 20) order by S_ID, S_NUMBER limit %3")
@@ -67,12 +54,6 @@ qint64 makeSource(SqlConnection &c)
     }
     t.commit();
     return id;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The floor: the heading row and the 140 item rows read and inserted with prepared
@@ -107,7 +88,7 @@ double rawCopySeconds(SqlConnection &c, qint64 sourceId, int rounds)
     };
     Copy heading = copyFor("programs", QStringLiteral("P_ID"), QStringLiteral("P_ID"));
     std::vector<Copy> items;
-    for (const char *table : kItemTables)
+    for (const char *table : BenchItemTables)
         items.push_back(copyFor(table, QStringLiteral("S_ID"), QStringLiteral("S_ID, S_NUMBER")));
     const QByteArray number = kCopyNumber.toUtf8();
 
@@ -134,7 +115,7 @@ double rawCopySeconds(SqlConnection &c, qint64 sourceId, int rounds)
             copyRows(copy, sourceId, [&] { sqlite3_bind_int64(copy.write, 1, newId); });
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        removeOperation(c, newId);
+        removeBenchOperation(c, newId);
     }
     items.push_back(heading);
     for (Copy &copy : items) {
@@ -147,12 +128,12 @@ double rawCopySeconds(SqlConnection &c, qint64 sourceId, int rounds)
 void BM_DuplicateOperation(benchmark::State &state)
 {
     TDataModule1 dm;
-    dm.ADOConnection1.open(QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb")));
+    dm.ADOConnection1.open(benchPlanFile());
     SqlConnection &c = dm.ADOConnection1;
     // What an interrupted run may have left.
     for (const QString &number : {kSourceNumber, kCopyNumber})
         while (const qint64 left = c.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER=?"), {number}).toLongLong())
-            removeOperation(c, left);
+            removeBenchOperation(c, left);
     const qint64 sourceId = makeSource(c);
     dm.ProgQuery.open();
     for (Dataset *d : dm.itemTables())
@@ -176,7 +157,7 @@ void BM_DuplicateOperation(benchmark::State &state)
             for (Dataset *d : dm.itemTables())
                 items += d->recordCount();
             // The copy goes again: its items, then its row of the operation list.
-            for (const char *table : kItemTables)
+            for (const char *table : BenchItemTables)
                 c.executeNative(QStringLiteral("delete from \"%1\" where S_ID=?").arg(QLatin1String(table)), {copy});
             dm.ProgQuery.remove();
             state.ResumeTiming();
@@ -184,7 +165,7 @@ void BM_DuplicateOperation(benchmark::State &state)
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
-    removeOperation(c, sourceId);
+    removeBenchOperation(c, sourceId);
     // Medians on both sides (see rawCopySeconds).
     state.counters["x_raw"] = median(mine) / raw;
     state.counters["median_us"] = median(mine) * 1e6;

@@ -4,7 +4,6 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "dataset.h"
-#include <QDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
@@ -13,7 +12,6 @@
 namespace {
 
 const char *const kProgSql = "select * from programs\norder by P_PART_NUMBER";
-const char *const kItemTables[] = {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,7 +37,7 @@ qint64 stepAll(sqlite3_stmt *stmt)
 
 struct Plan {
     SqlConnection conn;
-    Plan() { conn.open(QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb"))); }
+    Plan() { conn.open(benchPlanFile()); }
 };
 
 Plan &plan()
@@ -94,7 +92,7 @@ void BM_OpenProgQuery(benchmark::State &state)
 void BM_ScrollOperation(benchmark::State &state)
 {
     TDataModule1 dm;
-    dm.ADOConnection1.open(QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb")));
+    dm.ADOConnection1.open(benchPlanFile());
     dm.ProgQuery.open();
     for (Dataset *d : dm.itemTables())
         d->open();
@@ -106,7 +104,7 @@ void BM_ScrollOperation(benchmark::State &state)
     sqlite3_stmt *raw[7];
     for (int t = 0; t < 7; ++t)
         raw[t] = dm.ADOConnection1.prepareFresh(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
-                                                    .arg(QString::fromLatin1(kItemTables[t])));
+                                                    .arg(QString::fromLatin1(BenchItemTables[t])));
     std::vector<int> positions(2000);
     for (int &p : positions)
         p = pick(rng);

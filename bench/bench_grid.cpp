@@ -13,8 +13,7 @@
 #include <startup.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -31,11 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int GridWidth = 1000;
 constexpr int GridHeight = 700;
 
-QString planFile()
-{
-    return QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb"));
-}
-
 // The floor of one screen: the rows from a part number on, read straight from SQLite
 // through the part-number index with every value taken.
 struct RawScreen {
@@ -43,7 +37,7 @@ struct RawScreen {
     sqlite3_stmt *stmt = nullptr;
     explicit RawScreen(int rows)
     {
-        conn.open(planFile());
+        conn.open(benchPlanFile());
         stmt = conn.prepareFresh(
             QStringLiteral("select * from programs where P_PART_NUMBER >= ? order by P_PART_NUMBER limit %1").arg(rows));
     }
@@ -71,7 +65,7 @@ struct OperationList {
     TDataModule1 dm;
     explicit OperationList(int limit)
     {
-        dm.ADOConnection1.open(planFile());
+        dm.ADOConnection1.open(benchPlanFile());
         if (limit > 0)
             dm.ProgQuery.setSql(QStringLiteral("select * from programs order by P_PART_NUMBER limit %1").arg(limit));
         dm.ProgQuery.open();
@@ -173,7 +167,7 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
     double raw = 1e9;
     {
         SqlConnection conn;
-        conn.open(planFile());
+        conn.open(benchPlanFile());
         for (int k = 0; k < 3; ++k) {
             const auto t0 = Clock::now();
             sqlite3_stmt *stmt = conn.prepareFresh(QStringLiteral("select * from programs order by P_PART_NUMBER"));

@@ -10,7 +10,6 @@
 #include <operationlist.h>
 #include <prompter.h>
 
-#include <QDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -19,8 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char *const ItemTables[] = {"Tools", "Process", "Setup", "Control", "Inspection", "Fixtures", "Gages"};
 
 double seconds(Clock::time_point from)
 {
@@ -54,7 +51,7 @@ struct Workspace {
     TDataModule1 dm;
     Workspace()
     {
-        dm.ADOConnection1.open(QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb")));
+        dm.ADOConnection1.open(benchPlanFile());
         dm.ProgQuery.setSql(QStringLiteral("select * from programs where P_ID=1"));
         dm.ProgQuery.open();
         for (Dataset *d : dm.itemTables())
@@ -81,7 +78,7 @@ struct Workspace {
     }
     void readItems(qint64 operation)
     {
-        for (const char *table : ItemTables) {
+        for (const char *table : BenchItemTables) {
             sqlite3_stmt *s = conn().prepareCached(
                 QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"").arg(QLatin1String(table)));
             sqlite3_bind_int64(s, 1, operation);
@@ -99,18 +96,10 @@ struct Workspace {
         for (int k = 0; k < tables; ++k)
             for (int i = 0; i < rowsPerTable; ++i)
                 conn().executeNative(QStringLiteral("INSERT INTO \"%1\"(S_ID, S_NUMBER, T_MEMO) VALUES(?, ?, 'bench row')")
-                                         .arg(QLatin1String(ItemTables[k])),
+                                         .arg(QLatin1String(BenchItemTables[k])),
                                      {id, double(i) + 0.5});
         t.commit();
         return id;
-    }
-    void dropOperation(qint64 id)
-    {
-        Transaction t(conn());
-        for (const char *table : ItemTables)
-            conn().executeNative(QStringLiteral("DELETE FROM \"%1\" WHERE S_ID=?").arg(QLatin1String(table)), {id});
-        conn().executeNative(QStringLiteral("DELETE FROM programs WHERE P_ID=?"), {id});
-        t.commit();
     }
 };
 
@@ -205,11 +194,7 @@ void BM_RenumberItems200(benchmark::State &state)
         times.push_back(seconds(t0));
     }
     w.dm.ProgQuery.close();
-    w.dropOperation(id);
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
+    removeBenchOperation(w.conn(), id);
     const double raw = median(rawTimes);
     state.counters["x_raw"] = median(times) / raw;
     state.counters["raw_us"] = raw * 1e6;
@@ -233,7 +218,7 @@ void BM_DeleteOperation140(benchmark::State &state)
         std::vector<std::pair<int, qint64>> rows;
         for (int k = 0; k < 7; ++k) {
             sqlite3_stmt *s = w.conn().prepareCached(
-                QStringLiteral("select S_COUNTER from \"%1\" where S_ID=?").arg(QLatin1String(ItemTables[k])));
+                QStringLiteral("select S_COUNTER from \"%1\" where S_ID=?").arg(QLatin1String(BenchItemTables[k])));
             sqlite3_bind_int64(s, 1, id);
             while (sqlite3_step(s) == SQLITE_ROW)
                 rows.emplace_back(k, sqlite3_column_int64(s, 0));
@@ -243,7 +228,7 @@ void BM_DeleteOperation140(benchmark::State &state)
         w.conn().begin();
         for (const auto &[k, key] : rows) {
             sqlite3_stmt *s = w.conn().prepareCached(
-                QStringLiteral("DELETE FROM \"%1\" WHERE \"S_COUNTER\"=?").arg(QLatin1String(ItemTables[k])));
+                QStringLiteral("DELETE FROM \"%1\" WHERE \"S_COUNTER\"=?").arg(QLatin1String(BenchItemTables[k])));
             sqlite3_bind_int64(s, 1, key);
             sqlite3_step(s);
             sqlite3_reset(s);

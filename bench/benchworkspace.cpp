@@ -1,8 +1,10 @@
 #include "benchworkspace.h"
+#include "connection.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,4 +28,26 @@ QString benchWorkspace()
         std::exit(1);
     }
     return dir;
+}
+
+QString benchPlanFile()
+{
+    return QDir(benchWorkspace()).filePath(QStringLiteral("Verodan.mdb"));
+}
+
+void removeBenchOperation(SqlConnection &conn, qint64 id)
+{
+    Transaction t(conn);
+    for (const char *table : BenchItemTables)
+        conn.executeNative(QStringLiteral("DELETE FROM \"%1\" WHERE S_ID=?").arg(QLatin1String(table)), {id});
+    conn.executeNative(QStringLiteral("DELETE FROM programs WHERE P_ID=?"), {id});
+    t.commit();
+}
+
+double median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+    return times[times.size() / 2];
 }

@@ -26,6 +26,18 @@ QString shortestNumber(double d)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
+QString booleanText(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// A whole number read from an integer column becomes a qint64 only within 64 bits:
+// converting a larger one is undefined, so it stays a double.
+bool fitsInteger(double d)
+{
+    return d == std::floor(d) && std::abs(d) < 9.2e18;
+}
+
 // The stored form "yyyy-MM-dd hh:mm:ss", recognised without the general parser:
 // grids show thousands of dates a second, and QDateTime's parser is slow.
 bool isCanonicalDateText(QStringView s, QDate *date = nullptr, QTime *time = nullptr)
@@ -107,7 +119,7 @@ QString canonicalText(const QVariant &value, FieldType type)
     case FieldType::Boolean:
         if (value.typeId() == QMetaType::QString)
             return value.toString();
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return booleanText(value.toBool());
     case FieldType::Integer:
     case FieldType::Float:
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
@@ -128,7 +140,7 @@ QString canonicalText(const QVariant &value, FieldType type)
         if (value.typeId() == QMetaType::Double)
             return shortestNumber(value.toDouble());
         if (value.typeId() == QMetaType::Bool)
-            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            return booleanText(value.toBool());
         return value.toString();
     }
     return value.toString();
@@ -316,8 +328,7 @@ QVariant readCell(const char *&p, FieldType type)
         p += sizeof d;
         switch (type) {
         case FieldType::Boolean: return d != 0.0;
-        // A whole number beyond 64 bits stays a double: converting it is undefined.
-        case FieldType::Integer: return d == std::floor(d) && std::abs(d) < 9.2e18 ? QVariant(qint64(d)) : QVariant(d);
+        case FieldType::Integer: return fitsInteger(d) ? QVariant(qint64(d)) : QVariant(d);
         case FieldType::Text: case FieldType::Memo: return shortestNumber(d);
         default: return d;
         }
@@ -812,7 +823,7 @@ bool storedCellText(const char *p, FieldType type, QString &out)
         const quint64 z = getVarint(p);
         const qint64 i = qint64(z >> 1) ^ -qint64(z & 1);
         if (type == FieldType::Boolean)
-            out = i != 0 ? QStringLiteral("True") : QStringLiteral("False");
+            out = booleanText(i != 0);
         else if (type == FieldType::Float)
             out = shortestNumber(double(i));
         else
@@ -823,8 +834,8 @@ bool storedCellText(const char *p, FieldType type, QString &out)
         double d;
         memcpy(&d, p, sizeof d);
         if (type == FieldType::Boolean)
-            out = d != 0.0 ? QStringLiteral("True") : QStringLiteral("False");
-        else if (type == FieldType::Integer && d == std::floor(d) && std::abs(d) < 9.2e18)
+            out = booleanText(d != 0.0);
+        else if (type == FieldType::Integer && fitsInteger(d))
             out = QString::number(qint64(d));
         else if (type == FieldType::DateTime)
             return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 
 // Process-wide flags. Plain values, set and read on the one user-interface thread.
 namespace Flags {
@@ -10,8 +11,6 @@ inline bool LibraryEdited = false;
 inline bool PrintingReport = false;
 inline bool ReportNameMissing = false;
 }
-
-#include <QStringList>
 
 // One copied item row as texts by column position. Position 0 (the row key) is
 // never filled; an empty list means nothing has been copied. Written by Copy Item

@@ -102,7 +102,7 @@ TProcessLibrary::TProcessLibrary(QWidget *parent)
 
 void TProcessLibrary::LibrarySQLComboBoxChange()
 {
-    const QString table = Settings ? Settings->ProcessLibraryTableName : QStringLiteral("libraryprocess");
+    const QString table = Settings ? Settings->ProcessLibraryTableName : kind().table;
     StoredQueryRun::RunLibraryStoredQuery(
         LibrarySQLComboBox->property("tag").toInt(), LibrarySQLComboBox->currentText(),
         {Param1->text(), Param2->text(), TeComboBox2->currentText(), TeComboBox1->currentText(),

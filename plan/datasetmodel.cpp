@@ -5,10 +5,6 @@
 #include <QScopedValueRollback>
 #include <QSize>
 
-namespace {
-const Qt::Alignment DefaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 DatasetModel::~DatasetModel()
@@ -27,14 +23,14 @@ void DatasetModel::setDataset(Dataset *dataset)
     if (dataset_)
         dataset_->addObserver(this);
     resetFromDataset();
-    emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
+    emit currentRowChanged(currentPosition());
 }
 
 void DatasetModel::setColumns(const QVector<GridColumn> &columns)
 {
     builtColumns_ = columns;
     resetFromDataset();
-    emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
+    emit currentRowChanged(currentPosition());
 }
 
 void DatasetModel::updateColumn(int column, const GridColumn &built)
@@ -45,7 +41,7 @@ void DatasetModel::updateColumn(int column, const GridColumn &built)
     if (built.fieldName.compare(columns_[column].fieldName, Qt::CaseInsensitive) != 0) {
         // Bound to another field: the column's values change as a whole.
         resetFromDataset();
-        emit currentRowChanged(dataset_ && dataset_->isOpen() ? dataset_->position() : -1);
+        emit currentRowChanged(currentPosition());
         return;
     }
     columns_[column] = shownColumn(built, columns_[column].field);
@@ -62,6 +58,11 @@ void DatasetModel::setEditable(bool on)
     // Flags are asked for per cell and are not cached by views beyond a repaint.
     if (rows_ > 0 && !columns_.isEmpty())
         emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1), {});
+}
+
+int DatasetModel::currentPosition() const
+{
+    return dataset_ && dataset_->isOpen() ? dataset_->position() : -1;
 }
 
 int DatasetModel::datasetRows() const
@@ -89,8 +90,11 @@ QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
             return out;
         const QStringList names = dataset_->fieldNames();
         out.reserve(names.size());
-        for (int i = 0; i < names.size(); ++i)
-            out.push_back({i, names[i], names[i], false, DefaultAlignment, DefaultAlignment});
+        for (int i = 0; i < names.size(); ++i) {
+            GridColumn column;
+            column.fieldName = names[i];
+            out.push_back(shownColumn(column, i));
+        }
         return out;
     }
     // Built columns stay while the dataset is closed, as titles over no rows.
@@ -112,7 +116,7 @@ void DatasetModel::resetFromDataset()
     rows_ = datasetRows();
     fields_ = datasetFields();
     columns_ = resolveColumns();
-    indicatorRow_ = dataset_ && dataset_->isOpen() ? dataset_->position() : -1;
+    indicatorRow_ = currentPosition();
     endResetModel();
 }
 
@@ -135,11 +139,6 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 QString DatasetModel::fieldName(int column) const
 {
     return column >= 0 && column < columns_.size() ? columns_[column].fieldName : QString();
-}
-
-int DatasetModel::fieldIndex(int column) const
-{
-    return column >= 0 && column < columns_.size() ? columns_[column].field : -1;
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const

@@ -30,11 +30,9 @@ public:
     void setColumns(const QVector<GridColumn> &columns);
     // Changes title, read-only flag and alignment of one built column in place.
     void updateColumn(int column, const GridColumn &built);
-    bool hasBuiltColumns() const { return !builtColumns_.isEmpty(); }
 
     // Cells can be edited at all (the grid's Editing option).
     void setEditable(bool on);
-    bool isEditable() const { return editable_; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -50,8 +48,6 @@ public:
 
     // Field name a column is bound to, as its column spells it ("" when out of range).
     QString fieldName(int column) const;
-    // Index of that field in the dataset, -1 when the dataset has no such field.
-    int fieldIndex(int column) const;
 
     // Row marker of the indicator column: current row, row being edited, new row.
     static QString browseMarker() { return QStringLiteral("\u25B6"); }
@@ -83,6 +79,8 @@ private:
     void stateChanged(Dataset &) override;
     void updateData(Dataset &) override;
 
+    // The dataset's current row, -1 when it is closed or missing.
+    int currentPosition() const;
     int datasetRows() const;
     QStringList datasetFields() const;
     QVector<Column> resolveColumns() const;

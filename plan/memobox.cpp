@@ -116,7 +116,7 @@ void TMemoBox::showEvent(QShowEvent *event)
     const QRect area = owner ? owner->frameGeometry()
                              : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        centreOn(this, area);
 }
 
 void TMemoBox::dragEnterEvent(QDragEnterEvent *event)

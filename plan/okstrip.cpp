@@ -22,3 +22,9 @@ QPushButton *layOutWithOkStrip(QDialog *dialog, QWidget *content)
     layout->addLayout(strip);
     return ok;
 }
+
+void centreOn(QDialog *dialog, const QRect &area)
+{
+    const QRect frame = dialog->frameGeometry();
+    dialog->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}

@@ -69,7 +69,6 @@ void reopen(Dataset &progQuery, const QString &statement)
 {
     if (progQuery.isOpen())
         progQuery.checkBrowseMode();
-    progQuery.clearSql();
     progQuery.setSql(statement);
     progQuery.open();
 }

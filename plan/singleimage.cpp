@@ -70,7 +70,7 @@ void TSingleImage::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Centred on the screen, as designed.
     if (QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        centreOn(this, s->availableGeometry());
 }
 
 void ShowPictureWindow(const QString &fileName)

@@ -84,6 +84,19 @@ void insertHeadingCopy(Dataset &dataset, const QString &keyField, const QString 
     dataset.post();
 }
 
+// The number the copy of source's current row gets; empty when there is no current
+// row or no number, and so nothing to copy. A row still being typed is stored first,
+// so that it has its key.
+QString numberOfCopy(Dataset &source, const QString &typedNumber, const QString &numberField)
+{
+    if (!source.isOpen())
+        return {};
+    source.checkBrowseMode();
+    if (source.position() < 0)
+        return {};
+    return copyNumber(typedNumber, source.text(numberField));
+}
+
 struct SqliteValueFree {
     void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
 };
@@ -118,14 +131,16 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     }
     if (!hasOwner)
         throw DatabaseError(QStringLiteral("%1: Field 'S_ID' not found").arg(table));
+    if (copied.isEmpty())
+        return 0;
 
     // The source rows are read whole before the first insert, so the inserts never
     // run under an open read of the same table.
     const QString columns = copied.join(QStringLiteral(", "));
     sqlite3_stmt *read = connection.prepareCached(
-        QStringLiteral("SELECT ") + (columns.isEmpty() ? QStringLiteral("NULL") : columns) + QStringLiteral(" FROM ") +
-        quoted(table) + QStringLiteral(" WHERE \"S_ID\"=? ORDER BY \"S_ID\"") +
-        (hasNumber ? QStringLiteral(", \"S_NUMBER\"") : QString()) + QStringLiteral(", rowid"));
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(table) +
+        QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
+        QStringLiteral("rowid"));
     sqlite3_bind_int64(read, 1, sourceId);
     const int width = int(copied.size());
     std::vector<OwnedValue> rows;
@@ -141,8 +156,8 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     sqlite3_reset(read);
     if (rc != SQLITE_DONE)
         connection.raise();
-    const int count = width ? int(rows.size()) / width : 0;
-    if (width == 0 || count == 0)
+    const int count = int(rows.size()) / width;
+    if (count == 0)
         return 0;
 
     QStringList marks;
@@ -178,13 +193,7 @@ qint64 DuplicateOperation(TDataModule1 &dm, const QString &typedNumber, CopyScop
 {
     ItemClipboard.clear();
     Dataset &programs = dm.ProgQuery;
-    if (!programs.isOpen())
-        return 0;
-    // A row still being typed is stored first, so that it has its key.
-    programs.checkBrowseMode();
-    if (programs.position() < 0)
-        return 0;
-    const QString number = copyNumber(typedNumber, programs.text(QStringLiteral("P_PART_NUMBER")));
+    const QString number = numberOfCopy(programs, typedNumber, QStringLiteral("P_PART_NUMBER"));
     if (number.isEmpty())
         return 0;
     const qint64 sourceId = programs.asInteger(QStringLiteral("P_ID"));
@@ -222,15 +231,10 @@ qint64 DuplicateOperation(TDataModule1 &dm, const QString &typedNumber, CopyScop
 qint64 DuplicateRouter(TDataModule1 &dm, const QString &typedNumber)
 {
     Dataset &routers = dm.RouterQuery;
-    if (!routers.isOpen())
-        return 0;
-    routers.checkBrowseMode();
-    if (routers.position() < 0)
-        return 0;
-    const qint64 sourceId = routers.asInteger(QStringLiteral("router_id"));
-    const QString number = copyNumber(typedNumber, routers.text(QStringLiteral("routernumber")));
+    const QString number = numberOfCopy(routers, typedNumber, QStringLiteral("routernumber"));
     if (number.isEmpty())
         return 0;
+    const qint64 sourceId = routers.asInteger(QStringLiteral("router_id"));
 
     SqlConnection &c = *routers.connection();
     Dataset &links = dm.RouterOpLinkTable;

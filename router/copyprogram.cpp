@@ -69,25 +69,23 @@ TCopyProgram::TCopyProgram(QWidget *parent) : QDialog(parent)
 
 void TCopyProgram::showForOperation()
 {
-    const Dataset &programs = DataModule1->ProgQuery;
-    setWindowTitle(QStringLiteral("Copy Operation"));
-    TeLabel1->setText(QStringLiteral("Part Number"));
-    Tag = 1;
-    TeThemeLabel2->setText(programs.isOpen() && programs.position() >= 0
-                               ? programs.text(QStringLiteral("P_PART_NUMBER"))
-                               : QString());
-    exec();
+    showFor(1, QStringLiteral("Copy Operation"), QStringLiteral("Part Number"), DataModule1->ProgQuery,
+            QStringLiteral("P_PART_NUMBER"));
 }
 
 void TCopyProgram::showForRouter()
 {
-    const Dataset &routers = DataModule1->RouterQuery;
-    setWindowTitle(QStringLiteral("Copy Router"));
-    TeLabel1->setText(QStringLiteral("Router Number"));
-    Tag = 2;
-    TeThemeLabel2->setText(routers.isOpen() && routers.position() >= 0
-                               ? routers.text(QStringLiteral("routernumber"))
-                               : QString());
+    showFor(2, QStringLiteral("Copy Router"), QStringLiteral("Router Number"), DataModule1->RouterQuery,
+            QStringLiteral("routernumber"));
+}
+
+void TCopyProgram::showFor(int mode, const QString &title, const QString &numberLabel, const Dataset &source,
+                           const QString &numberField)
+{
+    setWindowTitle(title);
+    TeLabel1->setText(numberLabel);
+    Tag = mode;
+    TeThemeLabel2->setText(source.isOpen() && source.position() >= 0 ? source.text(numberField) : QString());
     exec();
 }
 

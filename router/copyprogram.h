@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class Dataset;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +39,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // Sets the captions and the mode, shows the source's number and runs the window.
+    void showFor(int mode, const QString &title, const QString &numberLabel, const Dataset &source,
+                 const QString &numberField);
 };
 
 extern TCopyProgram *CopyProgram;

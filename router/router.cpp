@@ -17,25 +17,24 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Router"));
     setWindowTitle(QStringLiteral("Router"));
-    auto name = [](QWidget *w, const char *n) {
-        w->setObjectName(QString::fromLatin1(n));
+    auto named = []<class W>(W *w, const char *n) {
+        w->setObjectName(QLatin1String(n));
         return w;
     };
-    auto *sql = new DropDownList(this);
-    SQLComboBox = static_cast<QComboBox *>(name(sql, "SQLComboBox"));
+    auto *sql = named(new DropDownList(this), "SQLComboBox");
+    SQLComboBox = sql;
     connect(sql, &DropDownList::closedUp, this, guarded([this] { SQLComboBoxCloseUp(); }));
-    TeEdit1 = static_cast<QLineEdit *>(name(new QLineEdit(this), "TeEdit1"));
-    TeEdit2 = static_cast<QLineEdit *>(name(new QLineEdit(this), "TeEdit2"));
-    PartFilterEdit = static_cast<QLineEdit *>(name(new QLineEdit(this), "PartFilterEdit"));
-    RouterGrid = static_cast<DBGrid *>(name(new DBGrid(this), "RouterGrid"));
-    RouterItemsGrid = static_cast<DBGrid *>(name(new DBGrid(this), "RouterItemsGrid"));
+    TeEdit1 = named(new QLineEdit(this), "TeEdit1");
+    TeEdit2 = named(new QLineEdit(this), "TeEdit2");
+    PartFilterEdit = named(new QLineEdit(this), "PartFilterEdit");
+    RouterGrid = named(new DBGrid(this), "RouterGrid");
+    RouterItemsGrid = named(new DBGrid(this), "RouterItemsGrid");
     // Memo, picture and hyperlink cells answer double clicks in both grids.
     for (DBGrid *grid : {RouterGrid, RouterItemsGrid})
         connect(grid, &DBGrid::cellDoubleClicked, this, guarded([grid] { GridCellDoubleClick(grid); }));
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *w : {static_cast<QWidget *>(SQLComboBox), static_cast<QWidget *>(TeEdit1),
-                       static_cast<QWidget *>(TeEdit2), static_cast<QWidget *>(PartFilterEdit),
-                       static_cast<QWidget *>(RouterGrid), static_cast<QWidget *>(RouterItemsGrid)})
+    for (QWidget *w : std::initializer_list<QWidget *>{SQLComboBox, TeEdit1, TeEdit2, PartFilterEdit, RouterGrid,
+                                                        RouterItemsGrid})
         layout->addWidget(w);
 }
 

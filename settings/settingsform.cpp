@@ -35,10 +35,7 @@ const QString &S = Config::Section;
 // the list without a selection and with empty text.
 void selectIgnoringCase(QComboBox *list, const QString &value)
 {
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->itemText(i);
-    list->setCurrentIndex(indexOfIgnoringCase(entries, value));
+    list->setCurrentIndex(list->findText(value, Qt::MatchFixedString));
 }
 
 void fillList(QComboBox *list, const QStringList &entries)
@@ -182,11 +179,6 @@ void TSettings::FormCreate()
     dm.ProgQuery.first();
     dm.ToolTable.first();
     dm.ToolQuery.first();
-
-    // 17. The header row is also set when the page is built, so that it shows
-    // without the library database too.
-    TeStringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Menu Item"), QStringLiteral("Command"), QStringLiteral("Parameter")});
 
     // 18.
     ShowStartupStep(QStringLiteral("SQL Table"));

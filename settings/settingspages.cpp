@@ -113,19 +113,15 @@ void storePendingEdit(Dataset &dataset)
         dataset.checkBrowseMode();
 }
 
-int storePendingEdits(const QList<Dataset *> &datasets) noexcept
+void storePendingEdits(const QList<Dataset *> &datasets) noexcept
 {
-    int done = 0;
     try {
-        for (Dataset *d : datasets) {
+        for (Dataset *d : datasets)
             if (d)
                 storePendingEdit(*d);
-            ++done;
-        }
     } catch (...) {
         // Silent by design: what was stored before the failure stays stored.
     }
-    return done;
 }
 
 QStringList tableAndViewNames(SqlConnection &connection)
@@ -140,14 +136,6 @@ QStringList tableAndViewNames(SqlConnection &connection)
     std::sort(out.begin(), out.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return out;
-}
-
-int indexOfIgnoringCase(const QStringList &list, const QString &text)
-{
-    for (int i = 0; i < list.size(); ++i)
-        if (list.at(i).compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
 }
 
 QString withTrailingSeparator(const QString &folder)

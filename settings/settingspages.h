@@ -54,15 +54,12 @@ Dataset *editorDataset(TDataModule1 &dm, const QString &table);
 // a closed dataset or one without a pending change is left alone.
 void storePendingEdit(Dataset &dataset);
 // storePendingEdit on each dataset in order; the first failure ends the sequence
-// without a message. Returns how many were gone through without an error.
-int storePendingEdits(const QList<Dataset *> &datasets) noexcept;
+// without a message.
+void storePendingEdits(const QList<Dataset *> &datasets) noexcept;
 
 // Names of the tables and views of a database, without SQLite's own, in name order
 // ignoring case.
 QStringList tableAndViewNames(SqlConnection &connection);
-
-// Position of text in list compared without regard to case, -1 when absent.
-int indexOfIgnoringCase(const QStringList &list, const QString &text);
 
 // The folder a chooser returned, as the path fields keep it: ending with a separator,
 // so that a file name can be appended to it.

@@ -776,8 +776,6 @@ private:
                                                     : QStringLiteral("%1 takes %2 to %3 arguments").arg(upper).arg(fn->minArgs).arg(fn->maxArgs)};
                 if (fn->fn == Fn::PageCount)
                     out_.usesPageCount_ = true;
-                if (fn->fn == Fn::PageNumber)
-                    out_.usesPageNumber_ = true;
                 if (fn->fn == Fn::Var || fn->fn == Fn::Date || fn->fn == Fn::Time)
                     out_.readsData_ = true;
                 return std::make_unique<FunctionNode>(fn->fn, std::move(args));

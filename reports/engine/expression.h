@@ -99,7 +99,6 @@ public:
     ~Expression();
     Value evaluate(EvalContext &ctx) const;
     bool usesPageCount() const { return usesPageCount_; }
-    bool usesPageNumber() const { return usesPageNumber_; }
     // Reads data (fields, aggregates) or calls the host: cannot be evaluated later.
     bool readsData() const { return readsData_; }
     const QVector<Aggregate *> &aggregates() const { return aggregates_; }
@@ -113,7 +112,6 @@ private:
     std::vector<std::unique_ptr<Aggregate>> owned_;
     QVector<Aggregate *> aggregates_;
     bool usesPageCount_ = false;
-    bool usesPageNumber_ = false;
     bool readsData_ = false;
 };
 

@@ -48,8 +48,6 @@ void RenderedDocument::append(RenderedDocument &&other)
 
 namespace {
 
-constexpr double PtPerMm = 72.0 / 25.4;
-
 // Font metrics in points: a device of 72 dots per inch.
 QPaintDevice *measureDevice()
 {
@@ -251,15 +249,13 @@ private:
     {
         auto cb = std::make_unique<CBand>();
         cb->band = &band;
-        cb->height = band.height * PtPerMm;
+        cb->height = band.height * PointsPerMm;
         cb->source = defaultSource;
         for (const Element &el : band.elements) {
             auto ce = std::make_unique<CElement>();
             ce->el = &el;
-            ce->rect = QRectF(el.rect.x() * PtPerMm, el.rect.y() * PtPerMm, el.rect.width() * PtPerMm, el.rect.height() * PtPerMm);
-            const bool textual = el.kind == ElementKind::Label || el.kind == ElementKind::Field
-                                 || el.kind == ElementKind::Expression || el.kind == ElementKind::Memo;
-            if (textual)
+            ce->rect = QRectF(el.rect.x() * PointsPerMm, el.rect.y() * PointsPerMm, el.rect.width() * PointsPerMm, el.rect.height() * PointsPerMm);
+            if (isTextual(el.kind))
                 ce->style = styleFor(el.font, el.color);
             if (!el.field.isEmpty()) {
                 const int dot = int(el.field.indexOf(QLatin1Char('.')));
@@ -386,11 +382,11 @@ private:
             for (const AggregateUse &a : std::as_const(b->aggregates))
                 a.aggregate->reset();
 
-        const QSizeF paper = page_.sizeMm() * PtPerMm;
+        const QSizeF paper = page_.sizeMm() * PointsPerMm;
         paperSize_ = paper;
-        left_ = page_.margins.left() * PtPerMm;
-        top_ = page_.margins.top() * PtPerMm;
-        bottom_ = paper.height() - page_.margins.bottom() * PtPerMm;
+        left_ = page_.margins.left() * PointsPerMm;
+        top_ = page_.margins.top() * PointsPerMm;
+        bottom_ = paper.height() - page_.margins.bottom() * PointsPerMm;
 
         // Sources walked here go back to their rows afterwards.
         QVector<std::pair<ReportDataSource *, int>> positions;

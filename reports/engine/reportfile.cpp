@@ -17,24 +17,6 @@ QSizeF PageSetup::sizeMm() const
     return landscape ? s.transposed() : s;
 }
 
-QString bandKindName(BandKind kind)
-{
-    switch (kind) {
-    case BandKind::Title: return QStringLiteral("title");
-    case BandKind::PageHeader: return QStringLiteral("page-header");
-    case BandKind::ColumnHeader: return QStringLiteral("column-header");
-    case BandKind::GroupHeader: return QStringLiteral("group header");
-    case BandKind::Detail: return QStringLiteral("detail");
-    case BandKind::GroupFooter: return QStringLiteral("group footer");
-    case BandKind::Summary: return QStringLiteral("summary");
-    case BandKind::PageFooter: return QStringLiteral("page-footer");
-    case BandKind::SubHeader: return QStringLiteral("subdetail header");
-    case BandKind::SubDetail: return QStringLiteral("subdetail");
-    case BandKind::SubFooter: return QStringLiteral("subdetail footer");
-    }
-    return {};
-}
-
 namespace {
 
 const QString FormatName = QStringLiteral("verodan-report");
@@ -442,8 +424,7 @@ private:
                                 : a.requiredNumber(QStringLiteral("height"), 0, MaxLength);
         e.rect = QRectF(x, y, w, h);
 
-        const bool textual = kind == ElementKind::Label || kind == ElementKind::Field
-                             || kind == ElementKind::Expression || kind == ElementKind::Memo;
+        const bool textual = isTextual(kind);
         // Where the content comes from: exactly one source per kind.
         int sources = 0;
         auto take = [&](const QString &name, QString &into) {
@@ -541,8 +522,7 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
     w.writeAttribute(QStringLiteral("y"), num(e.rect.y()));
     w.writeAttribute(QStringLiteral("width"), num(e.rect.width()));
     w.writeAttribute(QStringLiteral("height"), num(e.rect.height()));
-    const bool textual = e.kind == ElementKind::Label || e.kind == ElementKind::Field
-                         || e.kind == ElementKind::Expression || e.kind == ElementKind::Memo;
+    const bool textual = isTextual(e.kind);
     if (e.kind == ElementKind::Label || (e.kind == ElementKind::Memo && e.field.isEmpty() && e.expression.isEmpty()))
         w.writeAttribute(QStringLiteral("text"), e.text);
     if (!e.field.isEmpty())

@@ -12,6 +12,7 @@
 namespace report {
 
 constexpr int FormatVersion = 1;
+constexpr double PointsPerMm = 72.0 / 25.4;
 
 enum class Paper { Letter, A4, Custom };
 
@@ -26,6 +27,12 @@ struct PageSetup {
 };
 
 enum class ElementKind { Label, Field, Expression, Memo, Image, Line, Rect };
+// Kinds that print text, and so carry a font and a format.
+inline bool isTextual(ElementKind kind)
+{
+    return kind == ElementKind::Label || kind == ElementKind::Field || kind == ElementKind::Expression
+           || kind == ElementKind::Memo;
+}
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
@@ -43,6 +50,7 @@ struct Frame {
     double width = 0.5;
     QColor color = Qt::black;
     bool any() const { return left || top || right || bottom; }
+    bool operator==(const Frame &) const = default;
 };
 
 struct Element {
@@ -125,7 +133,5 @@ struct Report {
     std::optional<Band> summary;
     std::optional<Band> pageFooter;
 };
-
-QString bandKindName(BandKind kind);
 
 } // namespace report

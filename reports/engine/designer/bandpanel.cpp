@@ -37,9 +37,6 @@ QCheckBox *check(const QString &name, const QString &text)
     return c;
 }
 
-bool inGroup(BandKind k) { return k == BandKind::GroupHeader || k == BandKind::GroupFooter; }
-bool inSub(BandKind k) { return k == BandKind::SubHeader || k == BandKind::SubDetail || k == BandKind::SubFooter; }
-
 } // namespace
 
 BandPanel::BandPanel(QWidget *parent) : QWidget(parent)

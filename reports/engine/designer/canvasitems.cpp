@@ -30,12 +30,12 @@ void BandItem::setCurrent(bool current)
 
 bool BandItem::nearBottomEdge(const QPointF &pos) const
 {
-    return std::abs(pos.y() - height_ * PtPerMm) <= EdgeGrip && pos.x() >= 0 && pos.x() <= width_;
+    return std::abs(pos.y() - height_ * PointsPerMm) <= EdgeGrip && pos.x() >= 0 && pos.x() <= width_;
 }
 
 QRectF BandItem::boundingRect() const
 {
-    return QRectF(0, -CaptionHeight, width_, CaptionHeight + height_ * PtPerMm + EdgeGrip);
+    return QRectF(0, -CaptionHeight, width_, CaptionHeight + height_ * PointsPerMm + EdgeGrip);
 }
 
 void BandItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
@@ -48,11 +48,11 @@ void BandItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     painter->setPen(QColor(0x40, 0x40, 0x40));
     painter->drawText(caption.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, caption_);
 
-    const QRectF area(0, 0, width_, height_ * PtPerMm);
+    const QRectF area(0, 0, width_, height_ * PointsPerMm);
     painter->fillRect(area, Qt::white);
     // Grid lines, thinned out when they would crowd the view.
     const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
-    double step = grid_ * PtPerMm;
+    double step = grid_ * PointsPerMm;
     while (step > 0 && step * lod < 6)
         step *= 5;
     if (step > 0) {
@@ -76,7 +76,7 @@ void BandItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void BandItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    double h = std::max(0.0, event->pos().y() / PtPerMm);
+    double h = std::max(0.0, event->pos().y() / PointsPerMm);
     h = snap_ ? snapTo(h, grid_) : roundMm(h);
     if (h != height_) {
         prepareGeometryChange();
@@ -94,16 +94,16 @@ void BandItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
 }
 
 ElementItem::ElementItem(const Element &element, const ElementRef &ref, QGraphicsItem *parent)
-    : QGraphicsItem(parent), element_(element), ref_(ref), size_(element.rect.size() * PtPerMm)
+    : QGraphicsItem(parent), element_(element), ref_(ref), size_(element.rect.size() * PointsPerMm)
 {
-    setPos(element.rect.topLeft() * PtPerMm);
+    setPos(element.rect.topLeft() * PointsPerMm);
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 }
 
 QRectF ElementItem::rectMm() const
 {
-    return roundRect(QRectF(pos() / PtPerMm, size_ / PtPerMm));
+    return roundRect(QRectF(pos() / PointsPerMm, size_ / PointsPerMm));
 }
 
 QRectF ElementItem::handleRect() const
@@ -199,8 +199,8 @@ void ElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
 
 double ElementItem::snapped(double pt) const
 {
-    const double mm = pt / PtPerMm;
-    return (snap_ ? snapTo(mm, grid_) : roundMm(mm)) * PtPerMm;
+    const double mm = pt / PointsPerMm;
+    return (snap_ ? snapTo(mm, grid_) : roundMm(mm)) * PointsPerMm;
 }
 
 QVariant ElementItem::itemChange(GraphicsItemChange change, const QVariant &value)

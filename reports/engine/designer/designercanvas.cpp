@@ -60,13 +60,26 @@ void DesignerCanvas::setZoom(double factor)
 void DesignerCanvas::setGrid(double mm)
 {
     grid_ = std::max(0.0, mm);
-    rebuild();
+    applyGrid();
 }
 
 void DesignerCanvas::setSnap(bool on)
 {
     snap_ = on;
-    rebuild();
+    applyGrid();
+}
+
+// The items take the grid as they are; the report has not changed.
+void DesignerCanvas::applyGrid()
+{
+    for (QGraphicsItem *item : scene_.items()) {
+        if (auto *band = dynamic_cast<BandItem *>(item)) {
+            band->setGrid(grid_);
+            band->setSnap(snap_);
+        } else if (auto *element = dynamic_cast<ElementItem *>(item)) {
+            element->setGrid(grid_, snap_);
+        }
+    }
 }
 
 void DesignerCanvas::rebuild()
@@ -76,7 +89,7 @@ void DesignerCanvas::rebuild()
     scene_.clear();
     const Report &r = doc_->report();
     const QSizeF paper = r.page.sizeMm();
-    const double width = (paper.width() - r.page.margins.left() - r.page.margins.right()) * PtPerMm;
+    const double width = (paper.width() - r.page.margins.left() - r.page.margins.right()) * PointsPerMm;
     double y = SceneMargin;
     const QList<BandRef> bands = bandsInOrder(r);
     for (const BandRef &ref : bands) {
@@ -92,7 +105,7 @@ void DesignerCanvas::rebuild()
             auto *item = new ElementItem(b->elements[i], {ref, i}, band);
             item->setGrid(grid_, snap_);
         }
-        y += b->height * PtPerMm + BandGap;
+        y += b->height * PointsPerMm + BandGap;
     }
     scene_.setSceneRect(0, 0, width + 2 * SceneMargin, y + SceneMargin);
     if (!bands.contains(current_))
@@ -104,14 +117,6 @@ void DesignerCanvas::rebuild()
         if (ElementItem *item = elementItem(ref))
             item->setSelected(true);
     rebuilding_ = false;
-}
-
-BandItem *DesignerCanvas::bandItem(const BandRef &ref) const
-{
-    for (QGraphicsItem *item : scene_.items())
-        if (auto *band = dynamic_cast<BandItem *>(item); band && band->ref() == ref)
-            return band;
-    return nullptr;
 }
 
 ElementItem *DesignerCanvas::elementItem(const ElementRef &ref) const

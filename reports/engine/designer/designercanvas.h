@@ -5,7 +5,6 @@
 
 namespace report::designer {
 
-class BandItem;
 class ElementItem;
 
 // The report's bands one under the other at the page's printable width, with their
@@ -35,7 +34,6 @@ public:
     // Moves (or with resize, sizes) the selected elements by the given millimetres.
     void nudge(double dx, double dy, bool resize);
 
-    BandItem *bandItem(const BandRef &ref) const;
     ElementItem *elementItem(const ElementRef &ref) const;
     void rebuild();
 
@@ -53,6 +51,7 @@ private:
     void onSceneSelection();
     void commitMouseEdits();
     void applyZoom();
+    void applyGrid();
 
     DesignerDocument *doc_;
     QGraphicsScene scene_;

@@ -44,23 +44,12 @@ std::optional<Band> *singleSlot(Report &r, BandKind kind)
     }
 }
 
-bool inGroup(BandKind k) { return k == BandKind::GroupHeader || k == BandKind::GroupFooter; }
-bool inSub(BandKind k) { return k == BandKind::SubHeader || k == BandKind::SubDetail || k == BandKind::SubFooter; }
-
 // A query's columns are known only when the host runs it: any field name is taken.
 class AnyFieldSource : public TableDataSource {
 public:
     explicit AnyFieldSource(const QString &name) : TableDataSource(name, {QStringLiteral("value")}) {}
     int fieldIndex(const QString &) const override { return 0; }
 };
-
-bool sameFont(const ElementFont &a, const ElementFont &b) { return a == b; }
-
-bool sameFrame(const Frame &a, const Frame &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.width == b.width
-           && a.color == b.color;
-}
 
 bool sameBand(const Band &a, const Band &b)
 {
@@ -80,6 +69,16 @@ bool sameBand(const std::optional<Band> &a, const std::optional<Band> &b)
 }
 
 } // namespace
+
+bool inGroup(BandKind k)
+{
+    return k == BandKind::GroupHeader || k == BandKind::GroupFooter;
+}
+
+bool inSub(BandKind k)
+{
+    return k == BandKind::SubHeader || k == BandKind::SubDetail || k == BandKind::SubFooter;
+}
 
 Report newReport()
 {
@@ -377,12 +376,6 @@ QString elementKindName(ElementKind kind)
     return {};
 }
 
-bool isTextual(ElementKind kind)
-{
-    return kind == ElementKind::Label || kind == ElementKind::Field || kind == ElementKind::Expression
-           || kind == ElementKind::Memo;
-}
-
 Element newElement(ElementKind kind, const QPointF &pos, const QString &field)
 {
     Element e;
@@ -472,9 +465,9 @@ QList<QRectF> alignRects(const QList<QRectF> &rects, Align how)
 bool sameElement(const Element &a, const Element &b)
 {
     return a.kind == b.kind && a.name == b.name && a.rect == b.rect && a.text == b.text && a.field == b.field
-           && a.expression == b.expression && a.file == b.file && a.format == b.format && sameFont(a.font, b.font)
+           && a.expression == b.expression && a.file == b.file && a.format == b.format && a.font == b.font
            && a.align == b.align && a.valign == b.valign && a.color == b.color && a.background == b.background
-           && sameFrame(a.frame, b.frame) && a.penWidth == b.penWidth;
+           && a.frame == b.frame && a.penWidth == b.penWidth;
 }
 
 bool sameReport(const Report &a, const Report &b)

@@ -10,8 +10,6 @@
 // removing them, new elements, alignment and the expression check. No widgets here.
 namespace report::designer {
 
-constexpr double PtPerMm = 72.0 / 25.4;
-
 // A data source the host offers, with its field names.
 struct SourceFields {
     QString name;
@@ -31,6 +29,10 @@ struct ElementRef {
     int index = -1;
     bool operator==(const ElementRef &) const = default;
 };
+
+// Bands that belong to a group, and those that belong to a sub-detail.
+bool inGroup(BandKind kind);
+bool inSub(BandKind kind);
 
 // A new report: Letter, portrait, with a page header, a detail band and a page footer.
 Report newReport();
@@ -81,7 +83,6 @@ BandProps bandProps(const Report &r, const BandRef &ref);
 void applyBandProps(Report &r, const BandRef &ref, const BandProps &props);
 
 QString elementKindName(ElementKind kind);
-bool isTextual(ElementKind kind);
 // A new element of the kind at pos (mm within its band); field is a "Source.Field" a
 // data field starts with.
 Element newElement(ElementKind kind, const QPointF &pos, const QString &field);

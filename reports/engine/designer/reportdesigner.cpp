@@ -520,9 +520,10 @@ void ReportDesigner::align(Align how)
     for (qsizetype i = 0; i < refs.size(); ++i) {
         if (aligned[i] == rects[i])
             continue;
-        Element after = *findElement(doc_->report(), refs[i]);
+        const Element &before = *findElement(doc_->report(), refs[i]);
+        Element after = before;
         after.rect = aligned[i];
-        changes << ChangeElementsCommand::Change{refs[i], *findElement(doc_->report(), refs[i]), after};
+        changes << ChangeElementsCommand::Change{refs[i], before, after};
     }
     if (!changes.isEmpty())
         doc_->undoStack()->push(new ChangeElementsCommand(doc_, tr("Align"), changes));
