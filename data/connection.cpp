@@ -218,7 +218,7 @@ QString SqlConnection::primaryKey(const QString &table) const
     QString key;
     int keyCount = 0;
     sqlite3_stmt *stmt = nullptr;
-    QString sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    QString sql = QStringLiteral("PRAGMA table_info(") + quoteIdent(table) + QLatin1Char(')');
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             if (sqlite3_column_int(stmt, 5) > 0) {
@@ -237,3 +237,42 @@ QString SqlConnection::primaryKey(const QString &table) const
 void SqlConnection::begin() { execute(QStringLiteral("BEGIN")); }
 void SqlConnection::commit() { execute(QStringLiteral("COMMIT")); }
 void SqlConnection::rollback() { execute(QStringLiteral("ROLLBACK")); }
+
+WriteGroup::WriteGroup(SqlConnection *c)
+{
+    if (c && c->isOpen() && sqlite3_get_autocommit(c->handle())) {
+        c->begin();
+        conn_ = c;
+    }
+}
+
+WriteGroup::~WriteGroup()
+{
+    try {
+        commit();
+    } catch (...) {
+    }
+}
+
+void WriteGroup::commit()
+{
+    SqlConnection *c = conn_;
+    conn_ = nullptr;
+    // Some failures (a full disk, a lost lock) end the transaction by themselves.
+    if (!c || sqlite3_get_autocommit(c->handle()))
+        return;
+    try {
+        c->commit();
+    } catch (...) {
+        try {
+            c->rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+QString quoteIdent(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}

@@ -72,6 +72,27 @@ private:
 void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
 
 // RAII transaction: rolls back unless committed.
+// A table or column name as SQL spells it: in double quotes, quotes inside doubled.
+QString quoteIdent(const QString &name);
+
+// Groups a command's writes in one transaction for speed. Ending it commits also when
+// an error ends the command, so the rows written before the error stay written, as
+// they would one statement at a time. Inside a transaction that is already open it
+// does nothing (a move runs a renumbering inside its own group). commit() ends it at
+// once, so that a failing commit is reported; the destructor swallows that error, as
+// the command's own error is already on its way.
+class WriteGroup {
+public:
+    explicit WriteGroup(SqlConnection *c);
+    ~WriteGroup();
+    void commit();
+    WriteGroup(const WriteGroup &) = delete;
+    WriteGroup &operator=(const WriteGroup &) = delete;
+
+private:
+    SqlConnection *conn_ = nullptr;
+};
+
 class Transaction {
 public:
     explicit Transaction(SqlConnection &c) : c_(c) { c_.begin(); }

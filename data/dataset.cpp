@@ -401,11 +401,6 @@ QVariant storageValue(const QVariant &v)
     return v;
 }
 
-QString quoteIdent(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // The spelling of a table name as a statement writes it ("Programs" for programs).
 QString spelledTable(const QString &statement, const QString &table)
 {

@@ -17,53 +17,6 @@ namespace {
 const QString NumberField = QStringLiteral("S_NUMBER");
 const QString CounterField = QStringLiteral("S_COUNTER");
 
-// Groups a command's writes in one transaction for speed. Ending it commits also when
-// an error ends the command, so the rows written before the error stay written, as
-// they would one statement at a time. Inside a group that is already open it does
-// nothing (a move runs a renumbering inside its own group).
-class WriteGroup {
-public:
-    explicit WriteGroup(SqlConnection *c)
-    {
-        if (c && c->isOpen() && sqlite3_get_autocommit(c->handle())) {
-            c->begin();
-            conn_ = c;
-        }
-    }
-    ~WriteGroup()
-    {
-        try {
-            finish();
-        } catch (...) {
-            // The command's own error is already on its way; this one would hide it.
-        }
-    }
-    void commit() { finish(); }
-    WriteGroup(const WriteGroup &) = delete;
-    WriteGroup &operator=(const WriteGroup &) = delete;
-
-private:
-    void finish()
-    {
-        SqlConnection *c = conn_;
-        conn_ = nullptr;
-        // Some failures (a full disk, a lost lock) end the transaction by themselves.
-        if (!c || sqlite3_get_autocommit(c->handle()))
-            return;
-        try {
-            c->commit();
-        } catch (...) {
-            try {
-                c->rollback();
-            } catch (...) {
-            }
-            throw;
-        }
-    }
-
-    SqlConnection *conn_ = nullptr;
-};
-
 bool hasCurrentRow(const Dataset &d)
 {
     return d.isOpen() && d.position() >= 0 && d.recordCount() > 0;

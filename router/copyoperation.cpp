@@ -11,46 +11,6 @@
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// Groups the writes of one copy for speed. Whatever happens, what was written stays:
-// the group is committed on an error too, and the error goes on to the caller. A
-// group inside a transaction the caller already opened leaves it to the caller.
-class WriteGroup {
-public:
-    explicit WriteGroup(SqlConnection &c) : c_(c), owns_(sqlite3_get_autocommit(c.handle()) != 0)
-    {
-        if (owns_)
-            c_.begin();
-    }
-    ~WriteGroup()
-    {
-        if (!owns_)
-            return;
-        try {
-            c_.commit();
-        } catch (...) {
-            try { c_.rollback(); } catch (...) {}
-        }
-    }
-    WriteGroup(const WriteGroup &) = delete;
-    WriteGroup &operator=(const WriteGroup &) = delete;
-    // Commits now, so that a failing commit is reported.
-    void finish()
-    {
-        if (owns_)
-            c_.commit();
-        owns_ = false;
-    }
-
-private:
-    SqlConnection &c_;
-    bool owns_;
-};
-
 // Inserts a copy of dataset's current row and stores it. Every column of the table
 // that keyField belongs to carries over except keyField itself; numberField gets
 // number. The new row is the dataset's current row afterwards.
@@ -112,7 +72,7 @@ QString copyNumber(const QString &typed, const QString &sourceNumber)
 int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceId, qint64 newId)
 {
     // The table's columns, from a statement that is only prepared, never run.
-    sqlite3_stmt *all = connection.prepareCached(QStringLiteral("SELECT * FROM ") + quoted(table));
+    sqlite3_stmt *all = connection.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table));
     QString key = connection.primaryKey(table);
     if (key.isEmpty())
         key = QStringLiteral("S_COUNTER");
@@ -127,7 +87,7 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
             continue;
         }
         hasNumber = hasNumber || name.compare(QLatin1String("S_NUMBER"), Qt::CaseInsensitive) == 0;
-        copied << quoted(name);
+        copied << quoteIdent(name);
     }
     if (!hasOwner)
         throw DatabaseError(QStringLiteral("%1: Field 'S_ID' not found").arg(table));
@@ -138,7 +98,7 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     // run under an open read of the same table.
     const QString columns = copied.join(QStringLiteral(", "));
     sqlite3_stmt *read = connection.prepareCached(
-        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(table) +
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoteIdent(table) +
         QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
         QStringLiteral("rowid"));
     sqlite3_bind_int64(read, 1, sourceId);
@@ -163,7 +123,7 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     QStringList marks;
     for (int i = 0; i <= width; ++i)
         marks << QStringLiteral("?");
-    sqlite3_stmt *write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoted(table) +
+    sqlite3_stmt *write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table) +
                                                    QStringLiteral(" (\"S_ID\", ") + columns +
                                                    QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                                                    QLatin1Char(')'));
@@ -209,14 +169,14 @@ qint64 DuplicateOperation(TDataModule1 &dm, const QString &typedNumber, CopyScop
     };
     qint64 newId = 0;
     try {
-        WriteGroup group(c);
+        WriteGroup group(&c);
         insertHeadingCopy(programs, QStringLiteral("P_ID"), QStringLiteral("P_PART_NUMBER"), number);
         newId = programs.asInteger(QStringLiteral("P_ID"));
         if (scope == CopyScope::HeadingAndItems) {
             for (Dataset *d : items)
                 CopyItemRows(c, d->tableName(), sourceId, newId);
         }
-        group.finish();
+        group.commit();
     } catch (...) {
         if (newId != 0) {
             try { showItems(); } catch (...) {}
@@ -240,7 +200,7 @@ qint64 DuplicateRouter(TDataModule1 &dm, const QString &typedNumber)
     Dataset &links = dm.RouterOpLinkTable;
     qint64 newId = 0;
     {
-        WriteGroup group(c);
+        WriteGroup group(&c);
         insertHeadingCopy(routers, QStringLiteral("router_id"), QStringLiteral("routernumber"), number);
         newId = c.scalar(QStringLiteral("select @@IDENTITY as [ID]")).toLongLong();
 
@@ -260,12 +220,12 @@ qint64 DuplicateRouter(TDataModule1 &dm, const QString &typedNumber)
         // The new links are written through a statement of their own, so the
         // filtered rows being walked stay as they are.
         const QString table = links.tableName().isEmpty() ? QStringLiteral("RouterOpLink") : links.tableName();
-        const QString insert = QStringLiteral("INSERT INTO ") + quoted(table) + QStringLiteral(" (\"router_id\", \"p_id\") VALUES (?, ?)");
+        const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (\"router_id\", \"p_id\") VALUES (?, ?)");
         while (!links.eof() && links.position() >= 0) {
             c.executeNative(insert, {newId, links.value(QStringLiteral("P_ID"))});
             links.next();
         }
-        group.finish();
+        group.commit();
     }
     // The link list holds the new links too from now on.
     links.refresh();
