@@ -1,4 +1,4 @@
-#include "reportfile.h"
+#include "reports/engine/reportfile.h"
 
 #include <QFile>
 #include <QHash>
