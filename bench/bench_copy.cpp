@@ -25,7 +25,7 @@ constexpr int kItemsPerTable = 20;
 // Column names of a table, its key first.
 QStringList columnsOf(SqlConnection &c, const char *table)
 {
-    sqlite3_stmt *s = c.prepareFresh(QStringLiteral("select * from \"%1\"").arg(QLatin1String(table)));
+    sqlite3_stmt *s = RawStatements(c).fresh(QStringLiteral("select * from \"%1\"").arg(QLatin1String(table)));
     QStringList names;
     for (int i = 0; i < sqlite3_column_count(s); ++i)
         names << QString::fromUtf8(sqlite3_column_name(s, i));

@@ -37,6 +37,7 @@ qint64 stepAll(sqlite3_stmt *stmt)
 
 struct Plan {
     SqlConnection conn;
+    RawStatements raw{conn};
     Plan() { conn.open(benchPlanFile()); }
 };
 
@@ -51,7 +52,7 @@ double rawProgQuerySeconds(qint64 *bytes = nullptr)
     double best = 1e9;
     for (int k = 0; k < 3; ++k) {
         const auto t0 = Clock::now();
-        sqlite3_stmt *stmt = plan().conn.prepareFresh(QString::fromLatin1(kProgSql));
+        sqlite3_stmt *stmt = plan().raw.fresh(QString::fromLatin1(kProgSql));
         const qint64 b = stepAll(stmt);
         sqlite3_finalize(stmt);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
@@ -64,7 +65,7 @@ double rawProgQuerySeconds(qint64 *bytes = nullptr)
 void BM_RawProgQuery(benchmark::State &state)
 {
     for (auto _ : state) {
-        sqlite3_stmt *stmt = plan().conn.prepareFresh(QString::fromLatin1(kProgSql));
+        sqlite3_stmt *stmt = plan().raw.fresh(QString::fromLatin1(kProgSql));
         benchmark::DoNotOptimize(stepAll(stmt));
         sqlite3_finalize(stmt);
     }
@@ -101,9 +102,10 @@ void BM_ScrollOperation(benchmark::State &state)
     std::uniform_int_distribution<int> pick(0, count - 1);
 
     // The floor: seven prepared selects for the same operations.
+    RawStatements statements(dm.ADOConnection1);
     sqlite3_stmt *raw[7];
     for (int t = 0; t < 7; ++t)
-        raw[t] = dm.ADOConnection1.prepareFresh(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
+        raw[t] = statements.fresh(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
                                                     .arg(QString::fromLatin1(BenchItemTables[t])));
     std::vector<int> positions(2000);
     for (int &p : positions)

@@ -38,7 +38,7 @@ struct RawScreen {
     explicit RawScreen(int rows)
     {
         conn.open(benchPlanFile());
-        stmt = conn.prepareFresh(
+        stmt = RawStatements(conn).fresh(
             QStringLiteral("select * from programs where P_PART_NUMBER >= ? order by P_PART_NUMBER limit %1").arg(rows));
     }
     ~RawScreen() { sqlite3_finalize(stmt); }
@@ -170,7 +170,7 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
         conn.open(benchPlanFile());
         for (int k = 0; k < 3; ++k) {
             const auto t0 = Clock::now();
-            sqlite3_stmt *stmt = conn.prepareFresh(QStringLiteral("select * from programs order by P_PART_NUMBER"));
+            sqlite3_stmt *stmt = RawStatements(conn).fresh(QStringLiteral("select * from programs order by P_PART_NUMBER"));
             const int n = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 for (int c = 0; c < n; ++c)

@@ -49,6 +49,7 @@ qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr)
 // The data module on the benchmark workspace with the item lists following the list.
 struct Workspace {
     TDataModule1 dm;
+    RawStatements raw{dm.ADOConnection1};
     Workspace()
     {
         dm.ADOConnection1.open(benchPlanFile());
@@ -66,7 +67,7 @@ struct Workspace {
         double best = 1e9;
         for (int round = 0; round < 4; ++round) { // the first round only warms the cache
             const auto t0 = Clock::now();
-            sqlite3_stmt *stmt = conn().prepareFresh(statement);
+            sqlite3_stmt *stmt = raw.fresh(statement);
             qint64 first = -1;
             benchmark::DoNotOptimize(stepAll(stmt, &first));
             sqlite3_finalize(stmt);
@@ -79,7 +80,7 @@ struct Workspace {
     void readItems(qint64 operation)
     {
         for (const char *table : BenchItemTables) {
-            sqlite3_stmt *s = conn().prepareCached(
+            sqlite3_stmt *s = raw.cached(
                 QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"").arg(QLatin1String(table)));
             sqlite3_bind_int64(s, 1, operation);
             benchmark::DoNotOptimize(stepAll(s));
@@ -160,13 +161,13 @@ void BM_RenumberItems200(benchmark::State &state)
     // now and then a commit also writes the log back into the database, and a mean
     // of one side against a best of the other would compare different things.
     constexpr int Rounds = 50;
-    sqlite3_stmt *list = w.conn().prepareFresh(
+    sqlite3_stmt *list = w.raw.fresh(
         QStringLiteral("select * from Tools where S_ID=? order by S_ID, S_NUMBER"));
     std::vector<double> rawTimes;
     for (int round = 0; round < Rounds; ++round) {
         w.conn().executeNative(shift);
         const auto t0 = Clock::now();
-        sqlite3_stmt *s = w.conn().prepareCached(QStringLiteral("UPDATE \"Tools\" SET \"S_NUMBER\"=? WHERE \"S_COUNTER\"=?"));
+        sqlite3_stmt *s = w.raw.cached(QStringLiteral("UPDATE \"Tools\" SET \"S_NUMBER\"=? WHERE \"S_COUNTER\"=?"));
         w.conn().begin();
         for (int i = 0; i < Rows; ++i) {
             sqlite3_bind_double(s, 1, double(i));
@@ -217,7 +218,7 @@ void BM_DeleteOperation140(benchmark::State &state)
         const qint64 id = w.makeOperation(PerTable, 7);
         std::vector<std::pair<int, qint64>> rows;
         for (int k = 0; k < 7; ++k) {
-            sqlite3_stmt *s = w.conn().prepareCached(
+            sqlite3_stmt *s = w.raw.cached(
                 QStringLiteral("select S_COUNTER from \"%1\" where S_ID=?").arg(QLatin1String(BenchItemTables[k])));
             sqlite3_bind_int64(s, 1, id);
             while (sqlite3_step(s) == SQLITE_ROW)
@@ -227,13 +228,13 @@ void BM_DeleteOperation140(benchmark::State &state)
         const auto t0 = Clock::now();
         w.conn().begin();
         for (const auto &[k, key] : rows) {
-            sqlite3_stmt *s = w.conn().prepareCached(
+            sqlite3_stmt *s = w.raw.cached(
                 QStringLiteral("DELETE FROM \"%1\" WHERE \"S_COUNTER\"=?").arg(QLatin1String(BenchItemTables[k])));
             sqlite3_bind_int64(s, 1, key);
             sqlite3_step(s);
             sqlite3_reset(s);
         }
-        sqlite3_stmt *p = w.conn().prepareCached(QStringLiteral("DELETE FROM \"programs\" WHERE \"P_ID\"=?"));
+        sqlite3_stmt *p = w.raw.cached(QStringLiteral("DELETE FROM \"programs\" WHERE \"P_ID\"=?"));
         sqlite3_bind_int64(p, 1, id);
         sqlite3_step(p);
         sqlite3_reset(p);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 
 QString benchWorkspace()
 {
@@ -50,4 +51,33 @@ double median(std::vector<double> times)
         return 0;
     std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
     return times[times.size() / 2];
+}
+
+RawStatements::~RawStatements()
+{
+    for (sqlite3_stmt *s : std::as_const(cache_))
+        sqlite3_finalize(s);
+}
+
+sqlite3_stmt *RawStatements::fresh(const QString &sql)
+{
+    sqlite3_stmt *s = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn_.handle(), utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", utf8.constData(), sqlite3_errmsg(conn_.handle()));
+        std::abort();
+    }
+    return s;
+}
+
+sqlite3_stmt *RawStatements::cached(const QString &sql)
+{
+    sqlite3_stmt *&s = cache_[sql];
+    if (s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    } else {
+        s = fresh(sql);
+    }
+    return s;
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 #include <vector>
 
 class SqlConnection;
+struct sqlite3_stmt;
 
 // The folder of the benchmark workspace: VERODAN_BENCH_DIR, made with
 // "verodan-db generate" (100,000 operations, 4 rows a tab) when it has no plan database.
@@ -20,3 +22,20 @@ void removeBenchOperation(SqlConnection &conn, qint64 id);
 // The middle of the times (0 for none): commits now and then also write the log back
 // into the database, so benchmarks with a floor compare medians on both sides.
 double median(std::vector<double> times);
+
+// Statements prepared straight through the C interface on a connection's database,
+// for the raw floors: fresh() is the caller's to finalize; cached() stays here,
+// reset, until this goes (before the connection closes).
+class RawStatements {
+public:
+    explicit RawStatements(SqlConnection &conn) : conn_(conn) {}
+    ~RawStatements();
+    RawStatements(const RawStatements &) = delete;
+    RawStatements &operator=(const RawStatements &) = delete;
+    sqlite3_stmt *fresh(const QString &sql);
+    sqlite3_stmt *cached(const QString &sql);
+
+private:
+    SqlConnection &conn_;
+    QHash<QString, sqlite3_stmt *> cache_;
+};

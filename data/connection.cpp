@@ -41,8 +41,8 @@ void SqlConnection::open(const QString &fileName, bool create)
 
 void SqlConnection::finalizeAll()
 {
-    for (sqlite3_stmt *s : std::as_const(cache_))
-        sqlite3_finalize(s);
+    for (const Cached &c : std::as_const(cache_))
+        sqlite3_finalize(c.stmt);
     cache_.clear();
     pkCache_.clear();
 }
@@ -70,61 +70,82 @@ static void requireOpen(const SqlConnection &c)
         throw DatabaseError(QStringLiteral("Connection %1 is not open").arg(c.name()));
 }
 
-sqlite3_stmt *SqlConnection::prepareFresh(const QString &translatedSql)
+// The first statement of utf8 from *end on; *end moves past it. Null when only
+// white space and comments are left.
+sqlite3_stmt *SqlConnection::prepareOne(const QByteArray &utf8, qsizetype *end)
 {
-    requireOpen(*this);
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = translatedSql.toUtf8();
-    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db_, utf8.constData() + *end, int(utf8.size() - *end), &stmt, &tail) != SQLITE_OK)
         raise();
-    if (!stmt)
-        throw DatabaseError(QStringLiteral("Empty statement"));
+    *end = tail ? tail - utf8.constData() : utf8.size();
     return stmt;
 }
 
-sqlite3_stmt *SqlConnection::prepareCached(const QString &translatedSql)
+Statement SqlConnection::prepareFresh(const QString &translatedSql)
+{
+    requireOpen(*this);
+    qsizetype end = 0;
+    sqlite3_stmt *stmt = prepareOne(translatedSql.toUtf8(), &end);
+    if (!stmt)
+        throw DatabaseError(QStringLiteral("Empty statement"));
+    return Statement(stmt);
+}
+
+const SqlConnection::Cached &SqlConnection::cached(const QString &translatedSql)
 {
     auto it = cache_.find(translatedSql);
     if (it != cache_.end()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
+        sqlite3_reset(it->stmt);
+        sqlite3_clear_bindings(it->stmt);
         return *it;
     }
-    sqlite3_stmt *stmt = prepareFresh(translatedSql);
-    cache_.insert(translatedSql, stmt);
-    return stmt;
+    requireOpen(*this);
+    const QByteArray utf8 = translatedSql.toUtf8();
+    qsizetype end = 0;
+    Cached c;
+    c.stmt = prepareOne(utf8, &end);
+    if (!c.stmt)
+        throw DatabaseError(QStringLiteral("Empty statement"));
+    // Semicolons and white space end the text quickly; anything else is a further
+    // statement unless SQLite finds only comments in it.
+    while (end < utf8.size() && (utf8[end] == ';' || QChar::isSpace(uchar(utf8[end]))))
+        ++end;
+    if (end < utf8.size()) {
+        sqlite3_stmt *next = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, utf8.constData() + end, int(utf8.size() - end), &next, nullptr);
+        c.moreText = rc != SQLITE_OK || next;
+        sqlite3_finalize(next);
+    }
+    return *cache_.insert(translatedSql, c);
 }
 
-void bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+Statement SqlConnection::prepareCached(const QString &translatedSql)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(stmt, index);
-        return;
+    return Statement::lent(cached(translatedSql).stmt);
+}
+
+// Runs every statement of a parameterless text in turn, each prepared only after the
+// one before it ran (a script may create a table and then fill it).
+void SqlConnection::runAll(const QString &translatedSql)
+{
+    const QByteArray utf8 = translatedSql.toUtf8();
+    qsizetype end = 0;
+    bool any = false;
+    while (end < utf8.size()) {
+        sqlite3_stmt *stmt = prepareOne(utf8, &end);
+        if (!stmt)
+            break;
+        any = true;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            raise();
     }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(stmt, index, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, v.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    }
+    if (!any)
+        throw DatabaseError(QStringLiteral("Empty statement"));
 }
 
 int SqlConnection::execute(const QString &sql, const QVariantList &params)
@@ -135,23 +156,20 @@ int SqlConnection::execute(const QString &sql, const QVariantList &params)
 int SqlConnection::executeNative(const QString &translated, const QVariantList &params)
 {
     requireOpen(*this);
-    // Parameterless multi-statement text (schema scripts) goes through sqlite3_exec.
     if (params.isEmpty()) {
-        sqlite3_stmt *stmt = prepareFresh(translated);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            raise();
+        runAll(translated);
     } else {
-        sqlite3_stmt *stmt = prepareCached(translated);
+        const Cached &c = cached(translated);
+        // The values could only go to the first statement, and the rest would not run.
+        if (c.moreText)
+            throw DatabaseError(QStringLiteral("Only a text of one statement can take bound values"));
+        Statement stmt = Statement::lent(c.stmt);
         for (int i = 0; i < params.size(); ++i)
-            bindValue(stmt, i + 1, params[i]);
+            stmt.bindUnchecked(i + 1, params[i]);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
         }
-        sqlite3_reset(stmt);
+        stmt.reset();
         if (rc != SQLITE_DONE)
             raise();
     }
@@ -163,9 +181,10 @@ int SqlConnection::executeNative(const QString &translated, const QVariantList &
 QVariant SqlConnection::scalar(const QString &sql, const QVariantList &params)
 {
     requireOpen(*this);
-    sqlite3_stmt *stmt = prepareFresh(translateSql(sql));
+    Statement owned = prepareFresh(translateSql(sql));
+    sqlite3_stmt *stmt = owned.handle();
     for (int i = 0; i < params.size(); ++i)
-        bindValue(stmt, i + 1, params[i]);
+        owned.bindUnchecked(i + 1, params[i]);
     QVariant result;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
@@ -182,7 +201,6 @@ QVariant SqlConnection::scalar(const QString &sql, const QVariantList &params)
                                        sqlite3_column_bytes(stmt, 0));
         }
     }
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         raise();
     return result;
@@ -191,6 +209,11 @@ QVariant SqlConnection::scalar(const QString &sql, const QVariantList &params)
 qint64 SqlConnection::lastInsertId() const
 {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int SqlConnection::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
 }
 
 QStringList SqlConnection::tableNames() const

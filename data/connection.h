@@ -1,4 +1,5 @@
 #pragma once
+#include "data/statement.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,23 +29,27 @@ public:
     sqlite3 *handle() const { return db_; }
 
     // Runs a statement (translated) with optional bound values; returns the number
-    // of rows changed.
+    // of rows changed. A text of several statements runs them all, in order, and
+    // returns the rows the last one changed; it cannot take bound values.
     int execute(const QString &sql, const QVariantList &params = {});
     // The same for statements written in SQLite's own dialect (no translation).
     int executeNative(const QString &sql, const QVariantList &params = {});
     // First column of the first row of a statement, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
+    // Rows changed by the last insert, update or delete that finished.
+    int changes() const;
 
     // Table names of the database, without SQLite's own tables, in name order.
     QStringList tableNames() const;
     // Declared primary-key column of a table ("" when it has none).
     QString primaryKey(const QString &table) const;
 
-    // A cached prepared statement for translated SQL; reset and unbound.
-    sqlite3_stmt *prepareCached(const QString &translatedSql);
-    // A fresh prepared statement; the caller finalizes it.
-    sqlite3_stmt *prepareFresh(const QString &translatedSql);
+    // A cached prepared statement for translated SQL, unbound; it is reset again
+    // when the returned Statement goes, and stays the connection's.
+    Statement prepareCached(const QString &translatedSql);
+    // A fresh prepared statement of the caller's own.
+    Statement prepareFresh(const QString &translatedSql);
 
     // Throws DatabaseError with SQLite's message for the last failed call.
     [[noreturn]] void raise(const QString &context = {}) const;
@@ -58,18 +63,23 @@ public:
     void noteWrite() { ++writeSerial_; }
 
 private:
+    // A prepared statement and whether its text went on past it.
+    struct Cached {
+        sqlite3_stmt *stmt = nullptr;
+        bool moreText = false;
+    };
     void finalizeAll();
+    sqlite3_stmt *prepareOne(const QByteArray &utf8, qsizetype *end);
+    const Cached &cached(const QString &translatedSql);
+    void runAll(const QString &translatedSql);
 
     QString name_;
     QString fileName_;
     sqlite3 *db_ = nullptr;
-    QHash<QString, sqlite3_stmt *> cache_;
+    QHash<QString, Cached> cache_;
     mutable QHash<QString, QString> pkCache_;
     quint64 writeSerial_ = 0;
 };
-
-// Binds a QVariant to a statement parameter (1-based).
-void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
 
 // RAII transaction: rolls back unless committed.
 // A table or column name as SQL spells it: in double quotes, quotes inside doubled.

@@ -528,7 +528,8 @@ void Dataset::open()
     if (table_.isEmpty() && sql_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
     const QString sql = effectiveSql();
-    sqlite3_stmt *stmt = master_ ? conn_->prepareCached(sql) : conn_->prepareFresh(sql);
+    Statement statement = master_ ? conn_->prepareCached(sql) : conn_->prepareFresh(sql);
+    sqlite3_stmt *stmt = statement.handle();
     try {
         if (master_) {
             QVariant key;
@@ -540,7 +541,7 @@ void Dataset::open()
             }
             lastMasterKey_ = key;
             key = storageValue(key);
-            bindValue(stmt, 1, key);
+            statement.bindUnchecked(1, key);
         }
         if (sqlite3_column_count(stmt) == 0)
             throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
@@ -550,18 +551,11 @@ void Dataset::open()
         }
         readResult(stmt);
     } catch (...) {
-        if (!master_)
-            sqlite3_finalize(stmt);
-        else
-            sqlite3_reset(stmt);
         store_.clear();
         rows_.clear();
         throw;
     }
-    if (!master_)
-        sqlite3_finalize(stmt);
-    else
-        sqlite3_reset(stmt);
+    statement = Statement();
 
     state_ = DatasetState::Browse;
     if (!filterText_.isEmpty()) {
@@ -1428,9 +1422,10 @@ void Dataset::postInsert()
             which << i;
         }
     if (!select.isEmpty()) {
-        sqlite3_stmt *stmt = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-                                                  + QStringLiteral(" FROM ") + quoteIdent(table)
-                                                  + QStringLiteral(" WHERE rowid=?"));
+        const Statement statement = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                                         + QStringLiteral(" FROM ") + quoteIdent(table)
+                                                         + QStringLiteral(" WHERE rowid=?"));
+        sqlite3_stmt *stmt = statement.handle();
         sqlite3_bind_int64(stmt, 1, rowid);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             Bytes cell;
@@ -1451,7 +1446,6 @@ void Dataset::postInsert()
                 buffer_[i] = readCell(p, fields_[i].type);
             }
         }
-        sqlite3_reset(stmt);
     }
 
     const quint32 off = encodeRow(buffer_);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <utility>
 #include <vector>
-#include <sqlite3.h>
 
 namespace ItemCommands {
 
@@ -198,16 +197,14 @@ void RenumberItems(Dataset &items)
             return;
         try {
             WriteGroup group(conn);
-            sqlite3_stmt *stmt = conn->prepareCached(sql);
+            Statement stmt = conn->prepareCached(sql);
             for (const auto &[rowKey, i] : rows) {
-                sqlite3_bind_double(stmt, 1, double(i));
-                bindValue(stmt, 2, rowKey);
-                const int rc = sqlite3_step(stmt);
-                sqlite3_reset(stmt);
+                stmt.bind(1, double(i)).bindVariant(2, rowKey);
+                const bool written = stmt.tryRun();
                 conn->noteWrite();
-                if (rc != SQLITE_DONE)
+                if (!written)
                     conn->raise();
-                if (sqlite3_changes(conn->handle()) == 0)
+                if (conn->changes() == 0)
                     throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have "
                                                        "been changed since it was last read."));
             }

@@ -5,8 +5,6 @@
 #include "data/dataset.h"
 #include "data/verodantypes.h"
 
-#include <sqlite3.h>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -57,11 +55,6 @@ QString numberOfCopy(Dataset &source, const QString &typedNumber, const QString 
     return copyNumber(typedNumber, source.text(numberField));
 }
 
-struct SqliteValueFree {
-    void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
-};
-using OwnedValue = std::unique_ptr<sqlite3_value, SqliteValueFree>;
-
 } // namespace
 
 QString copyNumber(const QString &typed, const QString &sourceNumber)
@@ -72,14 +65,14 @@ QString copyNumber(const QString &typed, const QString &sourceNumber)
 int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceId, qint64 newId)
 {
     // The table's columns, from a statement that is only prepared, never run.
-    sqlite3_stmt *all = connection.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table));
+    const Statement all = connection.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table));
     QString key = connection.primaryKey(table);
     if (key.isEmpty())
         key = QStringLiteral("S_COUNTER");
     QStringList copied;
     bool hasOwner = false, hasNumber = false;
-    for (int i = 0; i < sqlite3_column_count(all); ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(all, i));
+    for (int i = 0; i < all.columnCount(); ++i) {
+        const QString name = all.columnName(i);
         if (name.compare(key, Qt::CaseInsensitive) == 0)
             continue;
         if (name.compare(QLatin1String("S_ID"), Qt::CaseInsensitive) == 0) {
@@ -97,25 +90,18 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     // The source rows are read whole before the first insert, so the inserts never
     // run under an open read of the same table.
     const QString columns = copied.join(QStringLiteral(", "));
-    sqlite3_stmt *read = connection.prepareCached(
-        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoteIdent(table) +
-        QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
-        QStringLiteral("rowid"));
-    sqlite3_bind_int64(read, 1, sourceId);
     const int width = int(copied.size());
-    std::vector<OwnedValue> rows;
-    int rc;
-    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-        for (int i = 0; i < width; ++i) {
-            sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(read, i));
-            if (!v)
-                throw DatabaseError(QStringLiteral("Out of memory"));
-            rows.emplace_back(v);
-        }
+    std::vector<SqlValue> rows;
+    {
+        Statement read = connection.prepareCached(
+            QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoteIdent(table) +
+            QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
+            QStringLiteral("rowid"));
+        read.bind(1, sourceId);
+        while (read.next())
+            for (int i = 0; i < width; ++i)
+                rows.push_back(read.columnValue(i));
     }
-    sqlite3_reset(read);
-    if (rc != SQLITE_DONE)
-        connection.raise();
     const int count = int(rows.size()) / width;
     if (count == 0)
         return 0;
@@ -123,28 +109,25 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     QStringList marks;
     for (int i = 0; i <= width; ++i)
         marks << QStringLiteral("?");
-    sqlite3_stmt *write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table) +
-                                                   QStringLiteral(" (\"S_ID\", ") + columns +
-                                                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                                   QLatin1Char(')'));
+    Statement write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table) +
+                                               QStringLiteral(" (\"S_ID\", ") + columns +
+                                               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                                               QLatin1Char(')'));
     for (int row = 0; row < count; ++row) {
-        sqlite3_bind_int64(write, 1, newId);
+        write.bind(1, newId);
         for (int i = 0; i < width; ++i) {
-            sqlite3_value *v = rows[size_t(row * width + i)].get();
+            const SqlValue &v = rows[size_t(row * width + i)];
             // An empty text is copied as an empty field.
-            if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
-                sqlite3_bind_null(write, i + 2);
+            if (v.isEmptyText())
+                write.bindNull(i + 2);
             else
-                sqlite3_bind_value(write, i + 2, v);
+                write.bind(i + 2, v);
         }
-        rc = sqlite3_step(write);
-        sqlite3_reset(write);
-        if (rc != SQLITE_DONE) {
+        if (!write.tryRun()) {
             connection.noteWrite();
             connection.raise(table);
         }
     }
-    sqlite3_clear_bindings(write);
     connection.noteWrite();
     return count;
 }

@@ -3,6 +3,10 @@
 # each other), automation, app. The report engine stands apart: it includes only itself
 # (the designer sits on it; its command-line tool counts with the tools), and anything
 # may include it.
+# Fails as well when a file outside data/ and tools/ includes sqlite3.h or calls the
+# SQLite C interface: the rest of the program reaches SQLite through the data layer.
+# (bench/ measures the raw SQLite floor and tests/ read files back on their own; the
+# check does not look there.)
 #   cmake -DSOURCE_DIR=<top of the tree> -P checklayers.cmake
 set(rank_data 0)
 set(rank_tools 1)
@@ -34,6 +38,15 @@ foreach(folder data shell grid settings plan reports library router automation a
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(source ${sources})
         layer_of(${source} own)
+        if(NOT folder STREQUAL "data" AND NOT folder STREQUAL "tools")
+            file(READ ${SOURCE_DIR}/${source} text)
+            string(REGEX MATCHALL "#[ \t]*include[ \t]*[<\"]sqlite3\\.h[>\"]|sqlite3_[A-Za-z0-9_]+[ \t]*\\(" uses "${text}")
+            if(uses)
+                list(REMOVE_DUPLICATES uses)
+                list(JOIN uses ", " uses)
+                list(APPEND faults "${source}: uses SQLite outside the data layer: ${uses}")
+            endif()
+        endif()
         file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${includes})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")

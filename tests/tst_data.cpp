@@ -7,6 +7,8 @@
 
 namespace {
 
+// Made by hand for the data layer's own edge cases: number, boolean and date
+// columns of every kind on programs, and a Machines table without a key.
 const char *const kPlanSchema = R"(
 create table programs (P_ID integer primary key autoincrement, P_PART_NUMBER text collate nocase,
   P_OPERATION text collate nocase, T_MACHINE text collate nocase, p_report text, P_QTY integer,
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void dialectFunctions_data();
     void dialectFunctions();
     void identityAfterInsert();
+    void everyStatementOfATextRuns_data();
+    void everyStatementOfATextRuns();
     void conversions_data();
     void conversions();
     void canonicalTexts();
@@ -130,6 +134,41 @@ void DataTest::identityAfterInsert()
     PlanDb db;
     db.conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER) values ('NEW')"));
     QCOMPARE(db.conn.scalar(QStringLiteral("select @@IDENTITY as [ID]")).toLongLong(), 4);
+}
+
+void DataTest::everyStatementOfATextRuns_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QList<qint64>>("written"); // empty: the text is refused
+    QTest::newRow("two statements") << "insert into changed values (1); insert into changed values (2)"
+                                    << QVariantList() << QList<qint64>{1, 2};
+    QTest::newRow("a table made, then filled") << "create table more (p_id integer); insert into more values (5); "
+                                                  "insert into changed select p_id from more"
+                                               << QVariantList() << QList<qint64>{5};
+    QTest::newRow("trailing white space") << "insert into changed values (1);  \n\t" << QVariantList() << QList<qint64>{1};
+    QTest::newRow("trailing comment") << "insert into changed values (1); -- one row\n/* done */"
+                                      << QVariantList() << QList<qint64>{1};
+    QTest::newRow("bound, trailing comment") << "insert into changed values (?); ; -- one row"
+                                             << QVariantList{7} << QList<qint64>{7};
+    QTest::newRow("bound, two statements") << "insert into changed values (?); insert into changed values (2)"
+                                           << QVariantList{1} << QList<qint64>{};
+}
+
+void DataTest::everyStatementOfATextRuns()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(QList<qint64>, written);
+    PlanDb db;
+    if (written.isEmpty())
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.conn.executeNative(sql, params));
+    else
+        db.conn.executeNative(sql, params);
+    Dataset d(QStringLiteral("changed"), &db.conn);
+    d.setSql(QStringLiteral("select p_id from changed order by p_id"));
+    d.open();
+    QCOMPARE(ids(d, QStringLiteral("p_id")), written);
 }
 
 void DataTest::conversions_data()

@@ -1,0 +1,90 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+struct sqlite3_stmt;
+struct sqlite3_value;
+
+class SqlConnection;
+
+// One value copied out of a result, with the type SQLite stored it as, to be bound
+// again unchanged (a row copy reads every source row before its first insert).
+class SqlValue {
+public:
+    SqlValue() = default;
+    ~SqlValue();
+    SqlValue(SqlValue &&other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+    SqlValue &operator=(SqlValue &&other) noexcept;
+    SqlValue(const SqlValue &) = delete;
+    SqlValue &operator=(const SqlValue &) = delete;
+
+    bool isEmptyText() const;
+
+private:
+    friend class Statement;
+    explicit SqlValue(sqlite3_value *value) : value_(value) {}
+    sqlite3_value *value_ = nullptr;
+};
+
+// A prepared statement. A statement of its own is finalized when it goes; one lent
+// by a connection's cache is only reset, so that it holds no read open and can be
+// lent again. Every failure throws DatabaseError with SQLite's message, after the
+// label when the statement has one (the database tool names its file there).
+class Statement {
+public:
+    Statement() = default;
+    // Takes over stmt.
+    explicit Statement(sqlite3_stmt *stmt, QString label = {}) : stmt_(stmt), label_(std::move(label)) {}
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // Parameters are 1-based. Text is copied by SQLite unless bound as static.
+    Statement &bind(int index, qint64 value);
+    Statement &bind(int index, int value) { return bind(index, qint64(value)); }
+    Statement &bind(int index, double value);
+    Statement &bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
+    Statement &bind(int index, const QString &value); // a null QString binds NULL
+    Statement &bind(int index, const char *utf8);     // nullptr binds NULL
+    Statement &bind(int index, const SqlValue &value);
+    // The text must outlive the next step (string literals, long-lived buffers).
+    Statement &bindStatic(int index, const char *utf8, int length = -1);
+    Statement &bindNull(int index);
+    // Invalid and null bind NULL, byte arrays bind as blobs, anything else not a
+    // number as its text.
+    Statement &bindVariant(int index, const QVariant &value);
+
+    // Runs one step and resets, keeping the bindings for reuse.
+    void run();
+    // The same without throwing: false when the step failed. The connection's
+    // raise() then reports SQLite's message.
+    bool tryRun();
+    // Steps to the next row; false at the end.
+    bool next();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    qint64 columnInt(int col) const;
+    QString columnText(int col) const;
+    SqlValue columnValue(int col) const;
+
+private:
+    friend class SqlConnection;
+    // The dataset reads large results value by value through the C interface.
+    friend class Dataset;
+    sqlite3_stmt *handle() const { return stmt_; }
+    static Statement lent(sqlite3_stmt *stmt);
+    // The connection and the dataset bind their callers' values as they always
+    // have: a value without a parameter to take it is dropped.
+    void bindUnchecked(int index, const QVariant &value);
+    [[noreturn]] void fail() const;
+    void release();
+
+    sqlite3_stmt *stmt_ = nullptr;
+    bool owned_ = true;
+    QString label_;
+};
