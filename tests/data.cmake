@@ -1,6 +1,6 @@
 add_executable(tst_data ${CMAKE_CURRENT_SOURCE_DIR}/tst_data.cpp)
-target_link_libraries(tst_data PRIVATE verodan_data Qt6::Test)
+target_link_libraries(tst_data PRIVATE verodan_data verodan_schema Qt6::Test)
 add_test(NAME data COMMAND tst_data)
 add_executable(tst_storedqueries ${CMAKE_CURRENT_SOURCE_DIR}/tst_storedqueries.cpp)
-target_link_libraries(tst_storedqueries PRIVATE verodan_data Qt6::Test)
+target_link_libraries(tst_storedqueries PRIVATE verodan_data verodan_schema Qt6::Test)
 add_test(NAME storedqueries COMMAND tst_storedqueries)

@@ -1,25 +1,21 @@
 #include "tests/testworkspace.h"
 
+#include "tools/schema.h"
+#include "tools/sqlitedb.h"
+#include "tools/workspace.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
-#include <sqlite3.h>
+#include <exception>
 
 namespace TestWorkspace {
 
 namespace {
 
-const char *const ItemTables[] = {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"};
-const char *const LibraryTables[] = {"librarytools",   "libraryfixtures", "librarygages",
-                                     "libraryprocess", "librarycontrol",  "libraryinspection",
-                                     "librarysetup"};
-const char *const LayoutTables[] = {"grid1",           "grid2",              "FixtureGrid",
-                                    "GagesGrid",       "ProcessGrid",        "InspectionGrid",
-                                    "ControlGrid",     "SetupGrid",          "RouterGrid",
-                                    "RouterItemsGrid", "ToolLibraryGrid",    "FixtureLibraryGrid",
-                                    "GageLibraryGrid", "ProcessLibraryGrid", "InspectionLibraryGrid",
-                                    "ControlLibraryGrid", "SetupLibraryGrid"};
+namespace schema = verodan::schema;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -27,78 +23,71 @@ const char *const LayoutTables[] = {"grid1",           "grid2",              "Fi
     std::abort();
 }
 
+// An empty database file as the database tool writes it: the tables and indexes of
+// the schema, no rows.
+void build(const QString &file, schema::DatabaseFile which)
+{
+    try {
+        const QFileInfo info(file);
+        verodan::dbtool::WorkspaceWriter writer(info.absolutePath(), true, {});
+        writer.buildDatabase(info.fileName(), which, {});
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(e.what())));
+    }
+}
+
 } // namespace
+
+QString descriptionColumn(const QString &itemTable)
+{
+    const schema::TableDef *table = schema::findTable(itemTable);
+    if (!table)
+        fail(QStringLiteral("no item table %1").arg(itemTable));
+    return QString::fromLatin1(table->column("T_DESCRIPTION") ? "T_DESCRIPTION" : "T_CHARACTERISTIC");
+}
+
+void keepColumns(const QString &file, const QString &table, const QStringList &columns)
+{
+    const schema::TableDef *def = schema::findTable(table);
+    if (!def)
+        fail(QStringLiteral("no table %1").arg(table));
+    QString sql;
+    for (const QString &column : def->columnNames())
+        if (!columns.contains(column, Qt::CaseInsensitive))
+            sql += QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\";").arg(table, column);
+    exec(file, sql);
+}
 
 void exec(const QString &file, const QString &sql)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("cannot open %1").arg(file));
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error);
-        sqlite3_free(error);
-        sqlite3_close(db);
-        fail(QStringLiteral("%1: %2").arg(file, message));
+    try {
+        verodan::dbtool::Database db(file);
+        db.exec(sql);
+        db.close();
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
     }
-    sqlite3_close(db);
 }
 
 void createPlan(const QString &file)
 {
-    QStringList sql;
-    sql << QStringLiteral("CREATE TABLE programs(P_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "P_PART_NUMBER TEXT COLLATE NOCASE, P_OPERATION TEXT COLLATE NOCASE, "
-                          "T_MACHINE TEXT COLLATE NOCASE, p_report TEXT COLLATE NOCASE)");
-    for (const char *t : ItemTables) {
-        const bool tools = QLatin1String(t) == QLatin1String("Tools");
-        sql << QStringLiteral("CREATE TABLE %1(S_COUNTER INTEGER PRIMARY KEY AUTOINCREMENT, S_ID INTEGER, "
-                              "S_NUMBER REAL, T_LINK INTEGER, T_USE_LINK BOOLEAN, %2"
-                              "T_DESCRIPTION TEXT COLLATE NOCASE)")
-                   .arg(QLatin1String(t), tools ? QStringLiteral("T_NUMBER TEXT COLLATE NOCASE, ") : QString());
-        sql << QStringLiteral("CREATE INDEX %1_link ON %1(S_ID, S_NUMBER)").arg(QLatin1String(t));
-    }
-    sql << QStringLiteral("CREATE TABLE Machines(T_MACHINE TEXT COLLATE NOCASE)")
-        << QStringLiteral("CREATE TABLE routerheading(router_id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "routernumber TEXT COLLATE NOCASE, partnumber TEXT COLLATE NOCASE)")
-        << QStringLiteral("CREATE TABLE RouterOpLink(OpLink_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "Router_ID INTEGER, P_ID INTEGER, SeqOrder REAL)")
-        << QStringLiteral("CREATE TABLE changed(p_id INTEGER)");
-    exec(file, sql.join(QStringLiteral(";\n")));
+    build(file, schema::DatabaseFile::Plan);
 }
 
 void createSettings(const QString &file)
 {
-    QStringList sql;
-    for (const char *t : LayoutTables)
-        sql << QStringLiteral("CREATE TABLE %1(ID INTEGER PRIMARY KEY AUTOINCREMENT, show BOOLEAN, "
-                              "\"order\" REAL, width INTEGER, heading TEXT COLLATE NOCASE, "
-                              "field TEXT COLLATE NOCASE, read_only BOOLEAN)")
-                   .arg(QLatin1String(t));
-    sql << QStringLiteral("CREATE TABLE picklist(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "fieldname TEXT COLLATE NOCASE, item TEXT COLLATE NOCASE)")
-        << QStringLiteral("CREATE TABLE SQLTable(SQL_ID INTEGER PRIMARY KEY AUTOINCREMENT, \"Group\" INTEGER, "
-                          "Title TEXT COLLATE NOCASE, SQLStatement MEMO)")
-        << QStringLiteral("CREATE TABLE Reports(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "PACKAGE TEXT COLLATE NOCASE, REPORTS_MEMO MEMO)");
-    exec(file, sql.join(QStringLiteral(";\n")));
+    build(file, schema::DatabaseFile::Settings);
 }
 
 void createLibrary(const QString &file)
 {
-    QStringList sql;
-    for (const char *t : LibraryTables)
-        sql << QStringLiteral("CREATE TABLE %1(s_counter INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "t_machine TEXT COLLATE NOCASE, t_description TEXT COLLATE NOCASE)")
-                   .arg(QLatin1String(t));
-    sql << QStringLiteral("CREATE TABLE gagemaster(Gage_ID INTEGER PRIMARY KEY, "
-                          "t_machine TEXT COLLATE NOCASE, description TEXT COLLATE NOCASE)");
-    exec(file, sql.join(QStringLiteral(";\n")));
+    build(file, schema::DatabaseFile::Library);
 }
 
 void createGageControl(const QString &file)
 {
+    // Made by hand: the file belongs to a calibration system, and the program reads
+    // whatever gagemaster table it finds there. Three columns of its own are enough.
     exec(file, QStringLiteral("CREATE TABLE gagemaster(Gage_ID INTEGER PRIMARY KEY, "
                               "t_machine TEXT COLLATE NOCASE, description TEXT COLLATE NOCASE);"
                               "INSERT INTO gagemaster VALUES(7, 'LATHE', 'Bore gage')"));
@@ -107,11 +96,11 @@ void createGageControl(const QString &file)
 void create(const QString &folder, int databases)
 {
     if (databases & Plan)
-        createPlan(folder + QStringLiteral("Verodan.mdb"));
+        createPlan(folder + QLatin1String(schema::PlanFileName));
     if (databases & Settings)
-        createSettings(folder + QStringLiteral("settings.mdb"));
+        createSettings(folder + QLatin1String(schema::SettingsFileName));
     if (databases & Library)
-        createLibrary(folder + QStringLiteral("ProcessLibrary.mdb"));
+        createLibrary(folder + QLatin1String(schema::LibraryFileName));
 }
 
 void addOperations(const QString &planFile, int count, int itemsPerOperation)
@@ -122,12 +111,13 @@ void addOperations(const QString &planFile, int count, int itemsPerOperation)
                               "VALUES(%1, 'PN-%2', '10', 'LATHE');")
                    .arg(op)
                    .arg(op, 4, 10, QLatin1Char('0'));
-        for (const char *t : ItemTables) {
-            const bool tools = QLatin1String(t) == QLatin1String("Tools");
+        for (const schema::ItemKind &kind : schema::itemKinds()) {
+            const QLatin1String table(kind.itemTable);
+            const bool tools = table == QLatin1String("Tools");
             for (int n = 1; n <= itemsPerOperation; ++n) {
-                sql += QStringLiteral("INSERT INTO %1(S_ID, S_NUMBER, T_USE_LINK, %2T_DESCRIPTION) "
-                                      "VALUES(%3, %4, 0, %5'%1 %3.%4');")
-                           .arg(QLatin1String(t), tools ? QStringLiteral("T_NUMBER, ") : QString())
+                sql += QStringLiteral("INSERT INTO %1(S_ID, S_NUMBER, T_USE_LINK, %2%3) "
+                                      "VALUES(%4, %5, 0, %6'%1 %4.%5');")
+                           .arg(table, tools ? QStringLiteral("T_NUMBER, ") : QString(), descriptionColumn(table))
                            .arg(op)
                            .arg(n)
                            .arg(tools ? QStringLiteral("'T%1', ").arg(n) : QString());
@@ -140,7 +130,7 @@ void addOperations(const QString &planFile, int count, int itemsPerOperation)
 
 void writeIni(const QString &folder, const QString &text)
 {
-    QFile file(folder + QStringLiteral("tarnel.ini"));
+    QFile file(folder + QLatin1String(schema::IniFileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write %1").arg(file.fileName()));
     file.write(text.toUtf8());

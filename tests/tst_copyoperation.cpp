@@ -79,10 +79,12 @@ void CopyOperationTest::start()
 {
     TW::create(program_->home(), TW::All);
     const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
-    TW::exec(plan, QStringLiteral("ALTER TABLE programs ADD COLUMN P_CYCLE_TIME REAL;"
-                                  "ALTER TABLE programs ADD COLUMN P_DATE DATETIME;"
-                                  "ALTER TABLE programs ADD COLUMN P_NOTE TEXT;"
-                                  "ALTER TABLE routerheading ADD COLUMN router_memo MEMO;"));
+    // A column of the test's own, to hold an empty text.
+    TW::exec(plan, QStringLiteral("ALTER TABLE programs ADD COLUMN P_NOTE TEXT;"));
+    // duplicateRouter compares whole router rows, written out column by column.
+    TW::keepColumns(plan, QStringLiteral("routerheading"),
+                    {QStringLiteral("router_id"), QStringLiteral("routernumber"), QStringLiteral("partnumber"),
+                     QStringLiteral("router_memo")});
     TW::addOperations(plan, 3, 0);
     QString sql = QStringLiteral(
         "UPDATE programs SET P_CYCLE_TIME=2.75, P_DATE='2024-03-01 08:30:00', P_NOTE='', p_report='Sheet' "
@@ -93,9 +95,9 @@ void CopyOperationTest::start()
         "(2, 1, 21, 1, 'T1', 'Other');");
     for (const ItemRows &t : SourceItems)
         if (QLatin1String(t.table) != QLatin1String("Tools"))
-            sql += QStringLiteral("INSERT INTO %1(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
+            sql += QStringLiteral("INSERT INTO %1(S_ID, S_NUMBER, T_LINK, T_USE_LINK, %2) "
                                   "VALUES(1, 10, 7, 1, '%1 step');")
-                       .arg(QLatin1String(t.table));
+                       .arg(QLatin1String(t.table), TW::descriptionColumn(QLatin1String(t.table)));
     sql += QStringLiteral(
         "INSERT INTO routerheading(router_id, routernumber, partnumber, router_memo) VALUES"
         "(1, 'R-1', 'P-1', 'first router'), (2, 'R-2', 'P-2', NULL);"

@@ -2,24 +2,22 @@
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/sqldialect.h"
+#include "tools/schema.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 // Made by hand for the data layer's own edge cases: number, boolean and date
-// columns of every kind on programs, and a Machines table without a key.
+// columns of every kind on programs, and a Machines table without a key. The other
+// tables are the workspace's own.
 const char *const kPlanSchema = R"(
 create table programs (P_ID integer primary key autoincrement, P_PART_NUMBER text collate nocase,
   P_OPERATION text collate nocase, T_MACHINE text collate nocase, p_report text, P_QTY integer,
   P_COST real, P_DONE boolean, P_DATE datetime);
-create table Tools (S_COUNTER integer primary key autoincrement, S_ID integer, S_NUMBER real,
-  T_LINK integer, T_USE_LINK boolean, T_NUMBER text collate nocase, T_DESCRIPTION text collate nocase);
 create table Machines (T_MACHINE text collate nocase);
-create table routerheading (router_id integer primary key autoincrement, routernumber text, partnumber text);
-create table RouterOpLink (OpLink_ID integer primary key autoincrement, Router_ID integer, P_ID integer, SeqOrder real);
-create table changed (p_id integer);
 )";
+const char *const kSchemaTables[] = {"Tools", "routerheading", "RouterOpLink", "changed"};
 
 class PlanDb {
 public:
@@ -30,6 +28,8 @@ public:
         for (const QString &stmt : QString::fromLatin1(kPlanSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!stmt.trimmed().isEmpty())
                 conn.execute(stmt);
+        for (const char *table : kSchemaTables)
+            conn.executeNative(verodan::schema::createTableSql(*verodan::schema::findTable(QLatin1String(table))));
         const char *rows[][4] = {{"PN-3", "20", "LATHE", "3"}, {"PN-1", "10", "MILL", "1"}, {"PN-2", "10", "MILL", "2"}};
         for (auto &r : rows)
             conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER, P_OPERATION, T_MACHINE, P_QTY) values (?,?,?,?)"),

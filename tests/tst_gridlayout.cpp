@@ -210,11 +210,16 @@ void GridLayoutTest::mainWindowGrids()
                   + layoutInsert(QStringLiteral("grid1"), QStringLiteral("1|3|50|Gone|P_NOTHING|0"))
                   + picklistInsert(QStringLiteral("p_operation=10"))
                   + picklistInsert(QStringLiteral("p_operation=20"))
-                  + picklistInsert(QStringLiteral("T_DESCRIPTION=Deburr"));
+                  + picklistInsert(QStringLiteral("T_DESCRIPTION=Deburr"))
+                  + picklistInsert(QStringLiteral("T_CHARACTERISTIC=Deburr"));
+    // The item tables the layouts above lay out, in the same order.
+    const char *const itemTables[8] = {"programs", "Tools",   "Fixtures",   "Gages",
+                                       "Process",  "Control", "Inspection", "Setup"};
     for (int n = 2; n <= 8; ++n) {
+        const QString text = TW::descriptionColumn(QString::fromLatin1(itemTables[n - 1]));
         sql += layoutInsert(QString::fromLatin1(tables[n - 1]), QStringLiteral("1|1|70|No %1|S_NUMBER|0").arg(n));
         sql += layoutInsert(QString::fromLatin1(tables[n - 1]), QStringLiteral("1|2|70|Link|T_USE_LINK|0"));
-        sql += layoutInsert(QString::fromLatin1(tables[n - 1]), QStringLiteral("1|3|70|Text|T_DESCRIPTION|0"));
+        sql += layoutInsert(QString::fromLatin1(tables[n - 1]), QStringLiteral("1|3|70|Text|%1|0").arg(text));
     }
     startProgram(sql);
 

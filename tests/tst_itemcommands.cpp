@@ -277,6 +277,13 @@ void ItemCommandsTest::pasteByPosition()
     QFETCH(QString, from);
     QFETCH(QString, to);
     TW::create(program_->home());
+    // Lists of the shapes spelled out above: the five key columns, then T_NUMBER and
+    // T_DESCRIPTION in Tools and T_DESCRIPTION alone in the others.
+    const QStringList keys = {QStringLiteral("S_COUNTER"), QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"),
+                              QStringLiteral("T_LINK"), QStringLiteral("T_USE_LINK")};
+    TW::keepColumns(plan(), QStringLiteral("Tools"), keys + QStringList{"T_NUMBER", "T_DESCRIPTION"});
+    for (const char *table : {"Fixtures", "Gages", "Process"})
+        TW::keepColumns(plan(), QString::fromLatin1(table), keys + QStringList{"T_DESCRIPTION"});
     TW::exec(plan(), QStringLiteral(
                          "INSERT INTO programs(P_ID, P_PART_NUMBER) VALUES(1, 'PN-1'), (2, 'PN-2');"
                          "INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER, T_DESCRIPTION) VALUES(1, 3, 42, 1, 'T9', 'Drill');"
@@ -422,6 +429,9 @@ void ItemCommandsTest::cutAsksWithTabCaption()
 {
     TW::create(program_->home());
     TW::addOperations(plan(), 1, 2);
+    // The clipboard is read by position below: the first data column carries the
+    // description too.
+    TW::exec(plan(), QStringLiteral("UPDATE Gages SET T_GAGE_NO=T_DESCRIPTION"));
     start();
     MainForm->MainPageControl->setCurrentIndex(6);
     Dataset &gages = DataModule1->GageTable;

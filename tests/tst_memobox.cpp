@@ -46,6 +46,8 @@ void MemoBoxTest::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     file_ = dir_->filePath(QStringLiteral("Verodan.mdb"));
+    // Made by hand: a column declared MEMO alone and a plain text column, the two
+    // kinds of field the memo window is opened on.
     TestWorkspace::exec(file_, QStringLiteral("CREATE TABLE Setup(S_COUNTER INTEGER PRIMARY KEY AUTOINCREMENT, "
                                               "S_ID INTEGER, Note_Memo MEMO, T_DESCRIPTION TEXT);"
                                               "INSERT INTO Setup(S_ID, Note_Memo, T_DESCRIPTION) VALUES(1, 'line one', 'Vise')"));

@@ -93,6 +93,11 @@ void OperationListTest::start()
 {
     TW::create(program_->home());
     const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
+    // tabChangeRefillsFindList spells out the find list, which holds every column of
+    // Fixtures.
+    TW::keepColumns(plan, QStringLiteral("Fixtures"),
+                    {QStringLiteral("S_COUNTER"), QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"), QStringLiteral("T_LINK"),
+                     QStringLiteral("T_USE_LINK"), QStringLiteral("T_DESCRIPTION")});
     TW::addOperations(plan, 3, 2);
     TW::exec(plan, QStringLiteral(
                        "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(4, 'O''BRIEN', '20', 'MILL');"

@@ -667,6 +667,7 @@ void TestReportEngine::toolRendersPdfFromSqlite()
         QSKIP("pdftotext (poppler-utils) is not installed; scripts/setup.sh installs it");
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("plan.db"));
+    // Made by hand: the report tool reads any SQLite file, not only a workspace's.
     QString sql = QStringLiteral("create table tools (T_NUMBER text, T_QTY integer);");
     for (int i = 1; i <= 60; ++i)
         sql += QStringLiteral("insert into tools values ('T%1', %2);").arg(i, 3, 10, QLatin1Char('0')).arg(i);

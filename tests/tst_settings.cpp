@@ -123,7 +123,7 @@ void SettingsTest::start(int databases, const QString &ini)
     if (databases & TW::Plan) {
         TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 2, 1);
         TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
-                 QStringLiteral("INSERT INTO Machines VALUES('LATHE'); INSERT INTO Machines VALUES('MILL');"
+                 QStringLiteral("INSERT INTO Machines(T_MACHINE) VALUES('LATHE'); INSERT INTO Machines(T_MACHINE) VALUES('MILL');"
                                 "CREATE VIEW ProcessView AS SELECT * FROM Process"));
     }
     if (databases & TW::Settings) {

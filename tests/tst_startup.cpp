@@ -122,8 +122,18 @@ void StartupTest::cleanup()
 void StartupTest::start(int databases, const QString &ini)
 {
     TestWorkspace::create(program_->home(), databases);
-    if (databases & TW::Plan)
-        TestWorkspace::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 2);
+    if (databases & TW::Plan) {
+        const QString plan = program_->home() + QStringLiteral("Verodan.mdb");
+        // The sort list holds every column of programs, and the tests spell it out;
+        // scrollingShowsItems reads every tab's rows by T_DESCRIPTION, which Control
+        // (described in T_CHARACTERISTIC) gets here.
+        TestWorkspace::keepColumns(plan, QStringLiteral("programs"),
+                                   {QStringLiteral("P_ID"), QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION"),
+                                    QStringLiteral("T_MACHINE"), QStringLiteral("p_report")});
+        TestWorkspace::exec(plan, QStringLiteral("ALTER TABLE Control ADD COLUMN T_DESCRIPTION TEXT COLLATE NOCASE"));
+        TestWorkspace::addOperations(plan, 3, 2);
+        TestWorkspace::exec(plan, QStringLiteral("UPDATE Control SET T_DESCRIPTION=T_CHARACTERISTIC"));
+    }
     if (!ini.isEmpty())
         TestWorkspace::writeIni(program_->home(), ini);
     QVERIFY(runStartup());

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/storedqueries.h"
+#include "tools/schema.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,7 +62,7 @@ void StoredQueriesTest::listsAndLookup()
     QTemporaryDir dir;
     SqlConnection c;
     c.open(dir.filePath(QStringLiteral("settings.mdb")), true);
-    c.execute(QStringLiteral("create table SQLTable (SQL_ID integer primary key autoincrement, \"Group\" integer, Title text, SQLStatement memo)"));
+    c.executeNative(verodan::schema::createTableSql(*verodan::schema::findTable(QStringLiteral("SQLTable"))));
     const QVariantList rows[] = {{1, "Main", "select 1"},   {2, "Lib", "select 2"},  {97, "Router", "select 97"},
                                  {99, "Both", "select 99"}, {3, "Nowhere", "x"},    {1, "", "untitled"},
                                  {QVariant(), "No group", "y"}};

@@ -22,7 +22,7 @@ public:
 
 class Database {
 public:
-    // Creates the file; it must not exist yet.
+    // Opens the file, creating it when it does not exist yet.
     explicit Database(const QString &fileName);
     ~Database();
     Database(const Database &) = delete;
