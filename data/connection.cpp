@@ -163,13 +163,12 @@ int SqlConnection::executeNative(const QString &translated, const QVariantList &
         // The values could only go to the first statement, and the rest would not run.
         if (c.moreText)
             throw DatabaseError(QStringLiteral("Only a text of one statement can take bound values"));
-        Statement stmt = Statement::lent(c.stmt);
+        Statement stmt = Statement::lent(c.stmt); // reset when it goes
         for (int i = 0; i < params.size(); ++i)
             stmt.bindUnchecked(i + 1, params[i]);
         int rc;
         while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
         }
-        stmt.reset();
         if (rc != SQLITE_DONE)
             raise();
     }

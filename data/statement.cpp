@@ -2,23 +2,26 @@
 #include "data/errors.h"
 #include <sqlite3.h>
 
-SqlValue::~SqlValue()
+StoredRows::~StoredRows()
 {
-    sqlite3_value_free(value_);
+    clear();
 }
 
-SqlValue &SqlValue::operator=(SqlValue &&other) noexcept
+StoredRows &StoredRows::operator=(StoredRows &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_value_free(value_);
-        value_ = std::exchange(other.value_, nullptr);
+        clear();
+        values_ = std::move(other.values_);
+        width_ = std::exchange(other.width_, 0);
     }
     return *this;
 }
 
-bool SqlValue::isEmptyText() const
+void StoredRows::clear()
 {
-    return sqlite3_value_type(value_) == SQLITE_TEXT && sqlite3_value_bytes(value_) == 0;
+    for (sqlite3_value *v : values_)
+        sqlite3_value_free(v);
+    values_.clear();
 }
 
 Statement Statement::lent(sqlite3_stmt *stmt)
@@ -95,13 +98,6 @@ Statement &Statement::bind(int index, const char *utf8)
     if (!utf8)
         return bindNull(index);
     if (sqlite3_bind_text(stmt_, index, utf8, -1, SQLITE_TRANSIENT) != SQLITE_OK)
-        fail();
-    return *this;
-}
-
-Statement &Statement::bind(int index, const SqlValue &value)
-{
-    if (sqlite3_bind_value(stmt_, index, value.value_) != SQLITE_OK)
         fail();
     return *this;
 }
@@ -212,10 +208,31 @@ QString Statement::columnText(int col) const
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col)));
 }
 
-SqlValue Statement::columnValue(int col) const
+StoredRows Statement::readRows()
 {
-    sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(stmt_, col));
-    if (!v)
-        throw DatabaseError(QStringLiteral("Out of memory"));
-    return SqlValue(v);
+    StoredRows rows;
+    rows.width_ = sqlite3_column_count(stmt_);
+    while (next()) {
+        for (int i = 0; i < rows.width_; ++i) {
+            sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(stmt_, i));
+            if (!v)
+                throw DatabaseError(QStringLiteral("Out of memory"));
+            rows.values_.push_back(v);
+        }
+    }
+    return rows;
+}
+
+Statement &Statement::bindRow(int first, const StoredRows &rows, int row, EmptyText empty)
+{
+    sqlite3_value *const *values = rows.values_.data() + size_t(row) * size_t(rows.width_);
+    for (int i = 0; i < rows.width_; ++i) {
+        sqlite3_value *v = values[i];
+        const int rc = empty == EmptyText::AsNull && sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0
+                           ? sqlite3_bind_null(stmt_, first + i)
+                           : sqlite3_bind_value(stmt_, first + i, v);
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    return *this;
 }

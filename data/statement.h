@@ -2,30 +2,37 @@
 #include <QString>
 #include <QVariant>
 #include <utility>
+#include <vector>
 
 struct sqlite3_stmt;
 struct sqlite3_value;
 
 class SqlConnection;
 
-// One value copied out of a result, with the type SQLite stored it as, to be bound
-// again unchanged (a row copy reads every source row before its first insert).
-class SqlValue {
+// The rows of a result read whole, every value kept with the type SQLite stored it
+// as, to be bound again unchanged (a row copy reads all source rows before its first
+// insert).
+class StoredRows {
 public:
-    SqlValue() = default;
-    ~SqlValue();
-    SqlValue(SqlValue &&other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-    SqlValue &operator=(SqlValue &&other) noexcept;
-    SqlValue(const SqlValue &) = delete;
-    SqlValue &operator=(const SqlValue &) = delete;
+    StoredRows() = default;
+    ~StoredRows();
+    StoredRows(StoredRows &&other) noexcept
+        : values_(std::move(other.values_)), width_(std::exchange(other.width_, 0)) {}
+    StoredRows &operator=(StoredRows &&other) noexcept;
+    StoredRows(const StoredRows &) = delete;
+    StoredRows &operator=(const StoredRows &) = delete;
 
-    bool isEmptyText() const;
+    int rowCount() const { return width_ > 0 ? int(values_.size()) / width_ : 0; }
 
 private:
     friend class Statement;
-    explicit SqlValue(sqlite3_value *value) : value_(value) {}
-    sqlite3_value *value_ = nullptr;
+    void clear();
+    std::vector<sqlite3_value *> values_;
+    int width_ = 0;
 };
+
+// What bindRow does with an empty text.
+enum class EmptyText { Keep, AsNull };
 
 // A prepared statement. A statement of its own is finalized when it goes; one lent
 // by a connection's cache is only reset, so that it holds no read open and can be
@@ -49,13 +56,14 @@ public:
     Statement &bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
     Statement &bind(int index, const QString &value); // a null QString binds NULL
     Statement &bind(int index, const char *utf8);     // nullptr binds NULL
-    Statement &bind(int index, const SqlValue &value);
     // The text must outlive the next step (string literals, long-lived buffers).
     Statement &bindStatic(int index, const char *utf8, int length = -1);
     Statement &bindNull(int index);
     // Invalid and null bind NULL, byte arrays bind as blobs, anything else not a
     // number as its text.
     Statement &bindVariant(int index, const QVariant &value);
+    // The values of one row of rows, to the parameters from first on.
+    Statement &bindRow(int first, const StoredRows &rows, int row, EmptyText empty = EmptyText::Keep);
 
     // Runs one step and resets, keeping the bindings for reuse.
     void run();
@@ -70,7 +78,8 @@ public:
     QString columnName(int col) const;
     qint64 columnInt(int col) const;
     QString columnText(int col) const;
-    SqlValue columnValue(int col) const;
+    // Steps through every remaining row and keeps all its values.
+    StoredRows readRows();
 
 private:
     friend class SqlConnection;

@@ -90,39 +90,29 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     // The source rows are read whole before the first insert, so the inserts never
     // run under an open read of the same table.
     const QString columns = copied.join(QStringLiteral(", "));
-    const int width = int(copied.size());
-    std::vector<SqlValue> rows;
+    StoredRows rows;
     {
         Statement read = connection.prepareCached(
             QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoteIdent(table) +
             QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
             QStringLiteral("rowid"));
         read.bind(1, sourceId);
-        while (read.next())
-            for (int i = 0; i < width; ++i)
-                rows.push_back(read.columnValue(i));
+        rows = read.readRows();
     }
-    const int count = int(rows.size()) / width;
+    const int count = rows.rowCount();
     if (count == 0)
         return 0;
 
     QStringList marks;
-    for (int i = 0; i <= width; ++i)
+    for (int i = 0; i <= int(copied.size()); ++i)
         marks << QStringLiteral("?");
     Statement write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table) +
                                                QStringLiteral(" (\"S_ID\", ") + columns +
                                                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                                                QLatin1Char(')'));
     for (int row = 0; row < count; ++row) {
-        write.bind(1, newId);
-        for (int i = 0; i < width; ++i) {
-            const SqlValue &v = rows[size_t(row * width + i)];
-            // An empty text is copied as an empty field.
-            if (v.isEmptyText())
-                write.bindNull(i + 2);
-            else
-                write.bind(i + 2, v);
-        }
+        // An empty text is copied as an empty field.
+        write.bind(1, newId).bindRow(2, rows, row, EmptyText::AsNull);
         if (!write.tryRun()) {
             connection.noteWrite();
             connection.raise(table);
