@@ -23,10 +23,14 @@ enum : int {
     RawModule = -32761,
 };
 
-// Rows flagged so in the row table of a page: 0x4000 is a row that moved (or was
-// deleted), whose data now lives elsewhere under a 0x8000 row. libmdb skips the
-// first and reads the second; so do we, so that every row is read once.
-constexpr int RowMovedOrDeleted = 0x4000;
+// Flags in the row table of a data page. A deleted row keeps its bytes under 0x8000.
+// A row that grew too big for its page moved to another page: its place holds a
+// pointer (row number, then a 3-byte page number) flagged 0x4000, and the row itself
+// sits on the other page flagged as deleted there. libmdb 1.0 reads these two flags
+// the wrong way round (it returns deleted rows and loses moved ones), so the rows
+// are walked here.
+constexpr int RowDeleted = 0x8000;
+constexpr int RowMoved = 0x4000;
 constexpr int RowOffsetMask = 0x1fff;
 
 quint32 le32(const unsigned char *p)
@@ -484,6 +488,73 @@ qint64 Reader::readRows(const TableInfo &info, const std::function<void(const st
     for (unsigned i = 0; i < t->num_cols; ++i)
         sizes[i] = fixedSize(info.columns[i].kind);
 
+    // Splits the row at start on the page in mdb->pg_buf into values.
+    auto crackRow = [&](int start, size_t len, unsigned long pageNo) {
+        const unsigned char *page = mdb->pg_buf;
+        const int n = mdb_crack_row(t, start, len, fields.data());
+        if (n < 0)
+            throw JetError(QStringLiteral("table \"%1\": damaged row on page %2").arg(info.name).arg(pageNo));
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            const MdbField &f = fields[i];
+            const ColumnInfo &c = info.columns[i];
+            Value &v = values[i];
+            if (c.kind == ColumnKind::Boolean) {
+                // A yes/no value is its null bit.
+                v.null = false;
+                v.integer = f.is_null ? 0 : 1;
+                continue;
+            }
+            v.null = f.is_null;
+            if (v.null)
+                continue;
+            const int size = f.siz;
+            if (f.start < 0 || size < 0 || f.start + size > pageSize || f.start < start
+                || f.start + size > start + int(len))
+                throw JetError(QStringLiteral("table \"%1\", column \"%2\": value outside its row on page %3")
+                                   .arg(info.name, c.name)
+                                   .arg(pageNo));
+            const unsigned char *p = page + f.start;
+            if (sizes[i] > 0 && size < sizes[i])
+                throw JetError(QStringLiteral("table \"%1\", column \"%2\": damaged value on page %3")
+                                   .arg(info.name, c.name)
+                                   .arg(pageNo));
+            switch (c.kind) {
+            case ColumnKind::Byte: v.integer = p[0]; break;
+            case ColumnKind::Integer: v.integer = qint16(quint16(p[0] | p[1] << 8)); break;
+            case ColumnKind::Long:
+            case ColumnKind::Complex: v.integer = qint32(le32(p)); break;
+            case ColumnKind::Currency: v.integer = le64(p); break;
+            case ColumnKind::Single: {
+                const quint32 bits = le32(p);
+                float f32;
+                std::memcpy(&f32, &bits, 4);
+                v.real = f32;
+                break;
+            }
+            case ColumnKind::Double:
+            case ColumnKind::DateTime: {
+                const quint64 bits = quint64(le64(p));
+                std::memcpy(&v.real, &bits, 8);
+                break;
+            }
+            case ColumnKind::Guid: v.bytes = guidText(p).toLatin1(); break;
+            case ColumnKind::Decimal: v.bytes = decimalText(p, c.scale); break;
+            case ColumnKind::Text: v.bytes = d->text(p, size); break;
+            case ColumnKind::Memo:
+                d->longValue(p, size, c.name, d->scratch);
+                v.bytes = d->text(reinterpret_cast<const unsigned char *>(d->scratch.constData()),
+                                  int(d->scratch.size()));
+                break;
+            case ColumnKind::Ole:
+                d->longValue(p, size, c.name, v.bytes);
+                break;
+            case ColumnKind::Binary:
+            case ColumnKind::Unknown:
+            default: v.bytes = QByteArray(reinterpret_cast<const char *>(p), size); break;
+            }
+        }
+    };
+
     qint64 rows = 0;
     mdb_rewind_table(t);
     const qint64 maxPages = d->fileSize / pageSize + 1;
@@ -491,82 +562,40 @@ qint64 Reader::readRows(const TableInfo &info, const std::function<void(const st
     while (mdb_read_next_dpg(t)) {
         if (++pages > maxPages)
             throw JetError(QStringLiteral("table \"%1\": its page list loops").arg(info.name));
-        const unsigned char *page = mdb->pg_buf;
         const int rowCount = mdb_get_int16(mdb->pg_buf, rowCountOffset);
         if (rowCount < 0 || rowCountOffset + 2 + rowCount * 2 > pageSize)
             throw JetError(QStringLiteral("table \"%1\": damaged data page %2").arg(info.name).arg(t->cur_phys_pg));
+        const unsigned long dataPage = t->cur_phys_pg;
         for (int r = 0; r < rowCount; ++r) {
             int start = 0;
             size_t len = 0;
             if (mdb_find_row(mdb, r, &start, &len) != 0 || len == 0)
                 continue;
-            if (start & RowMovedOrDeleted)
+            if (start & RowDeleted)
                 continue;
-            start &= RowOffsetMask;
-            const int n = mdb_crack_row(t, start, len, fields.data());
-            if (n < 0)
-                throw JetError(QStringLiteral("table \"%1\": damaged row on page %2").arg(info.name).arg(t->cur_phys_pg));
-            for (unsigned i = 0; i < t->num_cols; ++i) {
-                const MdbField &f = fields[i];
-                const ColumnInfo &c = info.columns[i];
-                Value &v = values[i];
-                if (c.kind == ColumnKind::Boolean) {
-                    // A yes/no value is its null bit.
-                    v.null = false;
-                    v.integer = f.is_null ? 0 : 1;
-                    continue;
-                }
-                v.null = f.is_null;
-                if (v.null)
-                    continue;
-                const int size = f.siz;
-                if (f.start < 0 || size < 0 || f.start + size > pageSize || f.start < start
-                    || f.start + size > start + int(len))
-                    throw JetError(QStringLiteral("table \"%1\", column \"%2\": value outside its row on page %3")
-                                       .arg(info.name, c.name)
-                                       .arg(t->cur_phys_pg));
-                const unsigned char *p = page + f.start;
-                if (sizes[i] > 0 && size < sizes[i])
-                    throw JetError(QStringLiteral("table \"%1\", column \"%2\": damaged value on page %3")
-                                       .arg(info.name, c.name)
-                                       .arg(t->cur_phys_pg));
-                switch (c.kind) {
-                case ColumnKind::Byte: v.integer = p[0]; break;
-                case ColumnKind::Integer: v.integer = qint16(quint16(p[0] | p[1] << 8)); break;
-                case ColumnKind::Long:
-                case ColumnKind::Complex: v.integer = qint32(le32(p)); break;
-                case ColumnKind::Currency: v.integer = le64(p); break;
-                case ColumnKind::Single: {
-                    const quint32 bits = le32(p);
-                    float f32;
-                    std::memcpy(&f32, &bits, 4);
-                    v.real = f32;
-                    break;
-                }
-                case ColumnKind::Double:
-                case ColumnKind::DateTime: {
-                    const quint64 bits = quint64(le64(p));
-                    std::memcpy(&v.real, &bits, 8);
-                    break;
-                }
-                case ColumnKind::Guid: v.bytes = guidText(p).toLatin1(); break;
-                case ColumnKind::Decimal: v.bytes = decimalText(p, c.scale); break;
-                case ColumnKind::Text: v.bytes = d->text(p, size); break;
-                case ColumnKind::Memo:
-                    d->longValue(p, size, c.name, d->scratch);
-                    v.bytes = d->text(reinterpret_cast<const unsigned char *>(d->scratch.constData()),
-                                      int(d->scratch.size()));
-                    break;
-                case ColumnKind::Ole:
-                    d->longValue(p, size, c.name, v.bytes);
-                    break;
-                case ColumnKind::Binary:
-                case ColumnKind::Unknown:
-                default: v.bytes = QByteArray(reinterpret_cast<const char *>(p), size); break;
-                }
+            if (!(start & RowMoved)) {
+                crackRow(start & RowOffsetMask, len, dataPage);
+                ++rows;
+                onRow(values);
+                continue;
             }
+            // Follow the pointer; the page of the row list is read back afterwards.
+            unsigned long page = dataPage;
+            for (int hops = 0; start & RowMoved; ++hops) {
+                if (hops > 8 || len < 4)
+                    throw JetError(QStringLiteral("table \"%1\": damaged row pointer on page %2").arg(info.name).arg(page));
+                const quint32 target = le32(mdb->pg_buf + (start & RowOffsetMask));
+                page = target >> 8;
+                if (qint64(page) > maxPages || mdb_read_pg(mdb, page) != pageSize || mdb->pg_buf[0] != 0x01
+                    || mdb_get_int32(mdb->pg_buf, 4) != long(e->table_pg)
+                    || mdb_find_row(mdb, int(target & 0xff), &start, &len) != 0 || len == 0)
+                    throw JetError(QStringLiteral("table \"%1\": a moved row is missing on page %2").arg(info.name).arg(page));
+            }
+            crackRow(start & RowOffsetMask, len, page);
             ++rows;
             onRow(values);
+            if (mdb_read_pg(mdb, dataPage) != pageSize)
+                throw JetError(QStringLiteral("table \"%1\": page %2 cannot be read again").arg(info.name).arg(dataPage));
         }
     }
     return rows;
