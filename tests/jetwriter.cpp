@@ -169,9 +169,6 @@ public:
         for (size_t i = 0; i < db_.tables.size(); ++i)
             tdefPages.push_back(file_.newPage());
 
-        for (size_t i = 0; i < db_.tables.size(); ++i)
-            writeTable(db_.tables[i], tdefPages[i], false);
-
         // The catalogue: one row per object.
         Table catalog;
         catalog.name = QStringLiteral("MSysObjects");
@@ -195,6 +192,8 @@ public:
         for (const QString &l : db_.linkedTables)
             object(id++, l, 6, 0);
         writeTable(catalog, catalogPage, true);
+        for (size_t i = 0; i < db_.tables.size(); ++i)
+            writeTable(db_.tables[i], tdefPages[i], false);
 
         writeHeader();
         QByteArray out;

@@ -436,8 +436,9 @@ TableInfo Reader::table(const QString &name)
         info.columns.push_back(ci);
     }
     // Index definitions follow the columns in the table definition.
-    if (t->num_real_idxs > 0 && mdb_read_indices(t)) {
-        for (unsigned i = 0; i < t->num_idxs; ++i) {
+    if (t->num_idxs > 0) {
+        mdb_read_indices(t);
+        for (unsigned i = 0; t->indices && i < t->indices->len; ++i) {
             const auto *idx = static_cast<MdbIndex *>(g_ptr_array_index(t->indices, i));
             if (idx->index_type != 1)
                 continue;
