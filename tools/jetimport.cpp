@@ -99,6 +99,9 @@ QString unescaped(const QByteArray &field)
     return QString::fromUtf8(out);
 }
 
+// Where the child's report lines go: its standard output, or nowhere in benchmarks.
+FILE *reportStream = stdout;
+
 void report(std::initializer_list<QString> fields)
 {
     QByteArray line;
@@ -108,8 +111,10 @@ void report(std::initializer_list<QString> fields)
         line += escaped(f);
     }
     line += '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    if (!reportStream)
+        return;
+    std::fwrite(line.constData(), 1, size_t(line.size()), reportStream);
+    std::fflush(reportStream);
 }
 
 QString kindName(ObjectKind kind)
@@ -893,6 +898,19 @@ struct UsageError {
 };
 
 } // namespace
+
+void convertJetFile(const QString &jetFile, const QString &outFile, const QString &codePage)
+{
+    FILE *const saved = reportStream;
+    reportStream = nullptr;
+    try {
+        readJet(jetFile, outFile, codePage, false);
+    } catch (...) {
+        reportStream = saved;
+        throw;
+    }
+    reportStream = saved;
+}
 
 int importWorkspace(const ImportOptions &options, FILE *out)
 {

@@ -49,6 +49,10 @@ int importWorkspace(const ImportOptions &options, FILE *out);
 // stdout. Returns the process exit status.
 int readJetCommand(int argc, char *argv[]);
 
+// The child's work in this process, without its report and without limits: the
+// benchmarks measure it. Throws on a file it cannot read.
+void convertJetFile(const QString &jetFile, const QString &outFile, const QString &codePage = {});
+
 // verodan-db import OLD_DIR NEW_DIR [options]: parses the arguments after "import".
 int importCommand(const QStringList &args);
 
