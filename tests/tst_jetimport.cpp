@@ -188,9 +188,11 @@ private slots:
 
     void damagedFilesReportedOthersImported();
     void timeLimitStopsTheChild();
+    void memoryLimitAppliesToTheChild();
     void libmdbMessagesOnlyWhenVerbose();
     void refusesExistingTargetWithoutForce();
     void dryRunListsOnly();
+    void programFilesTakeTheProgramsSpelling();
     void refusesSameFolder();
 
     void iniCopy_data();
@@ -552,6 +554,18 @@ void JetImportTest::timeLimitStopsTheChild()
     QVERIFY(!QFileInfo::exists(newFile(QStringLiteral("big.mdb"))));
 }
 
+// The child runs under the memory limit: with too little it cannot even start, and
+// the report says which limit stopped it.
+void JetImportTest::memoryLimitAppliesToTheChild()
+{
+    copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
+    const Run r = import({QStringLiteral("--memory-limit"), QStringLiteral("64")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QLatin1String("FAILED: Verodan.mdb: ")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QLatin1String("(memory limit 64 MB; see --memory-limit)")));
+    QVERIFY(!QFileInfo::exists(newFile(QStringLiteral("Verodan.mdb"))));
+}
+
 // libmdb talks on stderr about damaged pages; the user sees that only with --verbose.
 void JetImportTest::libmdbMessagesOnlyWhenVerbose()
 {
@@ -606,6 +620,18 @@ void JetImportTest::dryRunListsOnly()
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("Table +8 rows, 2 columns"))));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("MSP_PROJECTS +1 rows, 74 columns"))));
     QVERIFY(!QFileInfo::exists(newDir()));
+}
+
+// Windows let the old program open "VERODAN.MDB" as "Verodan.mdb"; here the names
+// must match exactly.
+void JetImportTest::programFilesTakeTheProgramsSpelling()
+{
+    copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("VERODAN.MDB"));
+    copyFixture(QStringLiteral("test2V2000.mdb"), QStringLiteral("Other.MDB"));
+    const Run r = import();
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY(r.out.contains(QLatin1String("imported as Verodan.mdb, the name the program opens")));
+    QCOMPARE(QDir(newDir()).entryList(QDir::Files, QDir::Name), (QStringList{"Other.MDB", "Verodan.mdb"}));
 }
 
 void JetImportTest::refusesSameFolder()

@@ -542,8 +542,20 @@ QString grouped(qint64 n)
     return s;
 }
 
+// Windows found "VERODAN.MDB" when the program asked for "Verodan.mdb"; here the
+// names must match exactly, so the program's own files get its spelling.
+QString targetName(const QString &name)
+{
+    for (const char *known : {schema::PlanFileName, schema::SettingsFileName, schema::LibraryFileName,
+                              schema::GageControlFileName})
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return QLatin1String(known);
+    return name;
+}
+
 struct FileResult {
     QString name;
+    QString target;       // the name in the new folder
     int jetVersion = 0;
     qint64 size = 0;
     qint64 tables = 0;
@@ -603,7 +615,9 @@ public:
         if (jetFiles.isEmpty())
             throw ToolError(QStringLiteral("no Jet database files (.mdb) in %1").arg(native(oldDir)));
 
-        QStringList targets = jetFiles;
+        QStringList targets;
+        for (const QString &name : jetFiles)
+            targets << targetName(name);
         if (!ini.isEmpty())
             targets << QStringLiteral("tarnel.ini");
         QStringList existing;
@@ -640,7 +654,7 @@ public:
             for (FileResult &r : results) {
                 if (!r.ok)
                     continue;
-                const QString target = newDir + QLatin1Char('/') + r.name;
+                const QString target = newDir + QLatin1Char('/') + r.target;
                 for (const char *suffix : {"-wal", "-shm", "-journal"})
                     QFile::remove(target + QLatin1String(suffix));
                 std::error_code ec;
@@ -652,12 +666,12 @@ public:
                                                                            QString::fromStdString(ec.message()));
                     removeWithCompanions(r.partial);
                 }
-                if (r.ok && r.name.compare(QLatin1String(schema::PlanFileName), Qt::CaseInsensitive) == 0)
+                if (r.ok && r.target == QLatin1String(schema::PlanFileName))
                     planImported = true;
             }
         } else {
             for (const FileResult &r : results)
-                if (r.ok && r.name.compare(QLatin1String(schema::PlanFileName), Qt::CaseInsensitive) == 0)
+                if (r.ok && r.target == QLatin1String(schema::PlanFileName))
                     planImported = true;
         }
 
@@ -671,7 +685,7 @@ public:
                 QStringList imported;
                 for (const FileResult &r : results)
                     if (r.ok)
-                        imported << r.name;
+                        imported << r.target;
                 const IniCopy copy = copyIni(f.readAll(), oldDir, newDir, imported, planImported);
                 if (!o_.dryRun) {
                     QSaveFile s(newDir + QStringLiteral("/tarnel.ini"));
@@ -716,10 +730,12 @@ private:
     {
         FileResult r;
         r.name = name;
+        r.target = targetName(name);
         r.size = QFileInfo(path).size();
-        print("%s (%s bytes)\n", qPrintable(name), qPrintable(grouped(r.size)));
+        print("%s (%s bytes)%s\n", qPrintable(name), qPrintable(grouped(r.size)),
+              r.target == name ? "" : qPrintable(QStringLiteral(", imported as %1, the name the program opens").arg(r.target)));
         if (!o_.dryRun) {
-            r.partial = newDir + QStringLiteral("/.") + name + QStringLiteral(".partial");
+            r.partial = newDir + QStringLiteral("/.") + r.target + QStringLiteral(".partial");
             removeWithCompanions(r.partial);
         }
 
@@ -731,6 +747,14 @@ private:
         if (o_.dryRun)
             args << QStringLiteral("--list");
         p.setArguments(args);
+        // libmdb decodes the names of Jet 3 columns itself; it is told the same code
+        // page, and to give UTF-8.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("MDB_ICONV"));
+        env.remove(QStringLiteral("MDBICONV"));
+        if (!o_.codePage.isEmpty())
+            env.insert(QStringLiteral("MDB_JET3_CHARSET"), o_.codePage);
+        p.setProcessEnvironment(env);
         const double limit = timeLimit(r.size);
         const rlim_t memory = rlim_t(o_.memoryLimitMb) * 1024 * 1024;
         const rlim_t cpu = rlim_t(std::ceil(limit)) + 5;
@@ -826,7 +850,9 @@ private:
             r.failure = childError;
         else
             r.failure = QStringLiteral("reading it ended with status %1").arg(p.exitCode());
-        if (errors.contains("std::bad_alloc") || errors.contains("out of memory") || errors.contains("Cannot allocate"))
+        // Qt, glib and the loader each say it their own way.
+        if (errors.contains("bad_alloc") || errors.contains("out of memory") || errors.contains("annot allocate")
+            || errors.contains("failed to allocate") || errors.contains("failed to map segment"))
             r.failure += QStringLiteral(" (memory limit %1 MB; see --memory-limit)").arg(o_.memoryLimitMb);
         if (!r.readingTable.isEmpty())
             r.failure += QStringLiteral(", while reading table \"%1\"").arg(r.readingTable);
