@@ -283,11 +283,6 @@ bool bindDecimal(sqlite3_stmt *st, int index, const QByteArray &text)
     return QByteArray::fromRawData(buf, int(r.ptr - buf)) == text;
 }
 
-struct Counters {
-    qint64 tables = 0;
-    qint64 rows = 0;
-};
-
 class TableCopy {
 public:
     TableCopy(Reader &reader, SqliteFile &db, const TableInfo &table) : reader_(reader), db_(db), t_(table) {}
@@ -562,7 +557,6 @@ struct FileResult {
     qint64 rows = 0;
     QStringList skipped;  // "query \"x\""
     QStringList warnings;
-    QStringList listed;   // dry run: "name (N rows)"
     QString readingTable; // the table begun and not finished
     bool ok = false;
     QString failure;
@@ -802,7 +796,6 @@ private:
                     const QString table = unescaped(f[1]);
                     const qint64 rows = f[2].toLongLong();
                     if (o_.dryRun) {
-                        r.listed << table;
                         print("  %-32s %12s rows, %s columns\n", qPrintable(table), qPrintable(grouped(rows)), f[3].constData());
                     } else {
                         print("  %-32s %12s rows  %8.2f s\n", qPrintable(table), qPrintable(grouped(rows)),
