@@ -830,7 +830,9 @@ private:
         const bool exitedWell = !timedOut && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && done;
         if (exitedWell) {
             r.ok = true;
-            if (r.jetVersion)
+            if (o_.dryRun)
+                print("  Jet %d, %s table(s), %s rows\n", r.jetVersion, qPrintable(grouped(r.tables)), qPrintable(grouped(r.rows)));
+            else
                 print("  Jet %d, %s table(s), %s rows in %.2f s\n", r.jetVersion, qPrintable(grouped(r.tables)),
                       qPrintable(grouped(r.rows)), double(timer.elapsed()) / 1000.0);
             return r;
