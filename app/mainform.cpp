@@ -375,8 +375,8 @@ void TMainForm::itemTabChanged()
     LibraryButton->setToolTip(caption + QStringLiteral(" Library"));
 }
 
-// Commands built by later work (printing, reports, help, libraries and router from the
-// main window) are empty; each is reached through a guarded connection.
+// The commands of the table in mainformcontrols.cpp, each reached through a guarded
+// connection. Printing, reports, help, libraries and router come with later work.
 void TMainForm::openSettings()
 {
     if (Settings)

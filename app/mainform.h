@@ -151,6 +151,7 @@ private:
     QFrame *TeThemeGroupBox1 = nullptr;          // bottom group
     QToolButton *LibraryButton = nullptr;        // its hint names the tab's library
 };
+
 extern TMainForm *MainForm;
 
 // Designed size of the main window, before the configuration is read.
