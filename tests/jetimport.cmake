@@ -11,7 +11,6 @@ add_test(NAME jetimport COMMAND tst_jetimport)
 set_tests_properties(jetimport PROPERTIES ENVIRONMENT "VERODAN_DB_TOOL=$<TARGET_FILE:verodan-db>")
 
 # End to end: the demo workspace as Jet files, imported, and the program started on it.
-verodan_gui_test(importrun)
-target_link_libraries(tst_importrun PRIVATE verodan_jetwriter verodan_schema SQLite::SQLite3)
+verodan_gui_test(importrun verodan_testprogram verodan_jetwriter verodan_schema SQLite::SQLite3)
 add_dependencies(tst_importrun verodan-db)
 set_tests_properties(importrun PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VERODAN_DB_TOOL=$<TARGET_FILE:verodan-db>")

@@ -171,7 +171,9 @@ std::map<QString, QStringList> startAndLook(TestProgram &program)
     MainForm->show();
     if (!QTest::qWaitForWindowExposed(MainForm))
         return {};
-    DBGrid *grid = MainForm->Grid1;
+    auto *grid = MainForm->findChild<DBGrid *>(QStringLiteral("Grid1"));
+    if (!grid)
+        return {};
     const QRect cell = grid->visualRect(grid->model()->index(3, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     std::map<QString, QStringList> seen = shown();
@@ -297,7 +299,9 @@ void ImportRunTest::programShowsWhatTheOldInstallationHeld()
         const int tools = query(program.home() + QStringLiteral("Verodan.mdb"),
                                 QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = %1").arg(id))[0][0].toInt();
         QVERIFY(tools > 0);
-        QCOMPARE(MainForm->TabGrids[4]->model()->rowCount(), tools);
+        auto *toolsGrid = MainForm->findChild<DBGrid *>(QStringLiteral("TabGrid5"));
+        QVERIFY(toolsGrid);
+        QCOMPARE(toolsGrid->model()->rowCount(), tools);
     }
     QCOMPARE(imported[QStringLiteral("prompts")], QStringList());
     QCOMPARE(imported.size(), original.size());
