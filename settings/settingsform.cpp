@@ -13,6 +13,7 @@
 #include "shell/prompter.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
+#include "data/errors.h"
 #include "data/verodantypes.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
-#include <stdexcept>
 
 TSettings *Settings = nullptr;
 
@@ -56,11 +56,6 @@ void reopenWithSql(Dataset &query, const QString &sql)
 
 TSettings::~TSettings()
 {
-    // The grids observe datasets, one of which is a member of this window: they let
-    // go of them before the members are destroyed.
-    for (DBGrid *grid : pageGrids_)
-        if (grid)
-            grid->setDataSource(nullptr);
     if (Settings == this)
         Settings = nullptr;
 }
@@ -107,7 +102,7 @@ void TSettings::bindEditors(TDataModule1 &dm)
 void TSettings::FormCreate()
 {
     if (!DataModule1 || !mainWindowHost())
-        throw std::runtime_error("The settings window needs the data module and the main window");
+        throw VerodanError(QStringLiteral("The settings window needs the data module and the main window"));
     TDataModule1 &dm = *DataModule1;
     bindEditors(dm);
     namespace K = Config::Key;
@@ -279,8 +274,9 @@ void TSettings::setUpLayoutEditors(TDataModule1 &dm)
             continue;
         // The Process, Control and Inspection tables already show their configured
         // tables, so their field lists are the ones in use.
-        const Dataset *data = dm.dataset(QString::fromLatin1(settingsPages()[size_t(index)].dataFields));
-        grid->setColumns(layoutEditorColumns(layout->fieldNames(), data ? data->fieldNames() : QStringList()));
+        const auto dataFields = settingsPages()[size_t(index)].dataFields;
+        grid->setColumns(layoutEditorColumns(layout->fieldNames(),
+                                             dataFields ? (dm.*dataFields).fieldNames() : QStringList()));
         layout->setKeyOnlyUpdates(true);
     }
 }

@@ -25,7 +25,7 @@ struct SettingsPage {
     EditorKind editor;
     const char *grid;       // objectName of the page's data grid
     const char *table;      // table the page edits; "Delete Current Record" deletes from it
-    const char *dataFields; // data module dataset whose fields the "Data Field" list offers
+    Dataset TDataModule1::*dataFields; // dataset whose fields the "Data Field" list offers
     int tabNumber;          // 1 .. 7: the page names item tab n ("Tab Name:" field TabNamen)
     const char *tableList;  // objectName of the page's "Table:" list
 };
