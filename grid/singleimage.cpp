@@ -4,7 +4,6 @@
 
 #include "data/errors.h"
 
-
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>

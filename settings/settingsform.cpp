@@ -91,9 +91,10 @@ void TSettings::bindEditors(TDataModule1 &dm)
         const SettingsPage &page = settingsPages()[size_t(i)];
         DataSource &source = pageSources_[size_t(i)];
         source.name = QString::fromLatin1(page.grid) + QStringLiteral("Source");
-        source.dataSet = page.editor == EditorKind::StoredQueries
-                             ? &SettingsSQLTable
-                             : editorDataset(dm, QString::fromLatin1(page.table));
+        if (page.editor == EditorKind::StoredQueries)
+            source.dataSet = &SettingsSQLTable;
+        else
+            source.dataSet = page.edited ? &(dm.*page.edited) : nullptr;
         if (DBGrid *grid = pageGrids_[size_t(i)])
             grid->setDataSource(&source);
     }
@@ -264,7 +265,7 @@ void TSettings::setUpLayoutEditors(TDataModule1 &dm)
         ShowStartupStep(QString::fromLatin1(step.caption));
         const int index = [&] {
             for (int i = 0; i < SettingsPageCount; ++i)
-                if (QLatin1String(settingsPages()[size_t(i)].table) == QLatin1String(step.table))
+                if (settingsPages()[size_t(i)].edited == step.layout)
                     return i;
             return -1;
         }();
