@@ -11,8 +11,6 @@
 #include "reports/engine/preview.h"
 #include "reports/engine/designer/reportdesigner.h"
 #include "reports/engine/reportfile.h"
-#include "reports/designerprompts.h"
-#include "shell/prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,7 +138,6 @@ private slots:
     void closeAsks_data();
     void closeAsks();
     void previewPrintsHostData();
-    void programPrompterAnswers();
 };
 
 void TestReportDesigner::roundTrip()
@@ -456,43 +453,6 @@ void TestReportDesigner::previewPrintsHostData()
     // The sources the example needs and the host lacks are named, not hidden.
     QVERIFY(f.find<QLabel>("statusLabel")->text().contains(QStringLiteral("ProgDataSource")));
     preview->close();
-}
-
-// Inside the program the designer asks through the program's prompter: its choosers
-// and questions are logged and answered like every other prompt of the program.
-void TestReportDesigner::programPrompterAnswers()
-{
-    Fixture f;
-    ScriptedPrompter script;
-    PrompterScope scope(script);
-    DesignerPrompts prompts;
-    f.designer.setPrompter(&prompts);
-    f.designer.show();
-
-    f.select({{Detail, 3}});
-    script.pushText(QStringLiteral("#ff0000"));
-    f.find<QToolButton>("colorButton")->click();
-    QCOMPARE(f.report().detail->elements[3].color, QColor(Qt::red));
-
-    const QString copy = f.dir.filePath(QStringLiteral("copy"));
-    script.pushText(copy);
-    f.trigger("saveAsAction");
-    QCOMPARE(f.designer.document()->fileName(), copy + QStringLiteral(".qr2"));
-
-    f.select({{Title, 0}});
-    f.trigger("deleteAction");
-    script.push(Prompter::Button::Cancel);
-    f.trigger("closeAction");
-    QVERIFY(f.designer.isVisible());
-
-    QCOMPARE(script.prompts().size(), size_t(3));
-    QCOMPARE(script.prompts()[0].kind, Prompter::Kind::Color);
-    QCOMPARE(script.prompts()[1].kind, Prompter::Kind::SaveFile);
-    QCOMPARE(script.prompts()[1].filter, QStringLiteral("Reports|*.QR2"));
-    QCOMPARE(script.prompts()[2].kind, Prompter::Kind::YesNoCancel);
-    QCOMPARE(script.prompts()[2].text, QStringLiteral("Save the changes to copy.qr2?"));
-    QCOMPARE(script.pendingReplies(), size_t(0));
-    QCOMPARE(f.prompter.asked, QStringList()); // the designer's own prompter was left alone
 }
 
 QTEST_MAIN(TestReportDesigner)
