@@ -433,7 +433,7 @@ void ItemCommandsTest::cutAsksWithTabCaption()
     // description too.
     TW::exec(plan(), QStringLiteral("UPDATE Gages SET T_GAGE_NO=T_DESCRIPTION"));
     start();
-    MainForm->MainPageControl->setCurrentIndex(6);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(6);
     Dataset &gages = DataModule1->GageTable;
     gages.moveTo(1);
     program_->prompts.push(Button::Cancel);
@@ -489,7 +489,7 @@ void ItemCommandsTest::itemCommandsFromWindow()
     QCOMPARE(ItemClipboard.value(5), QStringLiteral("5"));
 
     // Insert Item always inserts a tool row, whatever tab is shown.
-    MainForm->MainPageControl->setCurrentIndex(0);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(0);
     tools.moveTo(0);
     trigger("CustomItem13");
     QCOMPARE(tools.state(), DatasetState::Insert);

@@ -6,18 +6,19 @@
 
 #include "data/statement.h"
 
+#include "data/errors.h"
+
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
 #include <string>
 
 struct sqlite3;
 
 namespace verodan::dbtool {
 
-class ToolError : public std::runtime_error {
+class ToolError : public VerodanError {
 public:
-    explicit ToolError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using VerodanError::VerodanError;
 };
 
 class Database {
