@@ -209,10 +209,12 @@ private:
     void reportMissingDatabase(const QString &fileName);
     void fillSortCombos();
     void saveOnClose();
+    void reportReadOnlyDatabases();
     LayoutInput layoutInput() const;
     void applyLayout(const LayoutResult &result);
 
     QWidget *body_ = nullptr;
+    bool configUnreadable_ = false; // reported at start-up
 };
 
 extern TMainForm *MainForm;

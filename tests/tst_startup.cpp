@@ -264,7 +264,7 @@ void StartupTest::missingDatabase()
     QFETCH(bool, complete);
     QFETCH(bool, libraryMissing);
 
-    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=900\nRedBar=180\nSortField=P_OPERATION\n"));
+    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=780\nRedBar=180\nSortField=P_OPERATION\n"));
     QStringList expected{missingMessage(program_->home() + missing)};
     // Without the settings database the settings window's grid building meets the
     // closed layout tables, and says so.
@@ -293,7 +293,7 @@ void StartupTest::missingDatabase()
 
     // Steps 10 to 12 run only when plan and library were found.
     QCOMPARE(MainForm->height(), 420); // applied at step 1 in every case
-    QCOMPARE(MainForm->width(), complete ? 900 : 650);
+    QCOMPARE(MainForm->width(), complete ? 780 : 650);
     QCOMPARE(MainForm->pos(), complete ? QPoint(10, 20) : QPoint(0, 0));
     QCOMPARE(MainForm->PartSortCombo->count(), complete ? 6 : 0);
     QCOMPARE(MainForm->PartSortCombo->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
