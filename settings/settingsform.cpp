@@ -8,6 +8,7 @@
 #include <datasetmodel.h>
 #include <dbgrid.h>
 #include <errorhandler.h>
+#include <errors.h>
 #include <mainform.h>
 #include <memobox.h>
 #include <prompter.h>
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -257,9 +259,16 @@ void TSettings::openOptionalTables(TDataModule1 &dm)
         d->close();
     for (size_t i = 0; i < 3; ++i)
         tables[i]->setTableName(names[i]);
-    for (Dataset *d : tables) {
-        d->open();
-        d->setKeyOnlyUpdates(true);
+    const int keys[3] = {6, 5, 4}; // Tab6Table, Tab5Table, Tab4Table
+    for (size_t i = 0; i < 3; ++i) {
+        // An empty list entry: the configured table is not among the plan's tables.
+        if (names[i].isEmpty())
+            throw DatabaseError(QStringLiteral("The table \"%1\" that %2 in %3 names does not exist in %4.")
+                                    .arg(readTabTable(ConfigFile(configFileName()), keys[i]),
+                                         Config::Key::TabTable(keys[i]), QDir::toNativeSeparators(configFileName()),
+                                         QDir::toNativeSeparators(dm.ADOConnection1.fileName())));
+        tables[i]->open();
+        tables[i]->setKeyOnlyUpdates(true);
     }
 }
 
