@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -137,26 +138,52 @@ QByteArray lineBreakOf(const QByteArray &content)
     return QByteArrayLiteral("\n");
 }
 
-// Values of an in-memory file by section and key (case-folded). A key counts where it
-// first appears in any section of that name; keys before the first section count
-// nowhere.
-QHash<QString, QString> indexValues(const QByteArray &content)
+// Where each value of an in-memory file lies (offset and length of its raw text), by
+// section and key, case-folded. A key counts where it first appears in any section of
+// that name; keys before the first section count nowhere. Values are decoded only
+// when asked for: a large file holds many statements that start-up never reads.
+using ValueIndex = QHash<QString, std::pair<qsizetype, qsizetype>>;
+
+ValueIndex indexValues(const QByteArray &content)
 {
-    QHash<QString, QString> values;
+    ValueIndex values;
     QString section;
     bool inSection = false;
-    for (const Line &l : splitLines(content)) {
-        const Parsed p = parse(content.mid(l.begin, l.length));
-        if (p.kind == Kind::Section) {
-            section = p.name.toCaseFolded() + QLatin1Char('\n');
+    const char *const data = content.constData();
+    qsizetype pos = 0;
+    while (pos < content.size()) {
+        qsizetype end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        const QByteArrayView line(data + pos, end - pos);
+        pos = end + 1;
+        const QByteArrayView t = line.trimmed();
+        if (t.isEmpty() || t.front() == ';' || t.front() == '#')
+            continue;
+        if (t.front() == '[') {
+            const qsizetype close = t.indexOf(']');
+            const QByteArrayView name = close < 0 ? t.sliced(1) : t.sliced(1, close - 1);
+            section = decode(name.trimmed().toByteArray()).toCaseFolded() + QLatin1Char('\n');
             inSection = true;
-        } else if (p.kind == Kind::Key && inSection) {
-            const QString k = section + p.name.toCaseFolded();
-            if (!values.contains(k))
-                values.insert(k, decode(p.value));
+            continue;
         }
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || !inSection)
+            continue;
+        const QString key = section + decode(line.first(eq).trimmed().toByteArray()).toCaseFolded();
+        const QByteArrayView value = line.sliced(eq + 1).trimmed();
+        if (!values.contains(key))
+            values.insert(key, {value.data() - data, value.size()});
     }
     return values;
+}
+
+std::optional<QString> valueIn(const QByteArray &content, const ValueIndex &index, const QString &key)
+{
+    const auto it = index.constFind(key);
+    if (it == index.constEnd())
+        return std::nullopt;
+    return decode(content.mid(it->first, it->second));
 }
 
 QString indexKey(const QString &section, const QString &key)
@@ -179,7 +206,7 @@ Stamp stampOf(const struct stat &st)
 }
 
 struct Snapshot {
-    bool present = false;
+    bool settled = false; // old enough that its stamp identifies the content
     Stamp stamp;
     QString problem; // present but unreadable
     QByteArray content;
@@ -190,6 +217,8 @@ QString unreadable(const QString &fileName, const QString &reason)
     return QStringLiteral("The configuration file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
+inline constexpr qint64 SettleNs = 2'000'000'000;
+
 // The file as it is now. Only regular files are read: a pipe or a device named
 // tarnel.ini would block or never end.
 Snapshot readSnapshot(const QString &fileName)
@@ -197,13 +226,10 @@ Snapshot readSnapshot(const QString &fileName)
     Snapshot snap;
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            snap.present = true;
+        if (errno != ENOENT && errno != ENOTDIR) // a missing file reads as all defaults
             snap.problem = unreadable(fileName, QString::fromLocal8Bit(std::strerror(errno)));
-        }
         return snap;
     }
-    snap.present = true;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         snap.problem = unreadable(fileName, QStringLiteral("it is not a regular file"));
@@ -211,6 +237,12 @@ Snapshot readSnapshot(const QString &fileName)
         return snap;
     }
     snap.stamp = stampOf(st);
+    // Modification times move in clock ticks of some milliseconds: a file changed
+    // in the same tick could keep time and size. Only a version older than that can
+    // be known again by its stamp.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    snap.settled = snap.stamp.modifiedNs < qint64(now.tv_sec) * 1000000000 + now.tv_nsec - SettleNs;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -227,7 +259,7 @@ Snapshot readSnapshot(const QString &fileName)
 
 struct CachedFile {
     Snapshot snapshot;
-    QHash<QString, QString> values;
+    ValueIndex values;
 };
 
 // The last version read of each file, kept while its stamp stays the same.
@@ -241,14 +273,13 @@ std::shared_ptr<const CachedFile> currentVersion(const QString &fileName)
     {
         QMutexLocker lock(&mutex);
         const auto it = cache.constFind(fileName);
-        if (it != cache.constEnd() && exists && (*it)->snapshot.present && (*it)->snapshot.problem.isEmpty()
+        if (it != cache.constEnd() && exists && (*it)->snapshot.settled && (*it)->snapshot.problem.isEmpty()
             && (*it)->snapshot.stamp == stampOf(st))
             return *it;
     }
     auto version = std::make_shared<CachedFile>();
     version->snapshot = readSnapshot(fileName);
     version->values = indexValues(version->snapshot.content);
-    version->snapshot.content.clear(); // the values are all that later reads need
     QMutexLocker lock(&mutex);
     cache.insert(fileName, version);
     return version;
@@ -259,11 +290,7 @@ std::shared_ptr<const CachedFile> currentVersion(const QString &fileName)
 std::optional<QString> ConfigFile::lookup(const QByteArray &content, const QString &section,
                                           const QString &key)
 {
-    const QHash<QString, QString> values = indexValues(content);
-    const auto it = values.constFind(indexKey(section, key));
-    if (it == values.constEnd())
-        return std::nullopt;
-    return *it;
+    return valueIn(content, indexValues(content), indexKey(section, key));
 }
 
 QByteArray ConfigFile::updated(const QByteArray &content, const QString &section, const QString &key,
@@ -312,10 +339,7 @@ QByteArray ConfigFile::updated(const QByteArray &content, const QString &section
 std::optional<QString> ConfigFile::value(const QString &section, const QString &key) const
 {
     const std::shared_ptr<const CachedFile> file = currentVersion(fileName_);
-    const auto it = file->values.constFind(indexKey(section, key));
-    if (it == file->values.constEnd())
-        return std::nullopt;
-    return *it;
+    return valueIn(file->snapshot.content, file->values, indexKey(section, key));
 }
 
 std::optional<QString> ConfigFile::readProblem() const

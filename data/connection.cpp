@@ -55,15 +55,16 @@ void SqlConnection::open(const QString &fileName, bool create)
 {
     close();
     const QFileInfo info(fileName);
-    const bool exists = info.exists() || info.isSymLink();
+    const bool exists = info.exists();
     if (!create && !exists)
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(fileName));
     if (exists)
         requireDatabaseFile(fileName);
 
     // A write-protected workspace (a shared copy) is opened read-only. Where the
-    // folder cannot take the -wal and -shm files either, the file is read as it is,
-    // without them, and without locks (nothing can change it from here).
+    // folder cannot take the -wal and -shm files either, SQLite reads the file as
+    // immutable: without them and without locks, trusting that the copy does not
+    // change while it is open.
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const bool folderWritable = writableByUs(QFile::encodeName(info.absolutePath()));
     const bool readOnly = exists && (!writableByUs(path) || !folderWritable);

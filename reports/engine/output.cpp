@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include <safefile.h>
+#include "savefile.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -138,7 +138,7 @@ bool writePdf(const RenderedDocument &doc, const QString &fileName, QString *err
             return false;
         painter.end();
     }
-    return writeFileSafely(fileName, buffer.data(), error);
+    return saveFileContent(fileName, buffer.data(), error);
 }
 
 bool printDocument(const RenderedDocument &doc, QPrinter &printer, QString *error)

@@ -1,6 +1,6 @@
 #include "reportfile.h"
 
-#include <safefile.h>
+#include "savefile.h"
 
 #include <QFile>
 #include <QHash>
@@ -705,7 +705,7 @@ QByteArray writeReport(const Report &r)
 
 bool saveReport(const Report &report, const QString &fileName, QString *error)
 {
-    return writeFileSafely(fileName, writeReport(report), error);
+    return saveFileContent(fileName, writeReport(report), error);
 }
 
 } // namespace report
