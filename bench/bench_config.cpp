@@ -1,7 +1,7 @@
 // Start-up's reads of a very large configuration file (52 MB of stored statements),
 // against the floor of reading the file once. x_raw: the time of all the reads
 // start-up makes divided by one plain read of the file.
-#include <configfile.h>
+#include "shell/configfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,15 +2,15 @@
 // configuration file it may not read, database files that are empty, foreign,
 // damaged or missing a key column, and a write-protected shared copy.
 
-#include <configfile.h>
-#include <datamodule.h>
-#include <dbgrid.h>
-#include <mainform.h>
-#include <startup.h>
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "data/datamodule.h"
+#include "grid/dbgrid.h"
+#include "shell/configfile.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
-#include "unprivileged.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
+#include "tests/unprivileged.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

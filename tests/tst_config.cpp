@@ -1,6 +1,6 @@
-#include <configfile.h>
+#include "shell/configfile.h"
 
-#include "unprivileged.h"
+#include "tests/unprivileged.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Database files as they are found on disk: empty or foreign files, damaged ones,
 // write-protected workspaces, and errors that say which file they are about.
 
-#include "connection.h"
-#include "dataset.h"
-#include "errors.h"
-#include "unprivileged.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/errors.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "unprivileged.h"
+#include "tests/unprivileged.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // Whole-file writes: a full disk or a folder we may not write must never leave a
 // shortened or empty file behind while reporting success.
 
-#include "safefile.h"
-#include "unprivileged.h"
-
-#include <output.h>
-#include <reportfile.h>
+#include "data/safefile.h"
+#include "reports/engine/output.h"
+#include "reports/engine/reportfile.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>

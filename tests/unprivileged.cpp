@@ -1,4 +1,4 @@
-#include "unprivileged.h"
+#include "tests/unprivileged.h"
 
 #include <QDirIterator>
 #include <QFile>

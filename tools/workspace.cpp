@@ -1,6 +1,6 @@
-#include "workspace.h"
+#include "tools/workspace.h"
 
-#include <safefile.h>
+#include "data/safefile.h"
 
 #include <QDir>
 #include <QFile>

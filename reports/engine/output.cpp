@@ -1,6 +1,6 @@
-#include "output.h"
+#include "reports/engine/output.h"
 
-#include "savefile.h"
+#include "reports/engine/savefile.h"
 
 #include <QBuffer>
 #include <QPageLayout>

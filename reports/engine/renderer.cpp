@@ -1,6 +1,6 @@
-#include "renderer.h"
-#include "datasource.h"
-#include "expression.h"
+#include "reports/engine/renderer.h"
+#include "reports/engine/datasource.h"
+#include "reports/engine/expression.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "reportfile.h"
+#include "reports/engine/reportfile.h"
 
-#include "savefile.h"
+#include "reports/engine/savefile.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "savefile.h"
+#include "reports/engine/savefile.h"
 
 #include <QDir>
 #include <QFile>

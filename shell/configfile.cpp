@@ -1,6 +1,6 @@
-#include "configfile.h"
+#include "shell/configfile.h"
 
-#include <safefile.h>
+#include "data/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
