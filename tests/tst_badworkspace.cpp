@@ -236,13 +236,14 @@ void BadWorkspaceTest::readOnlyWorkspace()
         const UnprivilegedScope user;
         QVERIFY(runStartup());
         atStart = program_->prompts.texts();
-        rows = MainForm->Grid1->model()->rowCount();
+        DBGrid *grid = MainForm->findChild<DBGrid *>(QStringLiteral("Grid1"));
+        QVERIFY(grid);
+        rows = grid->model()->rowCount();
         duringRun = entries(shared);
 
         // The user types a new operation number and leaves the row.
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-        DBGrid *grid = MainForm->Grid1;
         const int column = columnOf(grid->model(), QStringLiteral("P_OPERATION"));
         QVERIFY(column >= 0);
         grid->setFocus();
