@@ -1,5 +1,6 @@
 #include "data/connection.h"
 #include "data/errors.h"
+#include "data/jetfile.h"
 #include "data/sqldialect.h"
 #include <QDir>
 #include <QFile>
@@ -45,8 +46,11 @@ void requireDatabaseFile(const QString &fileName)
         throw notDatabase(QStringLiteral("it is not a regular file"));
     if (st.st_size == 0)
         throw notDatabase(QStringLiteral("it is empty"));
-    if (got != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
+    if (got != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0) {
+        if (isJetDatabaseFile(fileName))
+            throw DatabaseError(jetDatabaseMessage(fileName));
         throw notDatabase(QStringLiteral("it is not an SQLite database file"));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/errors.h"
+#include "data/jetfile.h"
 #include "tests/unprivileged.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ void DatabaseFilesTest::refusedFiles_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("empty") << "empty" << "it is empty";
     QTest::newRow("text") << "text" << "it is not an SQLite database file";
-    QTest::newRow("old desktop database") << "jet" << "it is not an SQLite database file";
+    QTest::newRow("old desktop database") << "jet" << "";
     QTest::newRow("folder") << "folder" << "it is not a regular file";
     QTest::newRow("pipe") << "pipe" << "it is not a regular file"; // would block a reader
 }
@@ -103,7 +104,10 @@ void DatabaseFilesTest::refusedFiles()
 
     SqlConnection c;
     const QString message = errorOf([&] { c.open(file_); });
-    QCOMPARE(message, QStringLiteral("%1 is not a database (%2). The file was left as it is.").arg(file_, reason));
+    if (kind == QLatin1String("jet")) // it says how to convert it
+        QCOMPARE(message, jetDatabaseMessage(file_));
+    else
+        QCOMPARE(message, QStringLiteral("%1 is not a database (%2). The file was left as it is.").arg(file_, reason));
     QVERIFY(!c.isOpen());
     // Nothing written: no new database in its place, no journal beside it.
     QCOMPARE(entries(dir_->path()), QStringList{QStringLiteral("Verodan.mdb")});
