@@ -2,24 +2,92 @@
 #include "data/errors.h"
 #include "data/jetfile.h"
 #include "data/sqldialect.h"
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 SqlConnection::~SqlConnection()
 {
     close();
 }
 
+namespace {
+
+bool writableByUs(const QByteArray &path)
+{
+    // The effective user, as the file system will judge the writes.
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// A database file is checked before SQLite sees it: SQLite would turn an empty file
+// into a new database, and a pipe would block the program.
+void requireDatabaseFile(const QString &fileName)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    const auto notDatabase = [&](const QString &why) {
+        return DatabaseError(QStringLiteral("%1 is not a database (%2). The file was left as it is.").arg(shown, why));
+    };
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    char header[16] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t got = regular && st.st_size > 0 ? ::read(fd, header, sizeof header) : 0;
+    ::close(fd);
+    if (!regular)
+        throw notDatabase(QStringLiteral("it is not a regular file"));
+    if (st.st_size == 0)
+        throw notDatabase(QStringLiteral("it is empty"));
+    if (got != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0) {
+        if (isJetDatabaseFile(fileName))
+            throw DatabaseError(jetDatabaseMessage(fileName));
+        throw notDatabase(QStringLiteral("it is not an SQLite database file"));
+    }
+}
+
+} // namespace
+
 void SqlConnection::open(const QString &fileName, bool create)
 {
     close();
-    if (!create && !QFileInfo::exists(fileName))
+    const QFileInfo info(fileName);
+    const bool exists = info.exists();
+    if (!create && !exists)
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(fileName));
-    sqlite3 *db = nullptr;
+    if (exists)
+        requireDatabaseFile(fileName);
+
+    // A write-protected workspace (a shared copy) is opened read-only. Where the
+    // folder cannot take the -wal and -shm files either, SQLite reads the file as
+    // immutable: without them and without locks, trusting that the copy does not
+    // change while it is open.
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    const bool folderWritable = writableByUs(QFile::encodeName(info.absolutePath()));
+    const bool readOnly = exists && (!writableByUs(path) || !folderWritable);
+    const bool immutable = readOnly && !folderWritable && !QFileInfo::exists(fileName + QStringLiteral("-wal"));
+    QByteArray target = path;
     // A connection belongs to the one thread that made it: no per-call mutex, which
     // otherwise costs as much as reading the values of a large result.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (readOnly) {
+        flags |= SQLITE_OPEN_READONLY;
+        if (immutable) {
+            flags |= SQLITE_OPEN_URI;
+            target = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?immutable=1";
+        }
+    } else {
+        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(target.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -27,17 +95,24 @@ void SqlConnection::open(const QString &fileName, bool create)
     }
     db_ = db;
     fileName_ = fileName;
+    readOnly_ = readOnly;
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 0);
+    // A double-quoted name is a name: without this, SQLite reads an unknown column
+    // "S_ID" as the text 'S_ID', and a missing key column goes unnoticed. The old
+    // dialect's double-quoted strings become SQL strings in translateSql.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     registerDialectFunctions(db_);
     try {
-        // A file that is not a database fails here, with SQLite's own words.
-        execute(QStringLiteral("PRAGMA journal_mode=WAL"));
-        execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A damaged file fails here, with SQLite's own words and the file's name.
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+        if (!readOnly_) {
+            executeNative(QStringLiteral("PRAGMA journal_mode=WAL"));
+            executeNative(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
     } catch (...) {
         close();
-        if (isJetDatabaseFile(fileName))
-            throw DatabaseError(jetDatabaseMessage(fileName));
         throw;
     }
 }
@@ -61,10 +136,16 @@ void SqlConnection::close()
 
 void SqlConnection::raise(const QString &context) const
 {
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("Connection is closed");
+    if (!db_)
+        throw DatabaseError(QStringLiteral("Connection %1 is closed").arg(name_));
+    const QString file = QDir::toNativeSeparators(fileName_);
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_READONLY)
+        throw DatabaseError(QStringLiteral("The change cannot be stored: %1 is read-only.").arg(file));
+    // Three or four database files are open at once: the message says which one.
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" (");
     if (!context.isEmpty())
-        msg += QStringLiteral(" (") + context + QLatin1Char(')');
-    throw DatabaseError(msg);
+        msg += context + QStringLiteral(", ");
+    throw DatabaseError(msg + file + QLatin1Char(')'));
 }
 
 static void requireOpen(const SqlConnection &c)
@@ -75,27 +156,27 @@ static void requireOpen(const SqlConnection &c)
 
 // The first statement of utf8 from *end on; *end moves past it. Null when only
 // white space and comments are left.
-sqlite3_stmt *SqlConnection::prepareOne(const QByteArray &utf8, qsizetype *end)
+sqlite3_stmt *SqlConnection::prepareOne(const QByteArray &utf8, qsizetype *end, const QString &context)
 {
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
     if (sqlite3_prepare_v2(db_, utf8.constData() + *end, int(utf8.size() - *end), &stmt, &tail) != SQLITE_OK)
-        raise();
+        raise(context);
     *end = tail ? tail - utf8.constData() : utf8.size();
     return stmt;
 }
 
-Statement SqlConnection::prepareFresh(const QString &translatedSql)
+Statement SqlConnection::prepareFresh(const QString &translatedSql, const QString &context)
 {
     requireOpen(*this);
     qsizetype end = 0;
-    sqlite3_stmt *stmt = prepareOne(translatedSql.toUtf8(), &end);
+    sqlite3_stmt *stmt = prepareOne(translatedSql.toUtf8(), &end, context);
     if (!stmt)
         throw DatabaseError(QStringLiteral("Empty statement"));
-    return Statement(stmt);
+    return Statement::of(stmt, this, true);
 }
 
-const SqlConnection::Cached &SqlConnection::cached(const QString &translatedSql)
+const SqlConnection::Cached &SqlConnection::cached(const QString &translatedSql, const QString &context)
 {
     auto it = cache_.find(translatedSql);
     if (it != cache_.end()) {
@@ -107,7 +188,7 @@ const SqlConnection::Cached &SqlConnection::cached(const QString &translatedSql)
     const QByteArray utf8 = translatedSql.toUtf8();
     qsizetype end = 0;
     Cached c;
-    c.stmt = prepareOne(utf8, &end);
+    c.stmt = prepareOne(utf8, &end, context);
     if (!c.stmt)
         throw DatabaseError(QStringLiteral("Empty statement"));
     // Semicolons and white space end the text quickly; anything else is a further
@@ -123,9 +204,9 @@ const SqlConnection::Cached &SqlConnection::cached(const QString &translatedSql)
     return *cache_.insert(translatedSql, c);
 }
 
-Statement SqlConnection::prepareCached(const QString &translatedSql)
+Statement SqlConnection::prepareCached(const QString &translatedSql, const QString &context)
 {
-    return Statement::lent(cached(translatedSql).stmt);
+    return Statement::of(cached(translatedSql, context).stmt, this, false);
 }
 
 // Runs every statement of a parameterless text in turn, each prepared only after the
@@ -136,7 +217,7 @@ void SqlConnection::runAll(const QString &translatedSql)
     qsizetype end = 0;
     bool any = false;
     while (end < utf8.size()) {
-        sqlite3_stmt *stmt = prepareOne(utf8, &end);
+        sqlite3_stmt *stmt = prepareOne(utf8, &end, {});
         if (!stmt)
             break;
         any = true;
@@ -166,7 +247,7 @@ int SqlConnection::executeNative(const QString &translated, const QVariantList &
         // The values could only go to the first statement, and the rest would not run.
         if (c.moreText)
             throw DatabaseError(QStringLiteral("Only a text of one statement can take bound values"));
-        Statement stmt = Statement::lent(c.stmt); // reset when it goes
+        Statement stmt = Statement::of(c.stmt, this, false); // reset when it goes
         for (int i = 0; i < params.size(); ++i)
             stmt.bindUnchecked(i + 1, params[i]);
         int rc;

@@ -21,11 +21,14 @@ public:
 
     const QString &name() const { return name_; }
 
-    // Opens an existing file (never creates one unless create is true).
+    // Opens an existing file (never creates one unless create is true). A file that
+    // is empty or not a database is refused and left untouched; one that we may not
+    // write, or that lies in a folder we may not write, is opened read-only.
     void open(const QString &fileName, bool create = false);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString &fileName() const { return fileName_; }
+    bool isReadOnly() const { return db_ && readOnly_; }
     sqlite3 *handle() const { return db_; }
 
     // Runs a statement (translated) with optional bound values; returns the number
@@ -46,12 +49,15 @@ public:
     QString primaryKey(const QString &table) const;
 
     // A cached prepared statement for translated SQL, unbound; it is reset again
-    // when the returned Statement goes, and stays the connection's.
-    Statement prepareCached(const QString &translatedSql);
+    // when the returned Statement goes, and stays the connection's. context (such
+    // as "table Tools") goes into the error when the statement is refused.
+    Statement prepareCached(const QString &translatedSql, const QString &context = {});
     // A fresh prepared statement of the caller's own.
-    Statement prepareFresh(const QString &translatedSql);
+    Statement prepareFresh(const QString &translatedSql, const QString &context = {});
 
-    // Throws DatabaseError with SQLite's message for the last failed call.
+    // Throws DatabaseError with SQLite's message for the last failed call, the
+    // context and the file's name; a write refused because the file is read-only
+    // says that the change cannot be stored.
     [[noreturn]] void raise(const QString &context = {}) const;
 
     void begin();
@@ -69,13 +75,14 @@ private:
         bool moreText = false;
     };
     void finalizeAll();
-    sqlite3_stmt *prepareOne(const QByteArray &utf8, qsizetype *end);
-    const Cached &cached(const QString &translatedSql);
+    sqlite3_stmt *prepareOne(const QByteArray &utf8, qsizetype *end, const QString &context);
+    const Cached &cached(const QString &translatedSql, const QString &context = {});
     void runAll(const QString &translatedSql);
 
     QString name_;
     QString fileName_;
     sqlite3 *db_ = nullptr;
+    bool readOnly_ = false;
     QHash<QString, Cached> cache_;
     mutable QHash<QString, QString> pkCache_;
     quint64 writeSerial_ = 0;

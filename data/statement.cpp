@@ -1,4 +1,5 @@
 #include "data/statement.h"
+#include "data/connection.h"
 #include "data/errors.h"
 #include <sqlite3.h>
 
@@ -24,10 +25,11 @@ void StoredRows::clear()
     values_.clear();
 }
 
-Statement Statement::lent(sqlite3_stmt *stmt)
+Statement Statement::of(sqlite3_stmt *stmt, const SqlConnection *connection, bool owned)
 {
     Statement s(stmt);
-    s.owned_ = false;
+    s.owned_ = owned;
+    s.connection_ = connection;
     return s;
 }
 
@@ -48,7 +50,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(other.owned_), label_(std::move(other.label_))
+    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(other.owned_), connection_(other.connection_),
+      label_(std::move(other.label_))
 {
 }
 
@@ -58,6 +61,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         release();
         stmt_ = std::exchange(other.stmt_, nullptr);
         owned_ = other.owned_;
+        connection_ = other.connection_;
         label_ = std::move(other.label_);
     }
     return *this;
@@ -65,6 +69,8 @@ Statement &Statement::operator=(Statement &&other) noexcept
 
 void Statement::fail() const
 {
+    if (connection_)
+        connection_->raise();
     const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
     throw DatabaseError(label_.isEmpty() ? message : label_ + QStringLiteral(": ") + message);
 }

@@ -36,8 +36,9 @@ enum class EmptyText { Keep, AsNull };
 
 // A prepared statement. A statement of its own is finalized when it goes; one lent
 // by a connection's cache is only reset, so that it holds no read open and can be
-// lent again. Every failure throws DatabaseError with SQLite's message, after the
-// label when the statement has one (the database tool names its file there).
+// lent again. Every failure throws DatabaseError with SQLite's message: a
+// connection's statement says it as the connection does (naming the file), any
+// other puts its label first (the database tool names its file there).
 class Statement {
 public:
     Statement() = default;
@@ -86,7 +87,7 @@ private:
     // The dataset reads large results value by value through the C interface.
     friend class Dataset;
     sqlite3_stmt *handle() const { return stmt_; }
-    static Statement lent(sqlite3_stmt *stmt);
+    static Statement of(sqlite3_stmt *stmt, const SqlConnection *connection, bool owned);
     // The connection and the dataset bind their callers' values as they always
     // have: a value without a parameter to take it is dropped.
     void bindUnchecked(int index, const QVariant &value);
@@ -95,5 +96,6 @@ private:
 
     sqlite3_stmt *stmt_ = nullptr;
     bool owned_ = true;
+    const SqlConnection *connection_ = nullptr;
     QString label_;
 };

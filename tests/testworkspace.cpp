@@ -31,6 +31,7 @@ void build(const QString &file, schema::DatabaseFile which)
         const QFileInfo info(file);
         verodan::dbtool::WorkspaceWriter writer(info.absolutePath(), true, {});
         writer.buildDatabase(info.fileName(), which, {});
+        writer.commit();
     } catch (const std::exception &e) {
         fail(QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(e.what())));
     }

@@ -4,9 +4,8 @@
 // the handle's own as a ToolError, its statements' (the data layer's Statement,
 // labelled with the file) as a DatabaseError.
 
-#include "data/statement.h"
-
 #include "data/errors.h"
+#include "data/statement.h"
 
 #include <QString>
 #include <QVariant>
