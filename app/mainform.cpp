@@ -409,7 +409,7 @@ void TMainForm::CustomItem15Click()
 }
 void TMainForm::CustomItem17Click() {}
 void TMainForm::CustomItem18Click() {}
-void TMainForm::CustomItem19Click() {}
+void TMainForm::CustomItem19Click() { JumpToLibraryItem(); }
 void TMainForm::CustomItem21Click()
 {
     if (AboutBox)
@@ -463,7 +463,7 @@ void TMainForm::TeThemeSpeedButton12Click()
         ItemCommands::RenumberTools(*items);
 }
 void TMainForm::RefreshTabButtonClick() { CustomItem25Click(); }
-void TMainForm::LibraryButtonClick() {}
+void TMainForm::LibraryButtonClick() { ShowActiveLibraryWindow(); }
 void TMainForm::Grid1TitleClick(int column)
 {
     TitleSortField = Grid1->datasetModel()->fieldName(column);

@@ -51,6 +51,8 @@ public:
     QMenu *userMenu() const override { return UserMenu; }
     QTabWidget *itemTabs() const override { return MainPageControl; }
     DBGrid *itemGrid(int tab) const override;
+    DBGrid *operationGrid() const override { return Grid1; }
+    Dataset *picklistTable() override { return &MainPicklistTable; }
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();

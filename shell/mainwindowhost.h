@@ -2,6 +2,7 @@
 #include <QString>
 
 class DBGrid;
+class Dataset;
 class QMenu;
 class QTabWidget;
 
@@ -39,6 +40,10 @@ public:
     virtual QMenu *userMenu() const = 0;
     virtual QTabWidget *itemTabs() const = 0;
     virtual DBGrid *itemGrid(int tab) const = 0;
+    // The operation grid, whose options the library grids take on, and the settings
+    // table "picklist" as the main window's grids read their value lists.
+    virtual DBGrid *operationGrid() const = 0;
+    virtual Dataset *picklistTable() = 0;
 
 protected:
     MainWindowHost();
