@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,6 +139,8 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
             source = DataModule1->dataSource(kind_.dataSource);
         }
         LibraryGrid->setDataSource(source);
+        if (Dataset *library = libraryDataset())
+            library->afterPost = [this](Dataset &) { keepSortOrder(); };
     }
 }
 
@@ -144,6 +149,28 @@ TLibraryWindow::~TLibraryWindow()
     // The grid stops observing the dataset before a source of this window's goes.
     if (LibraryGrid)
         LibraryGrid->setDataSource(nullptr);
+    if (Dataset *library = libraryDataset())
+        library->afterPost = nullptr;
+}
+
+// A sorted list shows a posted row where its order puts it. The list is read again
+// once the command or the move that posted has ended, so that the move still lands on
+// the row the user chose; the current row is kept by its key.
+void TLibraryWindow::keepSortOrder()
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    Dataset *library = libraryDataset();
+    if (reorderPending_ || !library || !library->sql().contains(orderBy))
+        return;
+    reorderPending_ = true;
+    QTimer::singleShot(0, this, guarded([this] {
+                           reorderPending_ = false;
+                           Dataset *list = libraryDataset();
+                           // Not under a row being typed into: its own post comes back here.
+                           if (list && list->isOpen() && !list->isEditing())
+                               list->refresh();
+                       }));
 }
 
 void TLibraryWindow::buildControls()
@@ -233,7 +260,12 @@ void TLibraryWindow::buildControls()
             }));
     connect(LibraryGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             guarded([this](int column) { LibraryGridTitleClick(column); }));
-    connect(LibraryGrid, &DBGrid::cellClicked, this, guarded([this](int column) { LibraryGridCellClick(column); }));
+    // On the press: with the editor always shown, the press opens the cell's editor,
+    // which takes the release, so the view reports no click.
+    connect(LibraryGrid, &QAbstractItemView::pressed, this, guarded([this](const QModelIndex &index) {
+                if (QGuiApplication::mouseButtons() == Qt::LeftButton)
+                    LibraryGridCellClick(index.column());
+            }));
     connect(LibraryGrid, &DBGrid::cellDoubleClicked, this, guarded([this] { LibraryGridDblClick(); }));
     connect(LibraryGrid, &DBGrid::keyTyped, this, guarded([this] { LibraryGridKeyPress(); }));
     onRightButtonRelease(LibraryGrid, guarded([this](const QPoint &) { LibraryGridMouseUp(); }));

@@ -125,6 +125,7 @@ private:
     Dataset *machineTable();
     // The library list may take a posted row, a new operation the item rows.
     bool hasCurrentOperation() const;
+    void keepSortOrder();
 
     LibraryKind kind_;
     QWidget *statementRow_ = nullptr;
@@ -134,6 +135,7 @@ private:
     bool requerying_ = false;  // RequeryLibrary is choosing Sort1 itself
     bool filling_ = false;     // the lists are being filled
     bool ctrlClick_ = false;   // the last release on a statement button had exactly Ctrl
+    bool reorderPending_ = false;
 };
 
 class TToolLibrary : public TLibraryWindow {
