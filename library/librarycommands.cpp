@@ -3,7 +3,6 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace LibraryCommands {
@@ -58,24 +57,40 @@ QVariant linkValue(const Dataset &library, const QString &linkField)
     return f >= 0 ? library.value(f) : QVariant();
 }
 
-// Numbers the rows 0, 1, 2 ... in the order of keys, writing only the numbers that
-// change, one statement by key each (inside the caller's write group).
-void numberInOrder(Dataset &items, const QVector<QVariant> &keys, const QHash<qint64, double> &numbers)
+// A row of the item list as the renumbering finds it: by its key, or by its rowid
+// when it was just written.
+struct ListedRow {
+    QVariant id;
+    bool byRowid = false;
+    QVariant number;
+};
+
+// Numbers the rows 0, 1, 2 ... in the given order, writing only the numbers that
+// change, one statement each (inside the caller's write group).
+void numberInOrder(const Dataset &items, const QVector<ListedRow> &rows)
 {
     const FieldDef &number = items.field(NumberField);
     const FieldDef &key = items.field(CounterField);
-    const QString sql = QStringLiteral("UPDATE ") + quoteIdent(number.baseTable) + QStringLiteral(" SET ") +
-                        quoteIdent(number.baseColumn) + QStringLiteral("=? WHERE ") + quoteIdent(key.baseColumn) +
-                        QStringLiteral("=?");
+    const QString set = QStringLiteral("UPDATE ") + quoteIdent(number.baseTable) + QStringLiteral(" SET ") +
+                        quoteIdent(number.baseColumn) + QStringLiteral("=? WHERE ");
+    const QString byKey = set + quoteIdent(key.baseColumn) + QStringLiteral("=?");
+    const QString byRowid = set + QStringLiteral("rowid=?");
     SqlConnection *conn = items.connection();
-    for (int i = 0; i < keys.size(); ++i) {
-        const qint64 k = keys[i].toLongLong();
-        if (numbers.contains(k) && numbers.value(k) == double(i))
+    for (int i = 0; i < rows.size(); ++i) {
+        const ListedRow &row = rows[i];
+        if (!row.number.isNull() && row.number.toDouble() == double(i))
             continue;
-        if (conn->executeNative(sql, {double(i), keys[i]}) == 0)
+        if (conn->executeNative(row.byRowid ? byRowid : byKey, {double(i), row.id}) == 0)
             throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been "
                                                "changed since it was last read."));
     }
+}
+
+// What a field stores for a value, as the database takes it.
+QVariant bindable(const QVariant &value, const FieldDef &field)
+{
+    const QVariant v = convertForField(value, field);
+    return field.type == FieldType::DateTime ? QVariant(canonicalText(v, FieldType::DateTime)) : v;
 }
 
 } // namespace
@@ -109,46 +124,88 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
     const QVariant operation = currentOperation(operations);
     const int keyField = items.fieldIndex(CounterField);
     const int numberField = items.fieldIndex(NumberField);
-    if (keyField < 0 || numberField < 0)
+    if (keyField < 0 || numberField < 0 || items.fields()[numberField].baseTable.isEmpty())
         throw DatabaseError(QStringLiteral("%1: an item list needs the fields S_COUNTER and S_NUMBER").arg(items.name()));
+    const QString table = items.fields()[numberField].baseTable;
 
     // The list as it is shown, to place the new rows should it be renumbered.
-    QVector<QVariant> shown;
-    QHash<qint64, double> numbers;
-    for (int p = 0; p < items.recordCount(); ++p) {
-        shown << items.valueAt(p, keyField);
-        const QVariant n = items.valueAt(p, numberField);
-        if (!n.isNull())
-            numbers.insert(shown.back().toLongLong(), n.toDouble());
-    }
+    QVector<ListedRow> shown;
+    for (int p = 0; p < items.recordCount(); ++p)
+        shown.push_back({items.valueAt(p, keyField), false, items.valueAt(p, numberField)});
     const int after = items.position();
     const QVariant current = after >= 0 ? items.valueAt(after, numberField) : QVariant();
     const double base = current.isNull() ? 0.0 : current.toDouble();
 
+    // One statement for every new row: its number and link, then the copied columns.
     const QVector<ColumnPair> columns = copiedColumns(library, items);
-    QVector<QVariant> inserted;
-    WriteGroup group(items.connection());
-    for (int k = 1; k <= positions.size(); ++k) {
-        library.moveTo(positions[k - 1]);
-        items.insert();
-        const double number = insertedNumber(base, k);
-        items.setValue(numberField, number);
-        setLink(items, operation, linkValue(library, linkField));
-        copyValues(library, items, columns);
-        items.post();
-        inserted << items.value(keyField);
-        numbers.insert(inserted.back().toLongLong(), number);
+    QVector<int> targets{numberField, items.fieldIndex(OwnerField), items.fieldIndex(LinkField),
+                         items.fieldIndex(UseLinkField)};
+    for (const ColumnPair &c : columns)
+        targets << c.item;
+    QStringList names, marks;
+    for (int f : targets) {
+        if (f < 0)
+            throw DatabaseError(QStringLiteral("%1: an item list needs the fields S_ID, T_LINK and T_USE_LINK").arg(items.name()));
+        const FieldDef &def = items.fields()[f];
+        if (def.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+            throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+        names << quoteIdent(def.baseColumn);
+        marks << QStringLiteral("?");
     }
-    if (inserted.size() > ThousandthsRows) {
-        // Past 44 rows the thousandths reach the next row's number: the new rows are
-        // put where they belong by numbering the whole list.
-        QVector<QVariant> order = shown.mid(0, after + 1);
-        order += inserted;
-        order += shown.mid(after + 1);
-        numberInOrder(items, order, numbers);
+    const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (") +
+                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const int link = library.fieldIndex(linkField);
+    SqlConnection *conn = items.connection();
+
+    QVector<ListedRow> inserted;
+    try {
+        WriteGroup group(conn);
+        for (int k = 1; k <= positions.size(); ++k) {
+            const int source = positions[k - 1];
+            const double number = insertedNumber(base, k);
+            QVariantList values{bindable(number, items.fields()[numberField]),
+                                bindable(operation, items.fields()[targets[1]]),
+                                bindable(link >= 0 ? library.valueAt(source, link) : QVariant(), items.fields()[targets[2]]),
+                                bindable(true, items.fields()[targets[3]])};
+            // Values travel as text; an empty library value stays empty. Between
+            // fields of one type the text would give back the value itself.
+            for (const ColumnPair &c : columns) {
+                const QVariant v = library.valueAt(source, c.library);
+                const FieldDef &target = items.fields()[c.item];
+                if (v.isNull() || library.fields()[c.library].type == target.type)
+                    values << bindable(v, target);
+                else
+                    values << bindable(library.textAt(source, c.library), target);
+            }
+            conn->executeNative(insert, values);
+            inserted.push_back({conn->lastInsertId(), true, number});
+        }
+        if (inserted.size() > ThousandthsRows) {
+            // Past 44 rows the thousandths reach the next row's number: the new rows
+            // are put where they belong by numbering the whole list.
+            QVector<ListedRow> order = shown.mid(0, after + 1);
+            order += inserted;
+            order += shown.mid(after + 1);
+            numberInOrder(items, order);
+        }
+        group.commit();
+    } catch (...) {
+        // Show what was written before the error; the error itself goes on.
+        try {
+            items.refresh();
+        } catch (...) {
+        }
+        throw;
     }
-    group.commit();
+    // The source ends on the last row taken, the list on the last row written.
+    library.moveTo(positions.back());
     items.refresh();
+    // The statement goes through the dialect, where names are bracketed.
+    const QVariant last = conn->scalar(QStringLiteral("SELECT [%1] FROM [%2] WHERE rowid=?")
+                                           .arg(items.fields()[keyField].baseColumn, table),
+                                       {inserted.back().id});
+    items.locate(items.fields()[keyField].name, last);
     return int(inserted.size());
 }
 
