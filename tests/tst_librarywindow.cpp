@@ -86,7 +86,7 @@ private slots:
     void libraryButtonAndTabChange();
     void editedLibraryRefreshedOnItsTab();
     void processStoredQuery();
-    void memoCellOpensOnClick();
+    void specialCells();
 
 private:
     QString home() const { return program_->home(); }
@@ -583,17 +583,31 @@ void LibraryWindowTest::processStoredQuery()
     QVERIFY(program_->prompts.prompts().empty());
 }
 
-void LibraryWindowTest::memoCellOpensOnClick()
+void LibraryWindowTest::specialCells()
 {
-    start(QString(), QStringLiteral("UPDATE librarytools SET t_memo='first line' WHERE s_counter=2;"));
+    const QString document = home() + QStringLiteral("sheet.pdf");
+    start(QString(), QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_hyperlink TEXT;"
+                                    "UPDATE librarytools SET t_memo='first line', t_hyperlink='%1' WHERE s_counter=2;")
+                         .arg(document));
     QVERIFY(UI::showActive(ToolLibrary));
+    DBGrid *grid = ToolLibrary->LibraryGrid;
+
+    // One click on a memo cell opens the memo window on it.
     QStringList titles;
     whenModalShows<TMemoBox>([&](TMemoBox *memo) {
         titles << memo->windowTitle() << memo->TeDBMemo1->toPlainText();
         memo->accept();
     });
-    UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_memo"));
+    UI::clickCell(grid, 1, QStringLiteral("t_memo"));
     QCOMPARE(titles, (QStringList{"Memo T_MEMO", "first line"}));
+
+    // The right button on a hyperlink cell opens its document.
+    const QModelIndex cell = grid->model()->index(1, UI::columnOf(grid, QStringLiteral("t_hyperlink")));
+    const QPoint at = grid->visualRect(cell).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(program_->launched.size(), qsizetype(1));
+    QCOMPARE(program_->launched.front().url.toLocalFile(), document);
 }
 
 QTEST_MAIN(LibraryWindowTest)
