@@ -102,7 +102,7 @@ bool runStartup(const QStringList &arguments)
     delete StartupForm;
     StartupForm = nullptr;
     if (MainForm)
-        guard([] { MainForm->MainPageControlChange(); });
+        guard([] { MainForm->itemTabChanged(); });
     return MainForm != nullptr;
 }
 

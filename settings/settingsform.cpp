@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -204,14 +203,12 @@ void TSettings::createUserMenu(const UserMenuRows &rows)
     if (!any)
         return;
     ShowStartupStep(QStringLiteral("User Menu"));
-    QMenu *menu = mainWindowHost()->userMenu();
-    menu->menuAction()->setVisible(true);
     for (const UserMenuRow &row : rows) {
         if (row.item.isEmpty())
             continue;
-        QAction *entry = menu->addAction(row.item);
+        QAction *entry = mainWindowHost()->addUserMenuEntry(row.item);
         const QString commandText = userMenuCommandText(row.command, row.parameter);
-        connect(entry, &QAction::triggered, menu, guarded([commandText] { RunUserMenuCommand(commandText); }));
+        connect(entry, &QAction::triggered, entry, guarded([commandText] { RunUserMenuCommand(commandText); }));
     }
 }
 
@@ -245,8 +242,8 @@ void TSettings::applyTabCaptions()
 {
     // Tab name n captions the main window's tab n - 1 (Process, Control, Setup,
     // Op. Detail, Tools, Fixtures, Gages).
-    for (int n = 1; n <= 7 && n <= mainWindowHost()->itemTabs()->count(); ++n)
-        mainWindowHost()->itemTabs()->setTabText(n - 1, tabName(n));
+    for (int n = 1; n <= 7; ++n)
+        mainWindowHost()->setItemTabCaption(n, tabName(n));
 }
 
 void TSettings::openOptionalTables(TDataModule1 &dm)

@@ -134,7 +134,7 @@ void LibraryTransferTest::startProgram(const QString &ini)
 // Makes a row of the Tools tab current, as a click does.
 void LibraryTransferTest::selectItem(int row)
 {
-    DBGrid *grid = MainForm->TabGrids[4];
+    DBGrid *grid = mainChild<DBGrid>("TabGrid5");
     UI::clickCell(grid, row, QStringLiteral("T_NUMBER"));
     QCOMPARE(grid->dataset()->position(), row);
 }
@@ -245,7 +245,7 @@ void LibraryTransferTest::insertFromTheWindow()
     makeWorkspace({3, 4, 5}, 4);
     startProgram();
     selectItem(1);
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ToolLibrary));
     DBGrid *grid = ToolLibrary->LibraryGrid;
     const QString field = QStringLiteral("t_description");
@@ -259,7 +259,7 @@ void LibraryTransferTest::insertFromTheWindow()
     QCOMPARE(column(planConn(), QStringLiteral("select T_NUMBER") + rows), (QStringList{"a", "b", "L1", "L3", "L4", "c"}));
     QCOMPARE(column(planConn(), QStringLiteral("select S_NUMBER") + rows),
              (QStringList{"3", "4", "4.001", "4.003", "4.006", "5"}));
-    DBGrid *tools = MainForm->TabGrids[4];
+    DBGrid *tools = mainChild<DBGrid>("TabGrid5");
     QStringList shown;
     for (int r = 0; r < tools->model()->rowCount(); ++r)
         shown << tools->model()->index(r, UI::columnOf(tools, QStringLiteral("T_NUMBER"))).data().toString();
@@ -287,7 +287,7 @@ void LibraryTransferTest::replaceCopiesEveryField()
     startProgram();
     QCOMPARE(DataModule1->ToolQuery.fieldCount(), 120);
     selectItem(1);
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ToolLibrary));
     UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
     UI::clickButton(ToolLibrary->TeButton3);
@@ -309,7 +309,7 @@ void LibraryTransferTest::replaceAddsARowToAnEmptyList()
 {
     makeWorkspace({}, 2);
     startProgram();
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ToolLibrary));
     UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
     UI::clickButton(ToolLibrary->TeButton3);
@@ -323,7 +323,7 @@ void LibraryTransferTest::replaceOnAnotherTabDoesNothing()
 {
     makeWorkspace({3}, 2);
     startProgram();
-    QTabBar *tabs = MainForm->MainPageControl->tabBar();
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(FixturesTab).center());
     QVERIFY(UI::showActive(ToolLibrary));
     UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
@@ -362,21 +362,21 @@ void LibraryTransferTest::jumpToLibraryRow()
     startProgram(gageControl ? QStringLiteral("UseGageControl=1\nGageControlDatabase=%1\n").arg(gages) : QString());
     const int tab = gageControl ? GagesTab : ToolsTab;
     TLibraryWindow *window = gageControl ? static_cast<TLibraryWindow *>(GageLibrary) : ToolLibrary;
-    QTabBar *tabs = MainForm->MainPageControl->tabBar();
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     // The library is narrowed and sorted first: the jump drops both.
     QVERIFY(UI::showActive(window));
     QVERIFY(UI::chooseInPopup(window->TeComboBox2, QStringLiteral("GRINDER")));
     window->close();
 
-    DBGrid *grid = MainForm->TabGrids[size_t(tab)];
+    DBGrid *grid = mainChild<DBGrid>(QStringLiteral("TabGrid%1").arg(tab + 1).toLatin1().constData());
     const QModelIndex cell = grid->model()->index(0, 0);
     const QPoint at = grid->visualRect(cell).center();
     QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
-    QTRY_VERIFY(MainForm->GridPopup->isVisible());
-    QTest::keyClick(MainForm->GridPopup, Qt::Key_Down);
-    QTest::keyClick(MainForm->GridPopup, Qt::Key_Return);
+    QTRY_VERIFY(mainChild<QMenu>("GridPopup")->isVisible());
+    QTest::keyClick(mainChild<QMenu>("GridPopup"), Qt::Key_Down);
+    QTest::keyClick(mainChild<QMenu>("GridPopup"), Qt::Key_Return);
 
     QTRY_VERIFY(window->isVisible());
     Dataset *list = window->libraryDataset();

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -501,19 +502,19 @@ void LibraryWindowTest::libraryButtonAndTabChange()
 {
     start();
     QVERIFY(UI::showActive(MainForm));
-    QCOMPARE(MainForm->MainPageControl->tabText(MainForm->MainPageControl->currentIndex()), QStringLiteral("Tools"));
-    UI::clickButton(MainForm->LibraryButton);
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(mainChild<QTabWidget>("MainPageControl")->currentIndex()), QStringLiteral("Tools"));
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(ToolLibrary->isVisible());
     QTRY_COMPARE(ToolLibrary->windowTitle(), QStringLiteral("Tools Library"));
     // The grid takes the operation grid's options, multi-row selection per HighlightLine.
-    QCOMPARE(ToolLibrary->LibraryGrid->options(), MainForm->Grid1->options() | GridOption::MultiSelect);
+    QCOMPARE(ToolLibrary->LibraryGrid->options(), mainChild<DBGrid>("Grid1")->options() | GridOption::MultiSelect);
 
-    QTabBar *tabs = MainForm->MainPageControl->tabBar();
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
-    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Fixtures Library"));
+    QCOMPARE(mainChild<QToolButton>("LibraryButton")->toolTip(), QStringLiteral("Fixtures Library"));
     QVERIFY(!ToolLibrary->isVisible());
     QVERIFY(Flags::StopRequest);
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(FixtureLibrary->isVisible());
     QTRY_COMPARE(FixtureLibrary->windowTitle(), QStringLiteral("Fixtures Library"));
     QVERIFY(program_->prompts.prompts().empty());
@@ -523,9 +524,9 @@ void LibraryWindowTest::editedLibraryRefreshedOnItsTab()
 {
     start();
     QVERIFY(UI::showActive(MainForm));
-    QTabBar *tabs = MainForm->MainPageControl->tabBar();
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ProcessLibrary));
     Dataset &process = DataModule1->ProcessQuery;
 
@@ -536,7 +537,7 @@ void LibraryWindowTest::editedLibraryRefreshedOnItsTab()
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QCOMPARE(process.recordCount(), 2);
 
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ProcessLibrary));
     QVERIFY(UI::typeIntoCell(ProcessLibrary->LibraryGrid, 0, QStringLiteral("t_description"), QStringLiteral("Turn 2")));
     QVERIFY(Flags::LibraryEdited);
@@ -551,7 +552,7 @@ void LibraryWindowTest::editedLibraryRefreshedOnItsTab()
 
     // Typing into the tool library marks nothing edited.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
-    UI::clickButton(MainForm->LibraryButton);
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ToolLibrary));
     QVERIFY(UI::typeIntoCell(ToolLibrary->LibraryGrid, 0, QStringLiteral("t_description"), QStringLiteral("x")));
     QVERIFY(!Flags::LibraryEdited);
