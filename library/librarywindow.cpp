@@ -99,6 +99,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = named(new QPushButton(caption, parent), name);
     b->setAutoDefault(false);
+    // Never narrower than its caption: the window grows instead.
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -125,8 +127,9 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
     setObjectName(kind_.objectName);
     setWindowTitle(kind_.caption);
     setMinimumSize(439, 251);
-    resize(431, 224);
     buildControls();
+    // The designed size, or what the controls need when that is more.
+    resize(sizeHint().expandedTo(QSize(431, 224)));
 
     if (DataModule1) {
         DataSource *source = nullptr;
@@ -724,8 +727,10 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
     delete row->takeAt(label - 1); // the stretch
     row->insertWidget(label - 1, LibrarySQLComboBox, 1);
     row->insertSpacing(label, 40);
-    row->addWidget(Param1, 1);
-    row->addWidget(Param2, 1);
+    for (QLineEdit *param : {Param1, Param2}) {
+        param->setFixedWidth(80);
+        row->addWidget(param);
+    }
 
     connect(sql, &DropDownList::closedUp, this, guarded([this] { LibrarySQLComboBoxChange(); }));
 }
