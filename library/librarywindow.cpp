@@ -370,7 +370,7 @@ void TLibraryWindow::BuildLibraryGrid()
         Dataset *machines = machineTable();
         QStringList entries{LibraryQueries::AllMachines};
         const int field = machines->fieldIndex(QStringLiteral("t_machine"));
-        for (int p = 0; p < machines->recordCount(); ++p)
+        for (int p = 0; field >= 0 && p < machines->recordCount(); ++p)
             entries << machines->textAt(p, field);
         TeComboBox2->clear();
         TeComboBox2->addItems(entries);
@@ -565,8 +565,11 @@ void TLibraryWindow::TeSpeedButton2Click()
 
 void TLibraryWindow::TeThemeButton2Click()
 {
+    // A row being typed into the library is stored first: the positions are of stored rows.
     if (!LibraryGrid->commitPendingEdit())
         return;
+    if (libraryDataset()->isOpen())
+        libraryDataset()->checkBrowseMode();
     const QList<int> rows = LibraryGrid->selectedPositions();
     if (rows.isEmpty()) {
         prompter().message(QStringLiteral("No Library Item Selected"));
