@@ -108,7 +108,6 @@ bool runStartup(const QStringList &arguments)
 
 void destroyApplicationObjects()
 {
-    // Windows go before the data module: their grids observe its datasets.
     auto &list = destroyers();
     while (!list.empty()) {
         auto destroy = std::move(list.back());

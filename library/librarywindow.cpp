@@ -51,19 +51,21 @@ namespace {
 
 constexpr int GagesTab = 7;
 
-LibraryKind makeKind(const char *objectName, const char *caption, const char *dataset,
-                 const char *dataSource, const char *tableKey, const char *table,
-                 const char *layoutTable, const char *itemTable, const char *itemGrid, int firstTag, int tab)
+using DM = TDataModule1;
+
+LibraryKind makeKind(const char *objectName, const char *caption, Dataset DM::*dataset,
+                     DataSource DM::*dataSource, const char *tableKey, const char *table, Dataset DM::*layout,
+                     Dataset DM::*itemTable, const char *itemGrid, int firstTag, int tab)
 {
     LibraryKind k;
     k.objectName = QString::fromLatin1(objectName);
     k.caption = QString::fromLatin1(caption);
-    k.dataset = QString::fromLatin1(dataset);
-    k.dataSource = QString::fromLatin1(dataSource);
+    k.dataset = dataset;
+    k.dataSource = dataSource;
     k.tableKey = QString::fromLatin1(tableKey);
     k.table = QString::fromLatin1(table);
-    k.layoutTable = QString::fromLatin1(layoutTable);
-    k.itemTable = QString::fromLatin1(itemTable);
+    k.layout = layout;
+    k.itemTable = itemTable;
     k.itemGrid = QString::fromLatin1(itemGrid);
     k.firstTag = firstTag;
     k.tab = tab;
@@ -133,13 +135,13 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
 
     if (DataModule1) {
         DataSource *source = nullptr;
-        if (kind_.ownSources) {
-            ownDataSource_ = std::make_unique<DataSource>(DataSource{kind_.dataSource, libraryDataset()});
+        if (!kind_.dataSource) {
+            ownDataSource_ = std::make_unique<DataSource>(DataSource{QStringLiteral("LibraryDataSource"), libraryDataset()});
             source = ownDataSource_.get();
             ownMachineTable_ = std::make_unique<Dataset>(QStringLiteral("MachineTable"), &DataModule1->ADOConnection1);
             ownMachineTable_->setTableName(QStringLiteral("Machines"));
         } else {
-            source = DataModule1->dataSource(kind_.dataSource);
+            source = &(DataModule1->*kind_.dataSource);
         }
         LibraryGrid->setDataSource(source);
         if (Dataset *library = libraryDataset())
@@ -288,12 +290,12 @@ void TLibraryWindow::buildControls()
 
 Dataset *TLibraryWindow::libraryDataset() const
 {
-    return DataModule1 ? DataModule1->dataset(kind_.dataset) : nullptr;
+    return DataModule1 ? &(DataModule1->*kind_.dataset) : nullptr;
 }
 
 Dataset *TLibraryWindow::itemDataset() const
 {
-    return DataModule1 ? DataModule1->dataset(kind_.itemTable) : nullptr;
+    return DataModule1 ? &(DataModule1->*kind_.itemTable) : nullptr;
 }
 
 QString TLibraryWindow::libraryTable() const
@@ -354,9 +356,9 @@ void TLibraryWindow::BuildLibraryGrid()
 
     // Columns from the layout table; without the settings database every field shows.
     QVector<GridColumn> columns;
-    Dataset *layout = DataModule1->layoutTable(kind_.layoutTable);
-    if (layout && layout->isOpen())
-        columns = buildColumnsFromLayout(*layout, *library);
+    Dataset &layout = DataModule1->*kind_.layout;
+    if (layout.isOpen())
+        columns = buildColumnsFromLayout(layout, *library);
     LibraryGrid->setColumns(columns);
 
     {
@@ -647,22 +649,22 @@ QString TLibraryWindow::buttonParameter() const
 // The seven members
 
 TToolLibrary::TToolLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", "ToolQuery", "ToolQueryDataSource", "",
-                          "librarytools", "ToolLibraryGrid", "ToolTable", "TabGrid5", 101, 5),
+    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", &DM::ToolQuery, &DM::ToolQueryDataSource, "", "librarytools",
+                          &DM::SettingsToolLibraryGridTable, &DM::ToolTable, "TabGrid5", 101, 5),
                      parent)
 {
 }
 
 TFixtureLibrary::TFixtureLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("FixtureLibrary", "Fixture Library", "FixtureQuery", "FixtureQueryDataSource",
-                          "", "libraryfixtures", "FixtureLibraryGrid", "FixtureTable", "TabGrid6", 401, 6),
+    : TLibraryWindow(makeKind("FixtureLibrary", "Fixture Library", &DM::FixtureQuery, &DM::FixtureQueryDataSource, "",
+                          "libraryfixtures", &DM::SettingsFixtureLibraryTable, &DM::FixtureTable, "TabGrid6", 401, 6),
                      parent)
 {
 }
 
 TGageLibrary::TGageLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", "GageQuery", "GageQueryDataSource", "",
-                          "librarygages", "GageLibraryGrid", "GageTable", "TabGrid7", 301, 7),
+    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", &DM::GageQuery, &DM::GageQueryDataSource, "", "librarygages",
+                          &DM::SettingsGageLibraryTable, &DM::GageTable, "TabGrid7", 301, 7),
                      parent)
 {
 }
@@ -671,25 +673,27 @@ namespace {
 
 LibraryKind processKind()
 {
-    LibraryKind k = makeKind("ProcessLibrary", "Process Library", "ProcessQuery", "ProcessQueryDataSource",
-                             "Tab1Table", "libraryprocess", "ProcessLibraryGrid", "ProcessTable", "TabGrid1", 201, 1);
+    LibraryKind k = makeKind("ProcessLibrary", "Process Library", &DM::ProcessQuery, &DM::ProcessQueryDataSource,
+                             "Tab1Table", "libraryprocess", &DM::SettingsProcessLibraryTable, &DM::ProcessTable,
+                             "TabGrid1", 201, 1);
     k.setsLibraryEdited = true;
     return k;
 }
 
 LibraryKind inspectionKind()
 {
-    LibraryKind k = makeKind("inspectionLibrary", "Inspection Library", "InspectionQuery",
-                             "InspectionQueryDataSource", "Tab3Table", "libraryinspection",
-                             "InspectionLibraryGrid", "InspectionTable", "TabGrid4", 501, 4);
+    LibraryKind k = makeKind("inspectionLibrary", "Inspection Library", &DM::InspectionQuery,
+                             &DM::InspectionQueryDataSource, "Tab3Table", "libraryinspection",
+                             &DM::SettingsInspectionLibraryTable, &DM::InspectionTable, "TabGrid4", 501, 4);
     k.setsLibraryEdited = true;
     return k;
 }
 
 LibraryKind controlKind()
 {
-    LibraryKind k = makeKind("ControlLibrary", "Control Library", "ControlQuery", "ControlQueryDataSource",
-                             "Tab2Table", "librarycontrol", "ControlLibraryGrid", "ControlTable", "TabGrid2", 601, 2);
+    LibraryKind k = makeKind("ControlLibrary", "Control Library", &DM::ControlQuery, &DM::ControlQueryDataSource,
+                             "Tab2Table", "librarycontrol", &DM::SettingsControlLibraryTable, &DM::ControlTable,
+                             "TabGrid2", 601, 2);
     k.setsLibraryEdited = true;
     k.copyRowHint = QStringLiteral("Copy Tool");
     return k;
@@ -699,9 +703,8 @@ LibraryKind controlKind()
 // reads the machines through its own machine table.
 LibraryKind setupKind()
 {
-    LibraryKind k = makeKind("SetupLibrary", "Setup Library", "SetupQuery", "LibraryDataSource", "",
-                             "librarySetup", "SetupLibraryGrid", "SetupTable", "TabGrid3", 701, 3);
-    k.ownSources = true;
+    LibraryKind k = makeKind("SetupLibrary", "Setup Library", &DM::SetupQuery, nullptr, "", "librarySetup",
+                             &DM::SettingsSetupLibraryTable, &DM::SetupTable, "TabGrid3", 701, 3);
     return k;
 }
 

@@ -20,18 +20,20 @@ class QToolButton;
 struct LibraryKind {
     QString objectName;     // "ToolLibrary"
     QString caption;        // design caption, "Tool Library"
-    QString dataset;        // library dataset of the data module, "ToolQuery"
-    QString dataSource;     // data source of the grid, "ToolQueryDataSource"
+    Dataset TDataModule1::*dataset = nullptr;       // library dataset, ToolQuery
+    // Data source of the grid, ToolQueryDataSource; nullptr for the window's own
+    // source on the dataset (the setup library's "LibraryDataSource"), which also
+    // reads the machines through a machine table of its own.
+    DataSource TDataModule1::*dataSource = nullptr;
     QString tableKey;       // configuration key naming the library table ("" when fixed)
     QString table;          // library table (the key's default when tableKey is set)
-    QString layoutTable;    // settings table with the grid layout, "ToolLibraryGrid"
-    QString itemTable;      // plan item dataset of the same kind, "ToolTable"
+    Dataset TDataModule1::*layout = nullptr;        // layout dataset, SettingsToolLibraryGridTable
+    Dataset TDataModule1::*itemTable = nullptr;     // plan item dataset of the same kind, ToolTable
     QString itemGrid;       // main window grid of the same kind, "TabGrid5"
     int firstTag = 0;       // tag of statement button "1" (tags firstTag .. firstTag + 7)
     int tab = 0;            // main window item tab 1 .. 7 the library belongs to
     QString copyRowHint = QStringLiteral("Copy Row");
     bool setsLibraryEdited = false; // typing marks the library edited (process, control, op. detail)
-    bool ownSources = false;        // grid source and machine table of its own (setup)
 };
 
 // The field of the column title last clicked in any library window: each window's

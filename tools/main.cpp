@@ -33,8 +33,10 @@ const char usage[] =
     "\n"
     "DIR is created when missing. Existing files are replaced only with --force.\n";
 
-struct UsageError {
-    QString message;
+// A command line that cannot be understood (exit code 2, with a hint at --help).
+class UsageError : public VerodanError {
+public:
+    using VerodanError::VerodanError;
 };
 
 struct Arguments {
@@ -142,10 +144,10 @@ int main(int argc, char *argv[])
                      double(timer.elapsed()) / 1000.0);
         return 0;
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "verodan-db: %s\nRun \"verodan-db --help\" for usage.\n", qPrintable(e.message));
+        std::fprintf(stderr, "verodan-db: %s\nRun \"verodan-db --help\" for usage.\n", qPrintable(e.message()));
         return 2;
-    } catch (const ToolError &e) {
-        std::fprintf(stderr, "verodan-db: %s\n", e.what());
+    } catch (const VerodanError &e) {
+        std::fprintf(stderr, "verodan-db: %s\n", qPrintable(e.message()));
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "verodan-db: %s\n", e.what());
