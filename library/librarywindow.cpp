@@ -738,7 +738,9 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
         row->addWidget(param);
     }
 
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { LibrarySQLComboBoxChange(); }));
+    // Runs on the user's choice (also of the entry already shown), with that entry
+    // current; never because the window hides.
+    connect(sql, &QComboBox::activated, this, guarded([this] { LibrarySQLComboBoxChange(); }));
 }
 
 void TProcessLibrary::LibrarySQLComboBoxChange()
