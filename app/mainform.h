@@ -51,6 +51,8 @@ public:
     QString currentItemTabCaption() const override;
     void setItemTabCaption(int tab, const QString &caption) override;
     DBGrid *itemGrid(int tab) const override;
+    DBGrid *operationGrid() const override { return Grid1; }
+    Dataset *picklistTable() override { return &MainPicklistTable; }
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();
@@ -103,6 +105,7 @@ private:
     void renumberTools();
     void refreshTabGrid();
     void openLibrary();
+    void openLibraryItem(); // from an item grid: its library row
     void openRouter();
     void showHelp();
     void showReportHelp();
