@@ -492,7 +492,7 @@ void TestReportEngine::malformedFiles_data()
                                                   << QStringLiteral("bad.qr2, line 2: Entity 'nbsp' not declared");
     QTest::newRow("undefined entity in an element") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"&eacute;\"/>\n</title></report>"
                                                     << QStringLiteral("bad.qr2, line 4: Entity 'eacute' not declared");
-    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 24)
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)
                              << QStringLiteral("bad.qr2 is not a report file of this program");
 }
 
