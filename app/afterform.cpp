@@ -1,6 +1,6 @@
-#include "afterform.h"
+#include "app/afterform.h"
 
-#include "mainform.h"
+#include "app/mainform.h"
 
 TAfterForm *AfterForm = nullptr;
 

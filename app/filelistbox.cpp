@@ -1,4 +1,4 @@
-#include "filelistbox.h"
+#include "app/filelistbox.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "errorhandler.h"
-#include "mainform.h"
-#include "startup.h"
+#include "shell/errorhandler.h"
+#include "app/mainform.h"
+#include "app/startup.h"
 
 #include <QFile>
 

@@ -1,29 +1,29 @@
-#include "mainform.h"
+#include "app/mainform.h"
 
-#include "aboutbox.h"
-#include "configfile.h"
-#include "errorhandler.h"
-#include "layout.h"
-#include "prompter.h"
-#include "splitterbar.h"
-#include "startupform.h"
-#include "theme.h"
+#include "app/aboutbox.h"
+#include "shell/configfile.h"
+#include "shell/errorhandler.h"
+#include "app/layout.h"
+#include "shell/prompter.h"
+#include "shell/splitterbar.h"
+#include "shell/startupform.h"
+#include "shell/theme.h"
 
-#include <cellactions.h>
-#include <copyprogram.h>
-#include <datamodule.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <gridlayout.h>
-#include <itemcommands.h>
-#include <itemtabs.h>
-#include <librarywindow.h>
-#include <maingrids.h>
-#include <operationlist.h>
-#include <router.h>
-#include <settingsform.h>
-#include <storedqueryrunner.h>
-#include <verodantypes.h>
+#include "grid/cellactions.h"
+#include "router/copyprogram.h"
+#include "data/datamodule.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "grid/gridlayout.h"
+#include "plan/itemcommands.h"
+#include "plan/itemtabs.h"
+#include "library/librarywindow.h"
+#include "plan/maingrids.h"
+#include "plan/operationlist.h"
+#include "router/router.h"
+#include "settings/settingsform.h"
+#include "plan/storedqueryrunner.h"
+#include "data/verodantypes.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -535,4 +535,9 @@ DBGrid *TMainForm::gridByNumber(int number) const
     if (!info)
         return nullptr;
     return info->tabIndex < 0 ? Grid1 : TabGrids[size_t(info->tabIndex)];
+}
+
+DBGrid *TMainForm::itemGrid(int tab) const
+{
+    return tab >= 1 && tab <= int(TabGrids.size()) ? TabGrids[size_t(tab - 1)] : nullptr;
 }

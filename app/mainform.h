@@ -2,9 +2,10 @@
 #include <QMainWindow>
 #include <array>
 
-#include "layout.h"
+#include "app/layout.h"
+#include "shell/mainwindowhost.h"
 
-#include <dataset.h>
+#include "data/dataset.h"
 
 class DBGrid;
 class FileListBox;
@@ -26,7 +27,7 @@ enum class CommandOriginator;
 // below it, menus, tool bar, filter groups and item buttons. Its creation (FormCreate)
 // reads the configuration file and opens the three databases; closing it saves the
 // window geometry and ends the program.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainWindowHost {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
@@ -35,38 +36,23 @@ public:
     // Start-up of the window (runs once, inside the general error handler).
     void FormCreate();
 
-    // Values held for the whole run.
-    QString ProgramFolder;     // with a trailing separator
-    QString DatabasePath;      // folder prefix of the database files
-    QString ReportPath;        // folder prefix of report files
-    bool UseGageControl = false;
-    QString GageControlDatabase;
-    bool PrintComposite = true;
-    bool HighlightLine = true;
-    bool EditAlways = true;
     QString SortField;
     int SplitterPos = 0;       // top of the red splitter bar, body coordinates
     int LastHeight = 0;        // window height at the last layout pass
-    int ThemeIndex = -1;
-    int ThemeColor = 0;
-    int ThemeBrightness = 0;
 
     // The settings table "picklist", read by the grid layout builder.
     Dataset MainPicklistTable{"MainPicklistTable"};
 
     // Routines other windows call.
-    void ApplyGridOptions();
-    void FillSQLComboBoxes();
-    // Rebuilds the columns of grid number (1 .. 8: Grid1, TabGrid5, TabGrid6,
-    // TabGrid7, TabGrid1, TabGrid2, TabGrid4, TabGrid3) from its layout table.
-    void BuildGridColumns(int number);
-    // Rebuilds the drop-down value lists of the eight grids from MainPicklistTable.
-    void ApplyPicklists();
+    void ApplyGridOptions() override;
+    void FillSQLComboBoxes() override;
+    void BuildGridColumns(int number) override;
+    void ApplyPicklists() override;
+    QMenu *userMenu() const override { return UserMenu; }
+    QTabWidget *itemTabs() const override { return MainPageControl; }
+    DBGrid *itemGrid(int tab) const override;
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
-    // A key was typed in Grid1 / in the Tools grid since the settings window last saved.
-    bool Grid1KeyPressed = false;
-    bool ToolGridKeyPressed = false;
     void LayoutPass();
     // The eight grids: Grid1, then TabGrid1 .. TabGrid7.
     std::array<DBGrid *, 8> grids() const;

@@ -1,14 +1,14 @@
 // The main window's controls: building them, and the layout pass that places them.
-#include "mainform.h"
+#include "app/mainform.h"
 
-#include "dropdownlist.h"
-#include "errorhandler.h"
-#include "filelistbox.h"
-#include "layout.h"
-#include "splitterbar.h"
+#include "shell/dropdownlist.h"
+#include "shell/errorhandler.h"
+#include "app/filelistbox.h"
+#include "app/layout.h"
+#include "shell/splitterbar.h"
 
-#include <cellactions.h>
-#include <dbgrid.h>
+#include "grid/cellactions.h"
+#include "grid/dbgrid.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,26 +1,26 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "aboutbox.h"
-#include "afterform.h"
-#include "errorhandler.h"
-#include "mainform.h"
-#include "startupform.h"
+#include "app/aboutbox.h"
+#include "app/afterform.h"
+#include "shell/errorhandler.h"
+#include "app/mainform.h"
+#include "shell/startupform.h"
 
-#include <automationserver.h>
-#include <copyprogram.h>
-#include <datamodule.h>
-#include <librarywindow.h>
-#include <memobox.h>
-#include <previewreport.h>
-#include <printreport.h>
-#include <reportform.h>
-#include <requirements.h>
-#include <router.h>
-#include <settingsform.h>
-#include <singleimage.h>
-#include <sqledit.h>
-#include <updatelist.h>
-#include <verodantypes.h>
+#include "automation/automationserver.h"
+#include "router/copyprogram.h"
+#include "data/datamodule.h"
+#include "library/librarywindow.h"
+#include "grid/memobox.h"
+#include "reports/previewreport.h"
+#include "reports/printreport.h"
+#include "reports/reportform.h"
+#include "library/requirements.h"
+#include "router/router.h"
+#include "settings/settingsform.h"
+#include "grid/singleimage.h"
+#include "library/sqledit.h"
+#include "library/updatelist.h"
+#include "data/verodantypes.h"
 
 #include <QCoreApplication>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "automationserver.h"
+#include "automation/automationserver.h"
 
 void initialiseAutomation(const QStringList &arguments)
 {

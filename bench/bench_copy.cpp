@@ -2,12 +2,12 @@
 // tab) copied with its items, against the raw SQLite floor measured in the same run
 // (the same heading and item inserts through prepared statements, one transaction).
 // Everything the benchmark adds to the workspace is deleted again.
-#include "benchworkspace.h"
+#include "bench/benchworkspace.h"
 
-#include <connection.h>
-#include <copyoperation.h>
-#include <datamodule.h>
-#include <dataset.h>
+#include "data/connection.h"
+#include "router/copyoperation.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

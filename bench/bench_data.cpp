@@ -1,9 +1,9 @@
 // Data layer against the raw SQLite floor on the same statements, in the same run.
 // Each benchmark reports x_raw: its time (or bytes) divided by the floor's.
-#include "benchworkspace.h"
-#include "connection.h"
-#include "datamodule.h"
-#include "dataset.h"
+#include "bench/benchworkspace.h"
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>

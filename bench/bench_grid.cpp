@@ -1,16 +1,16 @@
 // The operation grid over the benchmark workspace: the work of showing one screen of
 // it, and the time from start to the main window's first paint. Both against the raw
 // SQLite floor measured in the same run.
-#include "benchworkspace.h"
+#include "bench/benchworkspace.h"
 
-#include <connection.h>
-#include <datamodule.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <errorhandler.h>
-#include <mainform.h>
-#include <prompter.h>
-#include <startup.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "shell/errorhandler.h"
+#include "app/mainform.h"
+#include "shell/prompter.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Operation list rebuilds and the multi-row item commands over the benchmark
 // workspace, each against the raw SQLite floor of the same statements measured in the
 // same run. Each benchmark reports x_raw: its time divided by the floor's.
-#include "benchworkspace.h"
+#include "bench/benchworkspace.h"
 
-#include <connection.h>
-#include <datamodule.h>
-#include <dataset.h>
-#include <itemcommands.h>
-#include <operationlist.h>
-#include <prompter.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "plan/itemcommands.h"
+#include "plan/operationlist.h"
+#include "shell/prompter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

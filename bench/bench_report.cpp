@@ -1,10 +1,10 @@
 // The report engine: a 200-page tools list laid out and written to PDF, against the
 // floor of drawing the same text runs, lines and page breaks straight with QPainter
 // into the same kind of QPdfWriter (no data, no expressions, no layout).
-#include <datasource.h>
-#include <output.h>
-#include <renderer.h>
-#include <reportfile.h>
+#include "reports/engine/datasource.h"
+#include "reports/engine/output.h"
+#include "reports/engine/renderer.h"
+#include "reports/engine/reportfile.h"
 
 #include <QPainter>
 #include <QPdfWriter>

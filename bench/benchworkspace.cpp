@@ -1,5 +1,5 @@
-#include "benchworkspace.h"
-#include "connection.h"
+#include "bench/benchworkspace.h"
+#include "data/connection.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "connection.h"
-#include "errors.h"
-#include "sqldialect.h"
+#include "data/connection.h"
+#include "data/errors.h"
+#include "data/sqldialect.h"
 #include <QFileInfo>
 #include <sqlite3.h>
 

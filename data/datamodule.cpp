@@ -1,4 +1,4 @@
-#include "datamodule.h"
+#include "data/datamodule.h"
 
 TDataModule1 *DataModule1 = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "connection.h"
-#include "dataset.h"
+#include "data/connection.h"
+#include "data/dataset.h"
 #include <QString>
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "dataset.h"
-#include "connection.h"
-#include "filter.h"
-#include "sqldialect.h"
+#include "data/dataset.h"
+#include "data/connection.h"
+#include "data/filter.h"
+#include "data/sqldialect.h"
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #pragma once
-#include "errors.h"
+#include "data/errors.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "dataset.h"
+#include "data/dataset.h"
 #include <QString>
 #include <QVariant>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "storedqueries.h"
-#include "dataset.h"
+#include "data/storedqueries.h"
+#include "data/dataset.h"
 
 namespace StoredQueries {
 

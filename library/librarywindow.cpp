@@ -1,10 +1,10 @@
-#include "librarywindow.h"
+#include "library/librarywindow.h"
 
-#include <datamodule.h>
-#include <dropdownlist.h>
-#include <errorhandler.h>
-#include <settingsform.h>
-#include <storedqueryrunner.h>
+#include "data/datamodule.h"
+#include "shell/dropdownlist.h"
+#include "shell/errorhandler.h"
+#include "settings/settingsform.h"
+#include "plan/storedqueryrunner.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "requirements.h"
+#include "library/requirements.h"
 
 TRequirements *Requirements = nullptr;
 

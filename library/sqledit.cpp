@@ -1,4 +1,4 @@
-#include "sqledit.h"
+#include "library/sqledit.h"
 
 TSQLEdit *SQLEdit = nullptr;
 

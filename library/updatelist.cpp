@@ -1,4 +1,4 @@
-#include "updatelist.h"
+#include "library/updatelist.h"
 
 TUpdateList *UpdateList = nullptr;
 

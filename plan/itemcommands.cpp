@@ -1,9 +1,9 @@
-#include "itemcommands.h"
+#include "plan/itemcommands.h"
 
-#include <connection.h>
-#include <datamodule.h>
-#include <dataset.h>
-#include <prompter.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "shell/prompter.h"
 
 #include <cmath>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "itemtabs.h"
+#include "plan/itemtabs.h"
 
-#include "dbgrid.h"
+#include "grid/dbgrid.h"
 
-#include <datamodule.h>
-#include <mainform.h>
-#include <settingsform.h>
+#include "data/datamodule.h"
+#include "shell/mainwindowhost.h"
+#include "settings/settingsform.h"
 
 #include <QTabWidget>
 
@@ -65,7 +65,7 @@ namespace {
 
 int activeTab()
 {
-    if (!MainForm || !Settings)
+    if (!mainWindowHost() || !Settings)
         return 0;
     return ItemTabs::matchingTab(ActiveTabCaption(), ItemTabs::currentNames());
 }
@@ -74,16 +74,16 @@ int activeTab()
 
 QString ActiveTabCaption()
 {
-    if (!MainForm)
+    if (!mainWindowHost())
         return {};
-    const QTabWidget *tabs = MainForm->MainPageControl;
+    const QTabWidget *tabs = mainWindowHost()->itemTabs();
     return tabs->tabText(tabs->currentIndex());
 }
 
 DBGrid *ActiveItemGrid()
 {
     const int tab = activeTab();
-    return tab > 0 ? MainForm->TabGrids[size_t(tab - 1)] : nullptr;
+    return tab > 0 ? mainWindowHost()->itemGrid(tab) : nullptr;
 }
 
 Dataset *ActiveItemDataset()
@@ -108,7 +108,7 @@ Dataset *ActiveLibraryQuery()
 
 bool ActiveTabSortsByNumber()
 {
-    if (!MainForm || !Settings)
+    if (!mainWindowHost() || !Settings)
         return false;
     return ItemTabs::sortsByNumber(ActiveTabCaption(), ItemTabs::currentNames(), ItemTabs::currentSorts());
 }

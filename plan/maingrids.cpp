@@ -1,8 +1,8 @@
-#include "maingrids.h"
+#include "plan/maingrids.h"
 
-#include "gridlayout.h"
+#include "grid/gridlayout.h"
 
-#include <datamodule.h>
+#include "data/datamodule.h"
 
 #include <array>
 

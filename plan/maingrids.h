@@ -2,7 +2,7 @@
 #include <QString>
 #include <QVector>
 
-#include "gridcolumn.h"
+#include "grid/gridcolumn.h"
 
 class Dataset;
 class TDataModule1;

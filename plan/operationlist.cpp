@@ -1,6 +1,6 @@
-#include "operationlist.h"
+#include "plan/operationlist.h"
 
-#include <dataset.h>
+#include "data/dataset.h"
 
 namespace OperationList {
 

@@ -1,9 +1,9 @@
-#include "storedqueryrunner.h"
+#include "plan/storedqueryrunner.h"
 
-#include <dataset.h>
-#include <prompter.h>
-#include <storedqueries.h>
-#include <verodantypes.h>
+#include "data/dataset.h"
+#include "shell/prompter.h"
+#include "data/storedqueries.h"
+#include "data/verodantypes.h"
 
 namespace StoredQueryRun {
 

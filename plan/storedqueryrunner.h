@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include <storedqueries.h>
+#include "data/storedqueries.h"
 
 class Dataset;
 

@@ -1,4 +1,4 @@
-#include "previewreport.h"
+#include "reports/previewreport.h"
 
 TPreviewReport *PreviewReport = nullptr;
 

@@ -1,4 +1,4 @@
-#include "printreport.h"
+#include "reports/printreport.h"
 
 TPrintReport *PrintReport = nullptr;
 

@@ -1,4 +1,4 @@
-#include "reportform.h"
+#include "reports/reportform.h"
 
 TReportForm *ReportForm = nullptr;
 

@@ -1,9 +1,9 @@
-#include "copyoperation.h"
+#include "router/copyoperation.h"
 
-#include <connection.h>
-#include <datamodule.h>
-#include <dataset.h>
-#include <verodantypes.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/verodantypes.h"
 
 #include <sqlite3.h>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "copyprogram.h"
+#include "router/copyprogram.h"
 
-#include "copyoperation.h"
+#include "router/copyoperation.h"
 
-#include <datamodule.h>
-#include <errorhandler.h>
+#include "data/datamodule.h"
+#include "shell/errorhandler.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,11 +1,11 @@
-#include "router.h"
+#include "router/router.h"
 
-#include <cellactions.h>
-#include <datamodule.h>
-#include <dbgrid.h>
-#include <dropdownlist.h>
-#include <errorhandler.h>
-#include <storedqueryrunner.h>
+#include "grid/cellactions.h"
+#include "data/datamodule.h"
+#include "grid/dbgrid.h"
+#include "shell/dropdownlist.h"
+#include "shell/errorhandler.h"
+#include "plan/storedqueryrunner.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "editorcolumns.h"
+#include "settings/editorcolumns.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <gridcolumn.h>
+#include "grid/gridcolumn.h"
 
 // Columns of the settings window's table editors.
 

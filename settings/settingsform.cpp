@@ -1,19 +1,19 @@
-#include "settingsform.h"
+#include "settings/settingsform.h"
 
-#include "editorcolumns.h"
-#include "themechooser.h"
-#include "usermenu.h"
+#include "settings/editorcolumns.h"
+#include "settings/themechooser.h"
+#include "settings/usermenu.h"
 
-#include <configfile.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <errorhandler.h>
-#include <mainform.h>
-#include <memobox.h>
-#include <prompter.h>
-#include <startupform.h>
-#include <theme.h>
-#include <verodantypes.h>
+#include "shell/configfile.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "shell/errorhandler.h"
+#include "shell/mainwindowhost.h"
+#include "grid/memobox.h"
+#include "shell/prompter.h"
+#include "shell/startupform.h"
+#include "shell/theme.h"
+#include "data/verodantypes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -106,7 +106,7 @@ void TSettings::bindEditors(TDataModule1 &dm)
 
 void TSettings::FormCreate()
 {
-    if (!DataModule1 || !MainForm)
+    if (!DataModule1 || !mainWindowHost())
         throw std::runtime_error("The settings window needs the data module and the main window");
     TDataModule1 &dm = *DataModule1;
     bindEditors(dm);
@@ -157,22 +157,22 @@ void TSettings::FormCreate()
     // 12.
     ShowStartupStep(QStringLiteral("Set Grids"));
     for (int number = 1; number <= 8; ++number)
-        MainForm->BuildGridColumns(number);
-    MainForm->ApplyPicklists();
+        mainWindowHost()->BuildGridColumns(number);
+    mainWindowHost()->ApplyPicklists();
 
     // 13.
     ShowStartupStep(QStringLiteral("Programs Grid"));
-    TeEdit1->setText(MainForm->DatabasePath);
-    TeEdit3->setText(MainForm->ReportPath);
+    TeEdit1->setText(mainWindowHost()->DatabasePath);
+    TeEdit3->setText(mainWindowHost()->ReportPath);
 
     // 14.
     setUpLayoutEditors(dm);
 
     // 15.
-    UseGagesCheckBox->setChecked(MainForm->UseGageControl);
-    EditOnCheckBox->setChecked(MainForm->EditAlways);
-    HighlightLineCheckBox->setChecked(MainForm->HighlightLine);
-    CompositeCheckBox->setChecked(MainForm->PrintComposite);
+    UseGagesCheckBox->setChecked(mainWindowHost()->UseGageControl);
+    EditOnCheckBox->setChecked(mainWindowHost()->EditAlways);
+    HighlightLineCheckBox->setChecked(mainWindowHost()->HighlightLine);
+    CompositeCheckBox->setChecked(mainWindowHost()->PrintComposite);
     optionsShown_ = true;
 
     // 16.
@@ -204,14 +204,14 @@ void TSettings::createUserMenu(const UserMenuRows &rows)
     if (!any)
         return;
     ShowStartupStep(QStringLiteral("User Menu"));
-    QMenu *menu = MainForm->UserMenu;
+    QMenu *menu = mainWindowHost()->userMenu();
     menu->menuAction()->setVisible(true);
     for (const UserMenuRow &row : rows) {
         if (row.item.isEmpty())
             continue;
         QAction *entry = menu->addAction(row.item);
         const QString commandText = userMenuCommandText(row.command, row.parameter);
-        connect(entry, &QAction::triggered, MainForm, guarded([commandText] { RunUserMenuCommand(commandText); }));
+        connect(entry, &QAction::triggered, menu, guarded([commandText] { RunUserMenuCommand(commandText); }));
     }
 }
 
@@ -245,8 +245,8 @@ void TSettings::applyTabCaptions()
 {
     // Tab name n captions the main window's tab n - 1 (Process, Control, Setup,
     // Op. Detail, Tools, Fixtures, Gages).
-    for (int n = 1; n <= 7 && n <= MainForm->MainPageControl->count(); ++n)
-        MainForm->MainPageControl->setTabText(n - 1, tabName(n));
+    for (int n = 1; n <= 7 && n <= mainWindowHost()->itemTabs()->count(); ++n)
+        mainWindowHost()->itemTabs()->setTabText(n - 1, tabName(n));
 }
 
 void TSettings::openOptionalTables(TDataModule1 &dm)
@@ -323,7 +323,7 @@ SavedSettings TSettings::savedSettings() const
     if (optionsShown_)
         s.options = SettingsOptions{CompositeCheckBox->isChecked(), EditOnCheckBox->isChecked(),
                                     HighlightLineCheckBox->isChecked(), UseGagesCheckBox->isChecked()};
-    s.theme = {MainForm->ThemeIndex, MainForm->ThemeColor, MainForm->ThemeBrightness};
+    s.theme = {mainWindowHost()->ThemeIndex, mainWindowHost()->ThemeColor, mainWindowHost()->ThemeBrightness};
     s.userMenu = userMenuRows();
     if (tabsRead_) {
         TabSettings tabs;
@@ -341,10 +341,10 @@ SavedSettings TSettings::savedSettings() const
 void TSettings::applySavedSettings(const SavedSettings &saved)
 {
     if (saved.options) {
-        MainForm->PrintComposite = saved.options->printComposite;
-        MainForm->EditAlways = saved.options->editAlways;
-        MainForm->HighlightLine = saved.options->highlightLine;
-        MainForm->UseGageControl = saved.options->useGageControl;
+        mainWindowHost()->PrintComposite = saved.options->printComposite;
+        mainWindowHost()->EditAlways = saved.options->editAlways;
+        mainWindowHost()->HighlightLine = saved.options->highlightLine;
+        mainWindowHost()->UseGageControl = saved.options->useGageControl;
     }
     if (saved.tabs) {
         ProcessLibraryTableName = saved.tabs->tables[0];
@@ -361,7 +361,7 @@ void TSettings::applySavedSettings(const SavedSettings &saved)
 
 void TSettings::SaveButtonClick()
 {
-    if (!DataModule1 || !MainForm)
+    if (!DataModule1 || !mainWindowHost())
         return;
     TDataModule1 &dm = *DataModule1;
     // The window stays shown while Save works and closes only at its end: a step
@@ -369,10 +369,10 @@ void TSettings::SaveButtonClick()
     // the cause and save again, or cancel.
     if (SQLGridClicked)
         storePendingEdit(SettingsSQLTable);
-    if (MainForm->Grid1KeyPressed)
-        MainForm->BuildGridColumns(1);
-    if (MainForm->ToolGridKeyPressed)
-        MainForm->BuildGridColumns(2);
+    if (mainWindowHost()->Grid1KeyPressed)
+        mainWindowHost()->BuildGridColumns(1);
+    if (mainWindowHost()->ToolGridKeyPressed)
+        mainWindowHost()->BuildGridColumns(2);
     if (ToolLibraryColumnEntered) {
         try {
             storePendingEdit(dm.SettingsToolLibraryGridTable);
@@ -382,8 +382,8 @@ void TSettings::SaveButtonClick()
     }
     SQLGridClicked = false;
     ToolLibraryColumnEntered = false;
-    MainForm->Grid1KeyPressed = false;
-    MainForm->ToolGridKeyPressed = false;
+    mainWindowHost()->Grid1KeyPressed = false;
+    mainWindowHost()->ToolGridKeyPressed = false;
 
     // One write of the file: either every key is stored or, when it fails, none.
     const SavedSettings saved = savedSettings();
@@ -391,11 +391,11 @@ void TSettings::SaveButtonClick()
     applySavedSettings(saved);
 
     try {
-        MainForm->FillSQLComboBoxes();
+        mainWindowHost()->FillSQLComboBoxes();
     } catch (...) {
     }
     if (!Flags::LibraryMissing)
-        MainForm->ApplyGridOptions();
+        mainWindowHost()->ApplyGridOptions();
     done(Accepted);
 }
 
@@ -428,14 +428,14 @@ void TSettings::DeleteRecordButtonClick()
 
 void TSettings::TeButton1Click()
 {
-    if (!MainForm)
+    if (!mainWindowHost())
         return;
     TThemeChooser chooser(this);
-    chooser.setValues(MainForm->ThemeIndex, MainForm->ThemeColor, MainForm->ThemeBrightness);
+    chooser.setValues(mainWindowHost()->ThemeIndex, mainWindowHost()->ThemeColor, mainWindowHost()->ThemeBrightness);
     connect(&chooser, &TThemeChooser::themeChanged, this, guarded([](int theme, int hue, int brightness) {
-                MainForm->ThemeIndex = theme;
-                MainForm->ThemeColor = hue;
-                MainForm->ThemeBrightness = brightness;
+                mainWindowHost()->ThemeIndex = theme;
+                mainWindowHost()->ThemeColor = hue;
+                mainWindowHost()->ThemeBrightness = brightness;
                 applyTheme(theme, hue, brightness);
             }));
     chooser.exec();

@@ -2,10 +2,10 @@
 #include <QDialog>
 #include <array>
 
-#include <datamodule.h>
+#include "data/datamodule.h"
 
-#include "settingskeys.h"
-#include "settingspages.h"
+#include "settings/settingskeys.h"
+#include "settings/settingspages.h"
 
 class ConfigFile;
 class DBGrid;

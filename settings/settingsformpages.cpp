@@ -1,11 +1,11 @@
 // The settings window's controls: header, 24 pages and footer, and their wiring.
 
-#include "settingsform.h"
+#include "settings/settingsform.h"
 
-#include "editorcolumns.h"
+#include "settings/editorcolumns.h"
 
-#include <dbgrid.h>
-#include <errorhandler.h>
+#include "grid/dbgrid.h"
+#include "shell/errorhandler.h"
 
 #include <QCheckBox>
 #include <QComboBox>

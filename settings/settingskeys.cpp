@@ -1,6 +1,6 @@
-#include "settingskeys.h"
+#include "settings/settingskeys.h"
 
-#include <configfile.h>
+#include "shell/configfile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "settingspages.h"
+#include "settings/settingspages.h"
 
-#include <connection.h>
-#include <datamodule.h>
-#include <dataset.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "themechooser.h"
+#include "settings/themechooser.h"
 
-#include <theme.h>
+#include "shell/theme.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "usermenu.h"
+#include "settings/usermenu.h"
 
 QString userMenuCommandText(const QString &command, const QString &parameter)
 {

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <shelllauncher.h>
+#include "shell/shelllauncher.h"
 
 // The user menu: entries configured in the settings window that open a program or a
 // document with a parameter, the way the desktop shell does.

@@ -1,8 +1,8 @@
-#include "programfixture.h"
+#include "tests/programfixture.h"
 
-#include <mainform.h>
-#include <startup.h>
-#include <verodantypes.h>
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "data/verodantypes.h"
 
 #include <QToolButton>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
-#include <prompter.h>
-#include <shelllauncher.h>
+#include "shell/prompter.h"
+#include "shell/shelllauncher.h"
 
 #include <QApplication>
 #include <QList>

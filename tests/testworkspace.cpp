@@ -1,4 +1,4 @@
-#include "testworkspace.h"
+#include "tests/testworkspace.h"
 
 #include <QFile>
 #include <QStringList>

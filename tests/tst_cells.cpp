@@ -1,17 +1,17 @@
-#include <cellactions.h>
-#include <cellkinds.h>
-#include <datamodule.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <mainform.h>
-#include <memobox.h>
-#include <prompter.h>
-#include <shelllauncher.h>
-#include <singleimage.h>
-#include <startup.h>
+#include "grid/cellactions.h"
+#include "grid/cellkinds.h"
+#include "data/datamodule.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "app/mainform.h"
+#include "grid/memobox.h"
+#include "shell/prompter.h"
+#include "shell/shelllauncher.h"
+#include "grid/singleimage.h"
+#include "app/startup.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QDir>
 #include <QFile>

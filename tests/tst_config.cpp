@@ -1,4 +1,4 @@
-#include <configfile.h>
+#include "shell/configfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

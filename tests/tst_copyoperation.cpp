@@ -1,15 +1,15 @@
-#include <connection.h>
-#include <copyoperation.h>
-#include <copyprogram.h>
-#include <datamodule.h>
-#include <errors.h>
-#include <mainform.h>
-#include <prompter.h>
-#include <startup.h>
-#include <verodantypes.h>
+#include "data/connection.h"
+#include "router/copyoperation.h"
+#include "router/copyprogram.h"
+#include "data/datamodule.h"
+#include "data/errors.h"
+#include "app/mainform.h"
+#include "shell/prompter.h"
+#include "app/startup.h"
+#include "data/verodantypes.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QAction>
 #include <QLabel>

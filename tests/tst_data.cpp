@@ -1,7 +1,7 @@
-#include "connection.h"
-#include "datamodule.h"
-#include "dataset.h"
-#include "sqldialect.h"
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/sqldialect.h"
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -1,11 +1,11 @@
-#include <connection.h>
-#include <dataset.h>
-#include <datamodule.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <prompter.h>
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/datamodule.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "shell/prompter.h"
 
-#include "testworkspace.h"
+#include "tests/testworkspace.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

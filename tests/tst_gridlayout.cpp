@@ -1,17 +1,17 @@
-#include <connection.h>
-#include <datamodule.h>
-#include <dataset.h>
-#include <dbgrid.h>
-#include <gridlayout.h>
-#include <maingrids.h>
-#include <mainform.h>
-#include <prompter.h>
-#include <router.h>
-#include <startup.h>
-#include <verodantypes.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "grid/dbgrid.h"
+#include "grid/gridlayout.h"
+#include "plan/maingrids.h"
+#include "app/mainform.h"
+#include "shell/prompter.h"
+#include "router/router.h"
+#include "app/startup.h"
+#include "data/verodantypes.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QHeaderView>
 #include <QtTest>

@@ -1,16 +1,16 @@
-#include <connection.h>
-#include <datamodule.h>
-#include <dbgrid.h>
-#include <itemcommands.h>
-#include <itemtabs.h>
-#include <mainform.h>
-#include <prompter.h>
-#include <settingsform.h>
-#include <startup.h>
-#include <verodantypes.h>
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "grid/dbgrid.h"
+#include "plan/itemcommands.h"
+#include "plan/itemtabs.h"
+#include "app/mainform.h"
+#include "shell/prompter.h"
+#include "settings/settingsform.h"
+#include "app/startup.h"
+#include "data/verodantypes.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include <connection.h>
-#include <dataset.h>
-#include <memobox.h>
-#include <prompter.h>
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "grid/memobox.h"
+#include "shell/prompter.h"
 
-#include "testworkspace.h"
+#include "tests/testworkspace.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>

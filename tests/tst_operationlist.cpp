@@ -1,16 +1,16 @@
-#include <datamodule.h>
-#include <datasetmodel.h>
-#include <dbgrid.h>
-#include <itemtabs.h>
-#include <librarywindow.h>
-#include <mainform.h>
-#include <operationlist.h>
-#include <prompter.h>
-#include <settingsform.h>
-#include <startup.h>
+#include "data/datamodule.h"
+#include "grid/datasetmodel.h"
+#include "grid/dbgrid.h"
+#include "plan/itemtabs.h"
+#include "library/librarywindow.h"
+#include "app/mainform.h"
+#include "plan/operationlist.h"
+#include "shell/prompter.h"
+#include "settings/settingsform.h"
+#include "app/startup.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -2,15 +2,15 @@
 // report changed, every kind of edit undoes and redoes, each element kind can be
 // added, a missing path starts a new report, expressions are checked by the engine,
 // closing with changes asks, and the preview prints the host's data.
-#include <bandpanel.h>
-#include <canvasitems.h>
-#include <datasource.h>
-#include <designercanvas.h>
-#include <designerdocument.h>
-#include <designerprompter.h>
-#include <preview.h>
-#include <reportdesigner.h>
-#include <reportfile.h>
+#include "reports/engine/designer/bandpanel.h"
+#include "reports/engine/designer/canvasitems.h"
+#include "reports/engine/datasource.h"
+#include "reports/engine/designer/designercanvas.h"
+#include "reports/engine/designer/designerdocument.h"
+#include "reports/engine/designer/designerprompter.h"
+#include "reports/engine/preview.h"
+#include "reports/engine/designer/reportdesigner.h"
+#include "reports/engine/reportfile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The report engine: expressions, pagination, groups and sub-details, composite jobs,
 // the loader against malformed files, the preview, and the command-line tool end to
 // end through a PDF.
-#include "testworkspace.h"
+#include "tests/testworkspace.h"
 
-#include <datasource.h>
-#include <expression.h>
-#include <output.h>
-#include <preview.h>
-#include <renderer.h>
-#include <reportfile.h>
+#include "reports/engine/datasource.h"
+#include "reports/engine/expression.h"
+#include "reports/engine/output.h"
+#include "reports/engine/preview.h"
+#include "reports/engine/renderer.h"
+#include "reports/engine/reportfile.h"
 
 #include <QAction>
 #include <QApplication>

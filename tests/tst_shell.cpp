@@ -1,8 +1,8 @@
-#include <errorhandler.h>
-#include <errors.h>
-#include <prompter.h>
-#include <startupform.h>
-#include <theme.h>
+#include "shell/errorhandler.h"
+#include "data/errors.h"
+#include "shell/prompter.h"
+#include "shell/startupform.h"
+#include "shell/theme.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "connection.h"
-#include "dataset.h"
-#include "storedqueries.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/storedqueries.h"
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -1,15 +1,15 @@
-#include <datamodule.h>
-#include <dbgrid.h>
-#include <librarywindow.h>
-#include <mainform.h>
-#include <prompter.h>
-#include <router.h>
-#include <settingsform.h>
-#include <startup.h>
-#include <verodantypes.h>
+#include "data/datamodule.h"
+#include "grid/dbgrid.h"
+#include "library/librarywindow.h"
+#include "app/mainform.h"
+#include "shell/prompter.h"
+#include "router/router.h"
+#include "settings/settingsform.h"
+#include "app/startup.h"
+#include "data/verodantypes.h"
 
-#include "programfixture.h"
-#include "testworkspace.h"
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "demodata.h"
+#include "tools/demodata.h"
 
-#include "rowdata.h"
-#include "workspace.h"
+#include "tools/rowdata.h"
+#include "tools/workspace.h"
 
 #include <QColor>
 #include <QDateTime>

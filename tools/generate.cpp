@@ -1,7 +1,7 @@
-#include "generate.h"
+#include "tools/generate.h"
 
-#include "rowdata.h"
-#include "workspace.h"
+#include "tools/rowdata.h"
+#include "tools/workspace.h"
 
 #include <QDateTime>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // verodan-db: creates the database files of a Verodan workspace.
 
-#include "demodata.h"
-#include "generate.h"
-#include "sqlitedb.h"
-#include "workspace.h"
+#include "tools/demodata.h"
+#include "tools/generate.h"
+#include "tools/sqlitedb.h"
+#include "tools/workspace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

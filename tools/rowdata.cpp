@@ -1,4 +1,4 @@
-#include "rowdata.h"
+#include "tools/rowdata.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -3,8 +3,8 @@
 // library rows of every item kind. Item rows taken from a library carry the
 // library row's values, so both commands build library rows here and copy them.
 
-#include "schema.h"
-#include "sqlitedb.h"
+#include "tools/schema.h"
+#include "tools/sqlitedb.h"
 
 #include <QByteArray>
 #include <QString>

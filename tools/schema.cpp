@@ -1,4 +1,4 @@
-#include "schema.h"
+#include "tools/schema.h"
 
 namespace verodan::schema {
 

@@ -1,7 +1,7 @@
 // The configuration a new workspace starts with: grid layouts, drop-down lists,
 // stored queries, a report package, and the keys of "tarnel.ini".
 
-#include "workspace.h"
+#include "tools/workspace.h"
 
 namespace verodan::dbtool {
 

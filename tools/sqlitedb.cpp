@@ -1,4 +1,4 @@
-#include "sqlitedb.h"
+#include "tools/sqlitedb.h"
 
 #include <QDir>
 #include <sqlite3.h>

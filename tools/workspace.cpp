@@ -1,4 +1,4 @@
-#include "workspace.h"
+#include "tools/workspace.h"
 
 #include <QDir>
 #include <QFile>

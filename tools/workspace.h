@@ -2,8 +2,8 @@
 // Writing a workspace folder: the three database files, the optional gage-control
 // file and "tarnel.ini". Shared by the create, demo and generate commands.
 
-#include "schema.h"
-#include "sqlitedb.h"
+#include "tools/schema.h"
+#include "tools/sqlitedb.h"
 
 #include <QList>
 #include <QPair>

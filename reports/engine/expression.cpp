@@ -1,5 +1,5 @@
-#include "expression.h"
-#include "datasource.h"
+#include "reports/engine/expression.h"
+#include "reports/engine/datasource.h"
 
 #include <QLocale>
 #include <cmath>

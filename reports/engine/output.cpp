@@ -1,4 +1,4 @@
-#include "output.h"
+#include "reports/engine/output.h"
 
 #include <QFile>
 #include <QPageLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "renderedpage.h"
+#include "reports/engine/renderedpage.h"
 
 #include <QString>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "preview.h"
-#include "output.h"
+#include "reports/engine/preview.h"
+#include "reports/engine/output.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "reports/engine/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>

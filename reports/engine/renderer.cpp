@@ -1,7 +1,7 @@
-#include "renderer.h"
-#include "datasource.h"
-#include "expression.h"
-#include "regularfile.h"
+#include "reports/engine/renderer.h"
+#include "reports/engine/datasource.h"
+#include "reports/engine/expression.h"
+#include "reports/engine/regularfile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

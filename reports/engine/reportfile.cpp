@@ -1,5 +1,5 @@
-#include "reportfile.h"
-#include "regularfile.h"
+#include "reports/engine/reportfile.h"
+#include "reports/engine/regularfile.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,5 +1,5 @@
 #pragma once
-#include "reportmodel.h"
+#include "reports/engine/reportmodel.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "bandpanel.h"
+#include "reports/engine/designer/bandpanel.h"
 
-#include "designercommands.h"
+#include "reports/engine/designer/designercommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "canvasitems.h"
+#include "reports/engine/designer/canvasitems.h"
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>

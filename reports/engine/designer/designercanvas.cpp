@@ -1,7 +1,7 @@
-#include "designercanvas.h"
+#include "reports/engine/designer/designercanvas.h"
 
-#include "canvasitems.h"
-#include "designercommands.h"
+#include "reports/engine/designer/canvasitems.h"
+#include "reports/engine/designer/designercommands.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

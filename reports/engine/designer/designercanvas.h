@@ -1,5 +1,5 @@
 #pragma once
-#include "designerdocument.h"
+#include "reports/engine/designer/designerdocument.h"
 
 #include <QGraphicsView>
 

@@ -1,6 +1,6 @@
-#include "designercommands.h"
+#include "reports/engine/designer/designercommands.h"
 
-#include "designerdocument.h"
+#include "reports/engine/designer/designerdocument.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "designerdocument.h"
+#include "reports/engine/designer/designerdocument.h"
 
-#include "reportfile.h"
+#include "reports/engine/reportfile.h"
 
 #include <QFileInfo>
 

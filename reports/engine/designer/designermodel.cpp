@@ -1,8 +1,8 @@
-#include "designermodel.h"
+#include "reports/engine/designer/designermodel.h"
 
-#include "datasource.h"
-#include "expression.h"
-#include "reportfile.h"
+#include "reports/engine/datasource.h"
+#include "reports/engine/expression.h"
+#include "reports/engine/reportfile.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "designerprompter.h"
+#include "reports/engine/designer/designerprompter.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

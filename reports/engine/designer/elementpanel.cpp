@@ -1,6 +1,6 @@
-#include "elementpanel.h"
+#include "reports/engine/designer/elementpanel.h"
 
-#include "designercommands.h"
+#include "reports/engine/designer/designercommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "expressiondialog.h"
+#include "reports/engine/designer/expressiondialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "designermodel.h"
+#include "reports/engine/designer/designermodel.h"
 
 #include <QDialog>
 #include <functional>

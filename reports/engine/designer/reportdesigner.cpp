@@ -1,13 +1,13 @@
-#include "reportdesigner.h"
+#include "reports/engine/designer/reportdesigner.h"
 
-#include "bandpanel.h"
-#include "designercanvas.h"
-#include "designercommands.h"
-#include "designerdocument.h"
-#include "designerprompter.h"
-#include "elementpanel.h"
-#include "expressiondialog.h"
-#include "preview.h"
+#include "reports/engine/designer/bandpanel.h"
+#include "reports/engine/designer/designercanvas.h"
+#include "reports/engine/designer/designercommands.h"
+#include "reports/engine/designer/designerdocument.h"
+#include "reports/engine/designer/designerprompter.h"
+#include "reports/engine/designer/elementpanel.h"
+#include "reports/engine/designer/expressiondialog.h"
+#include "reports/engine/preview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
-#include "designermodel.h"
-#include "renderer.h"
+#include "reports/engine/designer/designermodel.h"
+#include "reports/engine/renderer.h"
 
 #include <QDialog>
 #include <functional>

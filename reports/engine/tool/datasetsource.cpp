@@ -1,6 +1,6 @@
-#include "datasetsource.h"
+#include "reports/engine/tool/datasetsource.h"
 
-#include <dataset.h>
+#include "data/dataset.h"
 
 DatasetSource::DatasetSource(QString name, Dataset *dataset) : name_(std::move(name)), ds_(dataset) {}
 

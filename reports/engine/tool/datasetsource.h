@@ -1,5 +1,5 @@
 #pragma once
-#include <datasource.h>
+#include "reports/engine/datasource.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 // verodan-report: renders a report file over data sources made from SQL statements on
 // a database file, without the program. The seed of command-line printing.
-#include "datasetsource.h"
+#include "reports/engine/tool/datasetsource.h"
 
-#include <connection.h>
-#include <dataset.h>
-#include <errors.h>
-#include <output.h>
-#include <renderer.h>
-#include <reportfile.h>
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/errors.h"
+#include "reports/engine/output.h"
+#include "reports/engine/renderer.h"
+#include "reports/engine/reportfile.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

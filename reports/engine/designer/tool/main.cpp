@@ -1,9 +1,9 @@
 // verodan-report-designer: the report designer on its own, on one report file. With
 // --screenshot it draws its window into a PNG instead of waiting for a user (the
 // picture in the documentation is made this way).
-#include "designercanvas.h"
-#include "designerdocument.h"
-#include "reportdesigner.h"
+#include "reports/engine/designer/designercanvas.h"
+#include "reports/engine/designer/designerdocument.h"
+#include "reports/engine/designer/reportdesigner.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
-#include "gridlayout.h"
+#include "grid/gridlayout.h"
 
-#include <dataset.h>
+#include "data/dataset.h"
 
 QVector<GridColumn> buildColumnsFromLayout(Dataset &layout, const Dataset &data)
 {

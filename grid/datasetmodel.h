@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include <dataset.h>
+#include "data/dataset.h"
 
-#include "gridcolumn.h"
+#include "grid/gridcolumn.h"
 
 // One table model over one dataset. Without built columns every field is a column
 // titled with its name; with them, each column shows its bound field under its title.

@@ -1,7 +1,7 @@
 #pragma once
 #include <QVector>
 
-#include "gridcolumn.h"
+#include "grid/gridcolumn.h"
 
 class Dataset;
 

@@ -1,13 +1,13 @@
-#include "cellactions.h"
+#include "grid/cellactions.h"
 
-#include "cellkinds.h"
-#include "dbgrid.h"
-#include "memobox.h"
-#include "singleimage.h"
+#include "grid/cellkinds.h"
+#include "grid/dbgrid.h"
+#include "grid/memobox.h"
+#include "grid/singleimage.h"
 
-#include <dataset.h>
-#include <errorhandler.h>
-#include <prompter.h>
+#include "data/dataset.h"
+#include "shell/errorhandler.h"
+#include "shell/prompter.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>

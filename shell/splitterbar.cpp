@@ -1,4 +1,4 @@
-#include "splitterbar.h"
+#include "shell/splitterbar.h"
 
 #include <QMouseEvent>
 

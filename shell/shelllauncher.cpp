@@ -1,4 +1,4 @@
-#include "shelllauncher.h"
+#include "shell/shelllauncher.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

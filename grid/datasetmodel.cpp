@@ -1,6 +1,6 @@
-#include "datasetmodel.h"
+#include "grid/datasetmodel.h"
 
-#include <errorhandler.h>
+#include "shell/errorhandler.h"
 
 #include <QScopedValueRollback>
 #include <QSize>

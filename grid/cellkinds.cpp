@@ -1,6 +1,6 @@
-#include "cellkinds.h"
+#include "grid/cellkinds.h"
 
-#include <shelllauncher.h>
+#include "shell/shelllauncher.h"
 
 CellKind cellKind(const QString &fieldName)
 {

@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <QVector>
 
-#include <datamodule.h>
+#include "data/datamodule.h"
 
-#include "gridcolumn.h"
-#include "gridoptions.h"
+#include "grid/gridcolumn.h"
+#include "grid/gridoptions.h"
 
 class DatasetModel;
 class GridDelegate;

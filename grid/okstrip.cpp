@@ -1,4 +1,4 @@
-#include "okstrip.h"
+#include "grid/okstrip.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

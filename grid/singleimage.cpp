@@ -1,6 +1,6 @@
-#include "singleimage.h"
+#include "grid/singleimage.h"
 
-#include "okstrip.h"
+#include "grid/okstrip.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -1,9 +1,9 @@
-#include "memobox.h"
+#include "grid/memobox.h"
 
-#include "okstrip.h"
+#include "grid/okstrip.h"
 
-#include <dataset.h>
-#include <errorhandler.h>
+#include "data/dataset.h"
+#include "shell/errorhandler.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,9 +1,9 @@
-#include "dbgrid.h"
+#include "grid/dbgrid.h"
 
-#include "datasetmodel.h"
+#include "grid/datasetmodel.h"
 
-#include <errorhandler.h>
-#include <prompter.h>
+#include "shell/errorhandler.h"
+#include "shell/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>

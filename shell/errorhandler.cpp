@@ -1,9 +1,9 @@
-#include "errorhandler.h"
+#include "shell/errorhandler.h"
 
-#include "configfile.h"
-#include "prompter.h"
+#include "shell/configfile.h"
+#include "shell/prompter.h"
 
-#include <errors.h>
+#include "data/errors.h"
 
 #include <cstdio>
 

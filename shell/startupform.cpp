@@ -1,4 +1,4 @@
-#include "startupform.h"
+#include "shell/startupform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

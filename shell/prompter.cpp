@@ -1,4 +1,4 @@
-#include "prompter.h"
+#include "shell/prompter.h"
 
 #include <QApplication>
 #include <QFileDialog>

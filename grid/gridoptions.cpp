@@ -1,4 +1,4 @@
-#include "gridoptions.h"
+#include "grid/gridoptions.h"
 
 namespace GridOptionRules {
 

@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+
+class DBGrid;
+class QMenu;
+class QTabWidget;
+
+// What the windows below the main window need of it: the values it holds for the
+// whole run and the grid routines the settings window calls after a save. The main
+// window implements it; lower layers reach it through mainWindowHost(), so they build
+// and test without the main window's library.
+class MainWindowHost {
+public:
+    // Values held for the whole run.
+    QString ProgramFolder;     // with a trailing separator
+    QString DatabasePath;      // folder prefix of the database files
+    QString ReportPath;        // folder prefix of report files
+    bool UseGageControl = false;
+    QString GageControlDatabase;
+    bool PrintComposite = true;
+    bool HighlightLine = true;
+    bool EditAlways = true;
+    int ThemeIndex = -1;
+    int ThemeColor = 0;
+    int ThemeBrightness = 0;
+    // A key was typed in Grid1 / in the Tools grid since the settings window last saved.
+    bool Grid1KeyPressed = false;
+    bool ToolGridKeyPressed = false;
+
+    // Rebuilds the columns of grid number (1 .. 8: Grid1, TabGrid5, TabGrid6,
+    // TabGrid7, TabGrid1, TabGrid2, TabGrid4, TabGrid3) from its layout table.
+    virtual void BuildGridColumns(int number) = 0;
+    // Rebuilds the drop-down value lists of the eight grids from the picklist table.
+    virtual void ApplyPicklists() = 0;
+    virtual void ApplyGridOptions() = 0;
+    virtual void FillSQLComboBoxes() = 0;
+
+    // The user menu, the seven item tabs and the grid of item tab 1 .. 7.
+    virtual QMenu *userMenu() const = 0;
+    virtual QTabWidget *itemTabs() const = 0;
+    virtual DBGrid *itemGrid(int tab) const = 0;
+
+protected:
+    MainWindowHost();
+    ~MainWindowHost();
+    MainWindowHost(const MainWindowHost &) = delete;
+    MainWindowHost &operator=(const MainWindowHost &) = delete;
+};
+
+// The main window while it exists, nullptr before and after.
+MainWindowHost *mainWindowHost();

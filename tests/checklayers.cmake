@@ -1,0 +1,62 @@
+# Fails when a source file includes a header from a layer above its own. Layers, from
+# the bottom: data, shell, grid, settings, plan, reports, library and router (beside
+# each other), automation, app. The report engine stands apart: it includes only itself
+# (the designer sits on it; its command-line tool counts with the tools), and anything
+# may include it.
+#   cmake -DSOURCE_DIR=<top of the tree> -P checklayers.cmake
+set(rank_data 0)
+set(rank_tools 1)
+set(rank_shell 1)
+set(rank_grid 2)
+set(rank_settings 3)
+set(rank_plan 4)
+set(rank_reports 5)
+set(rank_library 6)
+set(rank_router 6)
+set(rank_automation 7)
+set(rank_app 8)
+
+# The layer a path inside the tree belongs to: its first folder, or "engine" inside
+# reports/engine.
+function(layer_of path out)
+    if(path MATCHES "^reports/engine/tool/")
+        set(${out} tools PARENT_SCOPE)
+    elseif(path MATCHES "^reports/engine/")
+        set(${out} engine PARENT_SCOPE)
+    else()
+        string(REGEX MATCH "^[^/]+" first "${path}")
+        set(${out} ${first} PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(faults "")
+foreach(folder data shell grid settings plan reports library router automation app tools)
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    foreach(source ${sources})
+        layer_of(${source} own)
+        file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line ${includes})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+            if(NOT header MATCHES "/")
+                if(NOT header MATCHES "\\.moc$")
+                    list(APPEND faults "${source}: \"${header}\" does not name its folder")
+                endif()
+                continue()
+            endif()
+            layer_of(${header} theirs)
+            if(own STREQUAL theirs OR theirs STREQUAL "engine")
+                continue()
+            endif()
+            if(own STREQUAL "engine" OR NOT DEFINED rank_${theirs}
+               OR NOT rank_${theirs} LESS rank_${own})
+                list(APPEND faults "${source}: includes ${header} from a layer above or beside it")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "Layer faults:\n${text}")
+endif()
+message(STATUS "Layers hold")
