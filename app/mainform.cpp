@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -92,7 +93,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 // The dragged bar takes the grid and the tabs along; the layout pass's limits apply
 // again at the next resize.
-void TMainForm::Splitter1Moved(int top)
+void TMainForm::splitterMoved(int top)
 {
     applyLayout(placeAroundSplitter(layoutInput(), top));
 }
@@ -343,7 +344,7 @@ void TMainForm::FillSQLComboBoxes()
     fill(Router ? Router->SQLComboBox : nullptr, lists.router);
 }
 
-void TMainForm::MainPageControlChange()
+void TMainForm::itemTabChanged()
 {
     if (!Flags::StartupComplete)
         return;
@@ -374,97 +375,86 @@ void TMainForm::MainPageControlChange()
     LibraryButton->setToolTip(caption + QStringLiteral(" Library"));
 }
 
-// Commands built by later work: each is reached through a guarded connection.
-void TMainForm::CustomItem1Click() {}
-void TMainForm::CustomItem3Click()
-{
-    if (CopyProgram)
-        CopyProgram->showForOperation();
-}
-void TMainForm::CustomItem4Click() { DeleteOperation(CommandOriginator::User); }
-void TMainForm::CustomItem6Click()
+// The commands of the table in mainformcontrols.cpp, each reached through a guarded
+// connection. Printing, reports, help, libraries and router come with later work.
+void TMainForm::openSettings()
 {
     if (Settings)
         Settings->exec();
 }
-void TMainForm::CustomItem7Click() {}
-void TMainForm::CustomItem8Click() { close(); }
-void TMainForm::CustomItem9Click() {}
-void TMainForm::CustomItem10Click() { ItemCommands::AddOperation(*DataModule1); }
-void TMainForm::CustomItem12Click()
+void TMainForm::printReport() {}
+void TMainForm::previewReport() {}
+void TMainForm::setUpPrinter() {}
+void TMainForm::editReport() {}
+void TMainForm::exitProgram() { close(); }
+void TMainForm::addOperation() { ItemCommands::AddOperation(*DataModule1); }
+void TMainForm::duplicateOperation()
+{
+    if (CopyProgram)
+        CopyProgram->showForOperation();
+}
+void TMainForm::DeleteOperation() { DeleteOperation(CommandOriginator::User); }
+void TMainForm::deleteItem()
 {
     if (Dataset *items = committedItemDataset())
         ItemCommands::DeleteItem(*items, ItemClipboard);
 }
-void TMainForm::CustomItem13Click() { ItemCommands::InsertItem(*DataModule1); }
-void TMainForm::CustomItem14Click()
+void TMainForm::insertItem() { ItemCommands::InsertItem(*DataModule1); }
+void TMainForm::cutItem()
+{
+    if (Dataset *items = committedItemDataset())
+        ItemCommands::CutItem(*items, ItemClipboard, ActiveTabCaption(), prompter());
+}
+void TMainForm::copyItem()
 {
     if (Dataset *items = committedItemDataset())
         ItemCommands::CopyItem(*items, ItemClipboard);
 }
-void TMainForm::CustomItem15Click()
+void TMainForm::pasteItem()
 {
     if (Dataset *items = ActiveItemDataset())
         ItemCommands::PasteItem(*items, ItemClipboard, DataModule1->ProgQuery);
 }
-void TMainForm::CustomItem17Click() {}
-void TMainForm::CustomItem18Click() {}
-void TMainForm::CustomItem19Click() {}
-void TMainForm::CustomItem21Click()
-{
-    if (AboutBox)
-        AboutBox->exec();
-}
-void TMainForm::CustomItem25Click()
-{
-    Dataset *items = ActiveItemDataset();
-    if (items && items->isOpen())
-        items->refresh();
-}
-void TMainForm::TeThemeSpeedButton14Click() { CustomItem6Click(); }
-void TMainForm::TeThemeSpeedButton7Click() { CustomItem1Click(); }
-void TMainForm::TeThemeSpeedButton8Click() {}
-void TMainForm::TeThemeSpeedButton4Click() { CustomItem10Click(); }
-void TMainForm::TeThemeSpeedButton5Click() { CustomItem3Click(); }
-void TMainForm::TeThemeSpeedButton6Click() { CustomItem4Click(); }
-void TMainForm::TeSpeedButton3Click() {}
-void TMainForm::TeSpeedButton2Click() { FilterOperations(); }
-void TMainForm::TeSpeedButton1Click() { SearchItems(); }
-void TMainForm::PartFilterEditKeyPress() { FilterOperations(); }
-void TMainForm::SQLComboBoxChange()
-{
-    StoredQueryRun::mainWindow(DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
-                               {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(),
-                                ToolSortCombo->currentText()});
-}
-void TMainForm::TeThemeButton2Click()
+void TMainForm::moveItemUp()
 {
     Dataset *items = ActiveItemDataset();
     if (items && items->isOpen() && ActiveTabSortsByNumber())
         ItemCommands::MoveItemUp(*items);
 }
-void TMainForm::TeThemeButton1Click()
+void TMainForm::moveItemDown()
 {
     Dataset *items = ActiveItemDataset();
     if (items && items->isOpen() && ActiveTabSortsByNumber())
         ItemCommands::MoveItemDown(*items);
 }
-void TMainForm::TeThemeButton3Click() { close(); }
-void TMainForm::TeThemeSpeedButton3Click()
-{
-    if (Dataset *items = committedItemDataset())
-        ItemCommands::CutItem(*items, ItemClipboard, ActiveTabCaption(), prompter());
-}
-void TMainForm::TeThemeSpeedButton1Click() { CustomItem14Click(); }
-void TMainForm::TeThemeSpeedButton2Click() { CustomItem15Click(); }
-void TMainForm::TeThemeSpeedButton12Click()
+void TMainForm::renumberTools()
 {
     if (Dataset *items = ActiveItemDataset())
         ItemCommands::RenumberTools(*items);
 }
-void TMainForm::RefreshTabButtonClick() { CustomItem25Click(); }
-void TMainForm::LibraryButtonClick() {}
-void TMainForm::Grid1TitleClick(int column)
+void TMainForm::refreshTabGrid()
+{
+    Dataset *items = ActiveItemDataset();
+    if (items && items->isOpen())
+        items->refresh();
+}
+void TMainForm::openLibrary() {}
+void TMainForm::openRouter() {}
+void TMainForm::showHelp() {}
+void TMainForm::showReportHelp() {}
+void TMainForm::showAbout()
+{
+    if (AboutBox)
+        AboutBox->exec();
+}
+
+void TMainForm::runStoredQuery()
+{
+    StoredQueryRun::mainWindow(DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
+                               {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(),
+                                ToolSortCombo->currentText()});
+}
+void TMainForm::sortOperationsByTitle(int column)
 {
     TitleSortField = Grid1->datasetModel()->fieldName(column);
     FilterOperations();
@@ -492,12 +482,12 @@ void TMainForm::DeleteOperation(CommandOriginator originator)
     ItemCommands::DeleteOperation(*DataModule1, prompter(), originator);
 }
 // The setup tab grid has no special cells.
-void TMainForm::GridDblClick(DBGrid *grid)
+void TMainForm::gridDoubleClicked(DBGrid *grid)
 {
     if (grid != TabGrids[2])
         GridCellDoubleClick(grid);
 }
-void TMainForm::GridMouseUp(DBGrid *grid)
+void TMainForm::gridRightButtonReleased(DBGrid *grid)
 {
     if (grid != TabGrids[2])
         GridCellRightButton(grid);
@@ -540,4 +530,21 @@ DBGrid *TMainForm::gridByNumber(int number) const
 DBGrid *TMainForm::itemGrid(int tab) const
 {
     return tab >= 1 && tab <= int(TabGrids.size()) ? TabGrids[size_t(tab - 1)] : nullptr;
+}
+
+QAction *TMainForm::addUserMenuEntry(const QString &caption)
+{
+    UserMenu->menuAction()->setVisible(true);
+    return UserMenu->addAction(caption);
+}
+
+QString TMainForm::currentItemTabCaption() const
+{
+    return MainPageControl->tabText(MainPageControl->currentIndex());
+}
+
+void TMainForm::setItemTabCaption(int tab, const QString &caption)
+{
+    if (tab >= 1 && tab <= MainPageControl->count())
+        MainPageControl->setTabText(tab - 1, caption);
 }

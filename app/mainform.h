@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <array>
+#include <span>
 
 #include "app/layout.h"
 #include "shell/mainwindowhost.h"
@@ -8,16 +9,14 @@
 #include "data/dataset.h"
 
 class DBGrid;
-class FileListBox;
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QTabWidget;
 class QToolButton;
 class SplitterBar;
@@ -48,14 +47,18 @@ public:
     void FillSQLComboBoxes() override;
     void BuildGridColumns(int number) override;
     void ApplyPicklists() override;
-    QMenu *userMenu() const override { return UserMenu; }
-    QTabWidget *itemTabs() const override { return MainPageControl; }
+    QAction *addUserMenuEntry(const QString &caption) override;
+    QString currentItemTabCaption() const override;
+    void setItemTabCaption(int tab, const QString &caption) override;
     DBGrid *itemGrid(int tab) const override;
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();
     // The eight grids: Grid1, then TabGrid1 .. TabGrid7.
     std::array<DBGrid *, 8> grids() const;
+    // Another item tab shows: the libraries of the other tabs close, the item search
+    // offers the tab's columns. Start-up runs it once every window exists.
+    void itemTabChanged();
 
     // The operation list. TitleSortField holds the field of a clicked title of Grid1
     // until the rebuild it starts has run.
@@ -66,125 +69,52 @@ public:
     // interface; both ask first.
     void DeleteOperation(CommandOriginator originator);
 
-    // Menus
-    QMenu *FileMenu = nullptr;
-    QMenu *EditMenu = nullptr;
-    QMenu *UserMenu = nullptr;
-    QMenu *HelpMenu = nullptr;
-    QMenu *GridPopup = nullptr;
-    QAction *CustomItem1 = nullptr;  // &Print
-    QAction *CustomItem3 = nullptr;  // Duplicate Operation
-    QAction *CustomItem4 = nullptr;  // Delete Operation
-    QAction *CustomItem6 = nullptr;  // &Settings
-    QAction *CustomItem7 = nullptr;  // Set Printer...
-    QAction *CustomItem8 = nullptr;  // E&xit
-    QAction *CustomItem9 = nullptr;  // &Edit Report
-    QAction *CustomItem10 = nullptr; // Add Operation
-    QAction *CustomItem12 = nullptr; // Delete Item
-    QAction *CustomItem13 = nullptr; // Insert Item
-    QAction *CustomItem14 = nullptr; // Copy Item
-    QAction *CustomItem15 = nullptr; // Paste Item
-    QAction *CustomItem17 = nullptr; // Tarnel Help
-    QAction *CustomItem18 = nullptr; // Report Help
-    QAction *CustomItem19 = nullptr; // Library (grid pop-up)
-    QAction *CustomItem21 = nullptr; // About...
-    QAction *CustomItem25 = nullptr; // Refresh Tab Grid
-
-    // Tool bar group
-    QFrame *TeThemeGroupBox3 = nullptr;
-    QToolButton *TeThemeSpeedButton14 = nullptr; // Settings
-    QToolButton *TeThemeSpeedButton7 = nullptr;  // Print Report
-    QToolButton *TeThemeSpeedButton8 = nullptr;  // Preview
-    QToolButton *TeThemeSpeedButton4 = nullptr;  // Add Operation
-    QToolButton *TeThemeSpeedButton5 = nullptr;  // Duplicate Operation
-    QToolButton *TeThemeSpeedButton6 = nullptr;  // Delete Operation
-    QToolButton *TeSpeedButton3 = nullptr;       // Router
-    QGroupBox *TeGroupBox2 = nullptr;            // "Oper"
-    QComboBox *PartSortCombo = nullptr;
-    QLineEdit *PartFilterEdit = nullptr;
-    QToolButton *TeSpeedButton2 = nullptr;       // Filter Operations
-
-    // Header panel
-    QFrame *TeThemePanel2 = nullptr;
-    QLabel *SQLLabel = nullptr;
-    QComboBox *SQLComboBox = nullptr;
-    QGroupBox *FindGroupBox = nullptr;           // "Find"
-    QComboBox *ToolSortCombo = nullptr;
-    QLineEdit *ToolFilterEdit = nullptr;
-    QToolButton *TeSpeedButton1 = nullptr;       // Search Items
-
-    // Middle
-    DBGrid *Grid1 = nullptr;
-    SplitterBar *Splitter1 = nullptr;
-    QTabWidget *MainPageControl = nullptr;
-    std::array<DBGrid *, 7> TabGrids{};          // TabGrid1 .. TabGrid7
-
-    // Bottom group
-    QFrame *TeThemeGroupBox1 = nullptr;
-    QToolButton *TeThemeButton2 = nullptr;       // move item up
-    QToolButton *TeThemeButton1 = nullptr;       // move item down
-    QToolButton *TeThemeSpeedButton3 = nullptr;  // Cut Item
-    QToolButton *TeThemeSpeedButton1 = nullptr;  // Copy Item
-    QToolButton *TeThemeSpeedButton2 = nullptr;  // Paste Item
-    QToolButton *RefreshTabButton = nullptr;     // Refresh
-    QToolButton *LibraryButton = nullptr;        // Process Library
-    QToolButton *TeThemeSpeedButton12 = nullptr; // Renumber Tools
-    QPushButton *TeThemeButton3 = nullptr;       // &Close
-
-    // Hidden
-    QListWidget *ListBox1 = nullptr;
-    FileListBox *FileListBox1 = nullptr;
-
-    // Handlers. Each body runs inside the general error handler.
-    void CustomItem1Click();
-    void CustomItem3Click();
-    void CustomItem4Click();
-    void CustomItem6Click();
-    void CustomItem7Click();
-    void CustomItem8Click();
-    void CustomItem9Click();
-    void CustomItem10Click();
-    void CustomItem12Click();
-    void CustomItem13Click();
-    void CustomItem14Click();
-    void CustomItem15Click();
-    void CustomItem17Click();
-    void CustomItem18Click();
-    void CustomItem19Click();
-    void CustomItem21Click();
-    void CustomItem25Click();
-    void TeThemeSpeedButton14Click();
-    void TeThemeSpeedButton7Click();
-    void TeThemeSpeedButton8Click();
-    void TeThemeSpeedButton4Click();
-    void TeThemeSpeedButton5Click();
-    void TeThemeSpeedButton6Click();
-    void TeSpeedButton3Click();
-    void TeSpeedButton2Click();
-    void TeSpeedButton1Click();
-    void PartFilterEditKeyPress();
-    void SQLComboBoxChange();
-    void TeThemeButton2Click();
-    void TeThemeButton1Click();
-    void TeThemeButton3Click();
-    void TeThemeSpeedButton3Click();
-    void TeThemeSpeedButton1Click();
-    void TeThemeSpeedButton2Click();
-    void TeThemeSpeedButton12Click();
-    void RefreshTabButtonClick();
-    void LibraryButtonClick();
-    void Grid1TitleClick(int column);
-    void GridDblClick(DBGrid *grid);
-    void GridMouseUp(DBGrid *grid);
-    void MainPageControlChange();
-    void Splitter1Moved(int top);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The menu entries and buttons that run a command are built from one table,
+    // commands() in mainformcontrols.cpp.
+    enum class Place { FileMenu, EditMenu, HelpMenu, GridPopup, ToolBar, OperGroup, FindGroup, BottomGroup };
+    struct Command;
+    static std::span<const Command> commands();
+    void addMenuCommands(QMenu *menu, Place place);
+    QList<QAbstractButton *> addCommandButtons(QWidget *parent, Place place);
+
+    // Commands. Each body runs inside the general error handler.
+    void openSettings();
+    void printReport();
+    void previewReport();
+    void setUpPrinter();
+    void editReport();
+    void exitProgram();
+    void addOperation();
+    void duplicateOperation();
+    void DeleteOperation(); // by the user
+    void deleteItem();
+    void insertItem();
+    void cutItem();
+    void copyItem();
+    void pasteItem();
+    void moveItemUp();
+    void moveItemDown();
+    void renumberTools();
+    void refreshTabGrid();
+    void openLibrary();
+    void openRouter();
+    void showHelp();
+    void showReportHelp();
+    void showAbout();
+
+    // Other handlers, also guarded.
+    void runStoredQuery();
+    void sortOperationsByTitle(int column);
+    void gridDoubleClicked(DBGrid *grid);
+    void gridRightButtonReleased(DBGrid *grid);
+    void splitterMoved(int top);
+
     void buildMenus();
     void buildToolBarGroup(QWidget *body);
     void buildHeaderPanel(QWidget *body);
@@ -199,6 +129,27 @@ private:
     void applyLayout(const LayoutResult &result);
 
     QWidget *body_ = nullptr;
+
+    // The controls the window itself uses after building them, named as their
+    // objectNames. Other windows and the tests find a control by its objectName.
+    QMenu *UserMenu = nullptr;
+    QMenu *GridPopup = nullptr;
+    QFrame *TeThemeGroupBox3 = nullptr;          // tool bar group
+    QGroupBox *TeGroupBox2 = nullptr;            // "Oper"
+    QComboBox *PartSortCombo = nullptr;
+    QLineEdit *PartFilterEdit = nullptr;
+    QFrame *TeThemePanel2 = nullptr;             // header panel
+    QLabel *SQLLabel = nullptr;
+    QComboBox *SQLComboBox = nullptr;
+    QGroupBox *FindGroupBox = nullptr;           // "Find"
+    QComboBox *ToolSortCombo = nullptr;
+    QLineEdit *ToolFilterEdit = nullptr;
+    DBGrid *Grid1 = nullptr;
+    SplitterBar *Splitter1 = nullptr;
+    QTabWidget *MainPageControl = nullptr;
+    std::array<DBGrid *, 7> TabGrids{};          // TabGrid1 .. TabGrid7
+    QFrame *TeThemeGroupBox1 = nullptr;          // bottom group
+    QToolButton *LibraryButton = nullptr;        // its hint names the tab's library
 };
 
 extern TMainForm *MainForm;

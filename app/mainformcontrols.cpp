@@ -41,24 +41,6 @@ const char *const FilterGroupStyle =
 const char *const TabCaptions[7] = {"Process", "Control", "Setup", "Op. Detail",
                                     "Tools",   "Fixtures", "Gages"};
 
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
@@ -86,13 +68,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildMiddle(body_);
     buildBottomGroup(body_);
 
-    ListBox1 = new QListWidget(body_);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();
-    FileListBox1 = new FileListBox(body_);
-    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-    FileListBox1->setMask(QStringLiteral("*.qr2"));
-    FileListBox1->hide();
+    // Hidden: a scratch list for library transfer, and the list of report files.
+    auto *listBox = new QListWidget(body_);
+    listBox->setObjectName(QStringLiteral("ListBox1"));
+    listBox->hide();
+    auto *fileListBox = new FileListBox(body_);
+    fileListBox->setObjectName(QStringLiteral("FileListBox1"));
+    fileListBox->setMask(QStringLiteral("*.qr2"));
+    fileListBox->hide();
 
     LastHeight = height();
     placeFixedParts();
@@ -104,66 +87,139 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
 }
 
+// One command of the menus or the button groups. A row without an objectName is a
+// menu separator.
+struct TMainForm::Command {
+    // How a button shows: its caption, an arrow, or a push button at the right end.
+    enum class Look { Text, UpArrow, DownArrow, PushButton };
+
+    Place place;
+    const char *objectName;
+    const char *caption;
+    const char *hint;
+    void (TMainForm::*handler)();
+    Look look = Look::Text;
+};
+
+// Every command, in the order shown in its menu or group. The objectNames are what
+// users' scripts and the tests name: they never change.
+std::span<const TMainForm::Command> TMainForm::commands()
+{
+    using P = Place;
+    using L = Command::Look;
+    static const Command table[] = {
+        {P::FileMenu, "CustomItem6", "&Settings", "", &TMainForm::openSettings},
+        {P::FileMenu, "CustomItem1", "&Print", "", &TMainForm::printReport},
+        {P::FileMenu, "CustomItem7", "Set Printer...", "", &TMainForm::setUpPrinter},
+        {P::FileMenu, "CustomItem9", "&Edit Report", "", &TMainForm::editReport},
+        {P::FileMenu, nullptr, nullptr, nullptr, nullptr},
+        {P::FileMenu, "CustomItem8", "E&xit", "", &TMainForm::exitProgram},
+
+        {P::EditMenu, "CustomItem3", "Duplicate Operation", "", &TMainForm::duplicateOperation},
+        {P::EditMenu, "CustomItem4", "Delete Operation", "", &TMainForm::DeleteOperation},
+        {P::EditMenu, "CustomItem10", "Add Operation", "", &TMainForm::addOperation},
+        {P::EditMenu, nullptr, nullptr, nullptr, nullptr},
+        {P::EditMenu, "CustomItem12", "Delete Item", "", &TMainForm::deleteItem},
+        {P::EditMenu, "CustomItem13", "Insert Item", "", &TMainForm::insertItem},
+        {P::EditMenu, "CustomItem14", "Copy Item", "", &TMainForm::copyItem},
+        {P::EditMenu, "CustomItem15", "Paste Item", "", &TMainForm::pasteItem},
+        {P::EditMenu, "CustomItem25", "Refresh Tab Grid", "", &TMainForm::refreshTabGrid},
+
+        {P::HelpMenu, "CustomItem17", "Tarnel Help", "", &TMainForm::showHelp},
+        {P::HelpMenu, "CustomItem18", "Report Help", "", &TMainForm::showReportHelp},
+        {P::HelpMenu, "CustomItem21", "About...", "", &TMainForm::showAbout},
+
+        {P::GridPopup, "CustomItem19", "Library", "", &TMainForm::openLibrary},
+
+        {P::ToolBar, "TeThemeSpeedButton14", "Settings", "Settings", &TMainForm::openSettings},
+        {P::ToolBar, "TeThemeSpeedButton7", "Print", "Print Report", &TMainForm::printReport},
+        {P::ToolBar, "TeThemeSpeedButton8", "Preview", "Preview", &TMainForm::previewReport},
+        {P::ToolBar, "TeThemeSpeedButton4", "Add", "Add Operation", &TMainForm::addOperation},
+        {P::ToolBar, "TeThemeSpeedButton5", "Duplicate", "Duplicate Operation", &TMainForm::duplicateOperation},
+        {P::ToolBar, "TeThemeSpeedButton6", "Delete", "Delete Operation", &TMainForm::DeleteOperation},
+        {P::ToolBar, "TeSpeedButton3", "Router", "Router", &TMainForm::openRouter},
+        {P::OperGroup, "TeSpeedButton2", "Filter", "Filter Operations", &TMainForm::FilterOperations},
+        {P::FindGroup, "TeSpeedButton1", "Search", "Search Items", &TMainForm::SearchItems},
+
+        {P::BottomGroup, "TeThemeButton2", "", "Move Up", &TMainForm::moveItemUp, L::UpArrow},
+        {P::BottomGroup, "TeThemeButton1", "", "Move Down", &TMainForm::moveItemDown, L::DownArrow},
+        {P::BottomGroup, "TeThemeSpeedButton3", "Cut", "Cut Item", &TMainForm::cutItem},
+        {P::BottomGroup, "TeThemeSpeedButton1", "Copy", "Copy Item", &TMainForm::copyItem},
+        {P::BottomGroup, "TeThemeSpeedButton2", "Paste", "Paste Item", &TMainForm::pasteItem},
+        {P::BottomGroup, "RefreshTabButton", "Refresh", "Refresh", &TMainForm::refreshTabGrid},
+        {P::BottomGroup, "LibraryButton", "Library", "Process Library", &TMainForm::openLibrary},
+        {P::BottomGroup, "TeThemeSpeedButton12", "Renumber", "Renumber Tools", &TMainForm::renumberTools},
+        {P::BottomGroup, "TeThemeButton3", "&Close", "Exit Program", &TMainForm::exitProgram, L::PushButton},
+    };
+    return table;
+}
+
+// Connections go through guarded(): no exception may unwind into Qt.
+void TMainForm::addMenuCommands(QMenu *menu, Place place)
+{
+    for (const Command &c : commands()) {
+        if (c.place != place)
+            continue;
+        if (!c.objectName) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = menu->addAction(QString::fromLatin1(c.caption));
+        a->setObjectName(QString::fromLatin1(c.objectName));
+        connect(a, &QAction::triggered, this, guarded([this, handler = c.handler] { (this->*handler)(); }));
+    }
+}
+
+QList<QAbstractButton *> TMainForm::addCommandButtons(QWidget *parent, Place place)
+{
+    QList<QAbstractButton *> buttons;
+    for (const Command &c : commands()) {
+        if (c.place != place)
+            continue;
+        QAbstractButton *b;
+        if (c.look == Command::Look::PushButton) {
+            b = new QPushButton(parent);
+        } else {
+            auto *tool = new QToolButton(parent);
+            tool->setAutoRaise(true);
+            tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            if (c.look != Command::Look::Text) {
+                tool->setArrowType(c.look == Command::Look::UpArrow ? Qt::UpArrow : Qt::DownArrow);
+                tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            }
+            b = tool;
+        }
+        b->setObjectName(QString::fromLatin1(c.objectName));
+        b->setText(QString::fromLatin1(c.caption));
+        b->setToolTip(QString::fromLatin1(c.hint));
+        connect(b, &QAbstractButton::clicked, this, guarded([this, handler = c.handler] { (this->*handler)(); }));
+        buttons << b;
+    }
+    return buttons;
+}
+
 void TMainForm::buildMenus()
 {
-    // Connections go through guarded(): no exception may unwind into Qt.
-    auto wire = [this](QAction *a, void (TMainForm::*handler)()) {
-        connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
-    };
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    addMenuCommands(fileMenu, Place::FileMenu);
 
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    CustomItem6 = menuItem(FileMenu, "CustomItem6", QStringLiteral("&Settings"));
-    CustomItem1 = menuItem(FileMenu, "CustomItem1", QStringLiteral("&Print"));
-    CustomItem7 = menuItem(FileMenu, "CustomItem7", QStringLiteral("Set Printer..."));
-    CustomItem9 = menuItem(FileMenu, "CustomItem9", QStringLiteral("&Edit Report"));
-    FileMenu->addSeparator();
-    CustomItem8 = menuItem(FileMenu, "CustomItem8", QStringLiteral("E&xit"));
-
-    EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
-    EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    CustomItem3 = menuItem(EditMenu, "CustomItem3", QStringLiteral("Duplicate Operation"));
-    CustomItem4 = menuItem(EditMenu, "CustomItem4", QStringLiteral("Delete Operation"));
-    CustomItem10 = menuItem(EditMenu, "CustomItem10", QStringLiteral("Add Operation"));
-    EditMenu->addSeparator();
-    CustomItem12 = menuItem(EditMenu, "CustomItem12", QStringLiteral("Delete Item"));
-    CustomItem13 = menuItem(EditMenu, "CustomItem13", QStringLiteral("Insert Item"));
-    CustomItem14 = menuItem(EditMenu, "CustomItem14", QStringLiteral("Copy Item"));
-    CustomItem15 = menuItem(EditMenu, "CustomItem15", QStringLiteral("Paste Item"));
-    CustomItem25 = menuItem(EditMenu, "CustomItem25", QStringLiteral("Refresh Tab Grid"));
+    QMenu *editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    editMenu->setObjectName(QStringLiteral("EditMenu"));
+    addMenuCommands(editMenu, Place::EditMenu);
 
     // Shown by the settings window when user entries are configured.
     UserMenu = menuBar()->addMenu(QStringLiteral("User"));
     UserMenu->setObjectName(QStringLiteral("UserMenu"));
     UserMenu->menuAction()->setVisible(false);
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    CustomItem17 = menuItem(HelpMenu, "CustomItem17", QStringLiteral("Tarnel Help"));
-    CustomItem18 = menuItem(HelpMenu, "CustomItem18", QStringLiteral("Report Help"));
-    CustomItem21 = menuItem(HelpMenu, "CustomItem21", QStringLiteral("About..."));
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    addMenuCommands(helpMenu, Place::HelpMenu);
 
     GridPopup = new QMenu(this);
     GridPopup->setObjectName(QStringLiteral("GridPopup"));
-    CustomItem19 = menuItem(GridPopup, "CustomItem19", QStringLiteral("Library"));
-
-    wire(CustomItem1, &TMainForm::CustomItem1Click);
-    wire(CustomItem3, &TMainForm::CustomItem3Click);
-    wire(CustomItem4, &TMainForm::CustomItem4Click);
-    wire(CustomItem6, &TMainForm::CustomItem6Click);
-    wire(CustomItem7, &TMainForm::CustomItem7Click);
-    wire(CustomItem8, &TMainForm::CustomItem8Click);
-    wire(CustomItem9, &TMainForm::CustomItem9Click);
-    wire(CustomItem10, &TMainForm::CustomItem10Click);
-    wire(CustomItem12, &TMainForm::CustomItem12Click);
-    wire(CustomItem13, &TMainForm::CustomItem13Click);
-    wire(CustomItem14, &TMainForm::CustomItem14Click);
-    wire(CustomItem15, &TMainForm::CustomItem15Click);
-    wire(CustomItem17, &TMainForm::CustomItem17Click);
-    wire(CustomItem18, &TMainForm::CustomItem18Click);
-    wire(CustomItem19, &TMainForm::CustomItem19Click);
-    wire(CustomItem21, &TMainForm::CustomItem21Click);
-    wire(CustomItem25, &TMainForm::CustomItem25Click);
+    addMenuCommands(GridPopup, Place::GridPopup);
 }
 
 void TMainForm::buildToolBarGroup(QWidget *body)
@@ -172,19 +228,11 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     TeThemeGroupBox3->setObjectName(QStringLiteral("TeThemeGroupBox3"));
     TeThemeGroupBox3->setFrameShape(QFrame::StyledPanel);
 
-    TeThemeSpeedButton14 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton14", QStringLiteral("Settings"), QStringLiteral("Settings"));
-    TeThemeSpeedButton7 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton7", QStringLiteral("Print"), QStringLiteral("Print Report"));
-    TeThemeSpeedButton8 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton8", QStringLiteral("Preview"), QStringLiteral("Preview"));
-    TeThemeSpeedButton4 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton4", QStringLiteral("Add"), QStringLiteral("Add Operation"));
-    TeThemeSpeedButton5 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton5", QStringLiteral("Duplicate"), QStringLiteral("Duplicate Operation"));
-    TeThemeSpeedButton6 = speedButton(TeThemeGroupBox3, "TeThemeSpeedButton6", QStringLiteral("Delete"), QStringLiteral("Delete Operation"));
-    TeSpeedButton3 = speedButton(TeThemeGroupBox3, "TeSpeedButton3", QStringLiteral("Router"), QStringLiteral("Router"));
-
+    const QList<QAbstractButton *> buttons = addCommandButtons(TeThemeGroupBox3, Place::ToolBar);
     auto *row = new QHBoxLayout(TeThemeGroupBox3);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    for (QToolButton *b : {TeThemeSpeedButton14, TeThemeSpeedButton7, TeThemeSpeedButton8,
-                           TeThemeSpeedButton4, TeThemeSpeedButton5, TeThemeSpeedButton6, TeSpeedButton3})
+    for (QAbstractButton *b : buttons)
         row->addWidget(b);
     row->addStretch(1);
 
@@ -203,21 +251,9 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     PartFilterEdit = new QLineEdit(TeGroupBox2);
     PartFilterEdit->setObjectName(QStringLiteral("PartFilterEdit"));
     oper->addWidget(PartFilterEdit, 2);
-    TeSpeedButton2 = speedButton(TeGroupBox2, "TeSpeedButton2", QStringLiteral("Filter"), QStringLiteral("Filter Operations"));
-    oper->addWidget(TeSpeedButton2);
-
-    auto wire = [this](QToolButton *b, void (TMainForm::*handler)()) {
-        connect(b, &QToolButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    };
-    wire(TeThemeSpeedButton14, &TMainForm::TeThemeSpeedButton14Click);
-    wire(TeThemeSpeedButton7, &TMainForm::TeThemeSpeedButton7Click);
-    wire(TeThemeSpeedButton8, &TMainForm::TeThemeSpeedButton8Click);
-    wire(TeThemeSpeedButton4, &TMainForm::TeThemeSpeedButton4Click);
-    wire(TeThemeSpeedButton5, &TMainForm::TeThemeSpeedButton5Click);
-    wire(TeThemeSpeedButton6, &TMainForm::TeThemeSpeedButton6Click);
-    wire(TeSpeedButton3, &TMainForm::TeSpeedButton3Click);
-    wire(TeSpeedButton2, &TMainForm::TeSpeedButton2Click);
-    connect(PartFilterEdit, &QLineEdit::returnPressed, this, guarded([this] { PartFilterEditKeyPress(); }));
+    for (QAbstractButton *b : addCommandButtons(TeGroupBox2, Place::OperGroup))
+        oper->addWidget(b);
+    connect(PartFilterEdit, &QLineEdit::returnPressed, this, guarded([this] { FilterOperations(); }));
 }
 
 void TMainForm::buildHeaderPanel(QWidget *body)
@@ -231,7 +267,7 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
     SQLComboBox->setMaxVisibleItems(20);
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { SQLComboBoxChange(); }));
+    connect(sql, &DropDownList::closedUp, this, guarded([this] { runStoredQuery(); }));
 
     FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
     FindGroupBox->setObjectName(QStringLiteral("FindGroupBox"));
@@ -247,9 +283,8 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     ToolFilterEdit = new QLineEdit(FindGroupBox);
     ToolFilterEdit->setObjectName(QStringLiteral("ToolFilterEdit"));
     find->addWidget(ToolFilterEdit, 2);
-    TeSpeedButton1 = speedButton(FindGroupBox, "TeSpeedButton1", QStringLiteral("Search"), QStringLiteral("Search Items"));
-    find->addWidget(TeSpeedButton1);
-    connect(TeSpeedButton1, &QToolButton::clicked, this, guarded([this] { TeSpeedButton1Click(); }));
+    for (QAbstractButton *b : addCommandButtons(FindGroupBox, Place::FindGroup))
+        find->addWidget(b);
 }
 
 void TMainForm::buildMiddle(QWidget *body)
@@ -262,7 +297,7 @@ void TMainForm::buildMiddle(QWidget *body)
     Splitter1->limitTop = [this](int top) {
         return clampSplitterDrag(top, Grid1->y(), TeThemeGroupBox1->y(), Splitter1->height());
     };
-    connect(Splitter1, &SplitterBar::moved, this, guarded([this](int top) { Splitter1Moved(top); }));
+    connect(Splitter1, &SplitterBar::moved, this, guarded([this](int top) { splitterMoved(top); }));
 
     MainPageControl = new QTabWidget(body);
     MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
@@ -279,15 +314,15 @@ void TMainForm::buildMiddle(QWidget *body)
     }
     // As designed, the last tab is active until the configuration names another.
     MainPageControl->setCurrentIndex(6);
-    connect(MainPageControl, &QTabWidget::currentChanged, this, guarded([this] { MainPageControlChange(); }));
+    connect(MainPageControl, &QTabWidget::currentChanged, this, guarded([this] { itemTabChanged(); }));
 
     for (DBGrid *grid : grids()) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &DBGrid::cellDoubleClicked, this, guarded([this, grid] { GridDblClick(grid); }));
+        connect(grid, &DBGrid::cellDoubleClicked, this, guarded([this, grid] { gridDoubleClicked(grid); }));
         // The right button acts when released, then the item grids show their pop-up
         // menu; the menu key opens the menu alone.
         onRightButtonRelease(grid, guarded([this, grid](const QPoint &at) {
-            guard([&] { GridMouseUp(grid); });
+            guard([&] { gridRightButtonReleased(grid); });
             if (grid != Grid1)
                 GridPopup->popup(at);
         }));
@@ -307,7 +342,7 @@ void TMainForm::buildMiddle(QWidget *body)
     connect(Grid1, &DBGrid::keyTyped, this, guarded([this] { Grid1KeyPressed = true; }));
     connect(TabGrids[4], &DBGrid::keyTyped, this, guarded([this] { ToolGridKeyPressed = true; }));
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            guarded([this](int column) { Grid1TitleClick(column); }));
+            guarded([this](int column) { sortOperationsByTitle(column); }));
 }
 
 void TMainForm::buildBottomGroup(QWidget *body)
@@ -316,43 +351,16 @@ void TMainForm::buildBottomGroup(QWidget *body)
     TeThemeGroupBox1->setObjectName(QStringLiteral("TeThemeGroupBox1"));
     TeThemeGroupBox1->setFrameShape(QFrame::StyledPanel);
 
-    TeThemeButton2 = speedButton(TeThemeGroupBox1, "TeThemeButton2", QString(), QStringLiteral("Move Up"));
-    TeThemeButton2->setArrowType(Qt::UpArrow);
-    TeThemeButton2->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    TeThemeButton1 = speedButton(TeThemeGroupBox1, "TeThemeButton1", QString(), QStringLiteral("Move Down"));
-    TeThemeButton1->setArrowType(Qt::DownArrow);
-    TeThemeButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    TeThemeSpeedButton3 = speedButton(TeThemeGroupBox1, "TeThemeSpeedButton3", QStringLiteral("Cut"), QStringLiteral("Cut Item"));
-    TeThemeSpeedButton1 = speedButton(TeThemeGroupBox1, "TeThemeSpeedButton1", QStringLiteral("Copy"), QStringLiteral("Copy Item"));
-    TeThemeSpeedButton2 = speedButton(TeThemeGroupBox1, "TeThemeSpeedButton2", QStringLiteral("Paste"), QStringLiteral("Paste Item"));
-    RefreshTabButton = speedButton(TeThemeGroupBox1, "RefreshTabButton", QStringLiteral("Refresh"), QStringLiteral("Refresh"));
-    LibraryButton = speedButton(TeThemeGroupBox1, "LibraryButton", QStringLiteral("Library"), QStringLiteral("Process Library"));
-    TeThemeSpeedButton12 = speedButton(TeThemeGroupBox1, "TeThemeSpeedButton12", QStringLiteral("Renumber"), QStringLiteral("Renumber Tools"));
-    TeThemeButton3 = new QPushButton(QStringLiteral("&Close"), TeThemeGroupBox1);
-    TeThemeButton3->setObjectName(QStringLiteral("TeThemeButton3"));
-    TeThemeButton3->setToolTip(QStringLiteral("Exit Program"));
-
+    const QList<QAbstractButton *> buttons = addCommandButtons(TeThemeGroupBox1, Place::BottomGroup);
+    LibraryButton = TeThemeGroupBox1->findChild<QToolButton *>(QStringLiteral("LibraryButton"));
     auto *row = new QHBoxLayout(TeThemeGroupBox1);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);
-    for (QToolButton *b : {TeThemeButton2, TeThemeButton1, TeThemeSpeedButton3, TeThemeSpeedButton1,
-                           TeThemeSpeedButton2, RefreshTabButton, LibraryButton, TeThemeSpeedButton12})
+    for (QAbstractButton *b : buttons) {
+        if (qobject_cast<QPushButton *>(b))
+            row->addStretch(1); // &Close sits at the right end
         row->addWidget(b);
-    row->addStretch(1);
-    row->addWidget(TeThemeButton3);
-
-    auto wire = [this](QAbstractButton *b, void (TMainForm::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    };
-    wire(TeThemeButton2, &TMainForm::TeThemeButton2Click);
-    wire(TeThemeButton1, &TMainForm::TeThemeButton1Click);
-    wire(TeThemeSpeedButton3, &TMainForm::TeThemeSpeedButton3Click);
-    wire(TeThemeSpeedButton1, &TMainForm::TeThemeSpeedButton1Click);
-    wire(TeThemeSpeedButton2, &TMainForm::TeThemeSpeedButton2Click);
-    wire(RefreshTabButton, &TMainForm::RefreshTabButtonClick);
-    wire(LibraryButton, &TMainForm::LibraryButtonClick);
-    wire(TeThemeSpeedButton12, &TMainForm::TeThemeSpeedButton12Click);
-    wire(TeThemeButton3, &TMainForm::TeThemeButton3Click);
+    }
 }
 
 std::array<DBGrid *, 8> TMainForm::grids() const

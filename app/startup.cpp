@@ -101,13 +101,12 @@ bool runStartup(const QStringList &arguments)
     delete StartupForm;
     StartupForm = nullptr;
     if (MainForm)
-        guard([] { MainForm->MainPageControlChange(); });
+        guard([] { MainForm->itemTabChanged(); });
     return MainForm != nullptr;
 }
 
 void destroyApplicationObjects()
 {
-    // Windows go before the data module: their grids observe its datasets.
     auto &list = destroyers();
     while (!list.empty()) {
         auto destroy = std::move(list.back());

@@ -1,5 +1,6 @@
 #include "data/connection.h"
 #include "data/errors.h"
+#include "data/jetfile.h"
 #include "data/sqldialect.h"
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -35,6 +36,8 @@ void SqlConnection::open(const QString &fileName, bool create)
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
         close();
+        if (isJetDatabaseFile(fileName))
+            throw DatabaseError(jetDatabaseMessage(fileName));
         throw;
     }
 }

@@ -80,7 +80,6 @@ TDataModule1::TDataModule1()
         i.ds->setConnection(&Settings);
         i.ds->setTableName(QString::fromLatin1(i.table));
         i.ds->setIndexFieldNames(QStringLiteral("order"));
-        layoutByTable_[QString::fromLatin1(i.table).toLower()] = i.ds;
     }
     SettingsPicklistTable.setConnection(&Settings);
     SettingsPicklistTable.setTableName(QStringLiteral("picklist"));
@@ -159,12 +158,6 @@ std::array<Dataset *, 7> TDataModule1::itemTables()
 {
     return {&ProcessTable, &ControlTable, &SetupTable, &InspectionTable,
             &ToolTable,    &FixtureTable, &GageTable};
-}
-
-Dataset *TDataModule1::layoutTable(const QString &settingsTable) const
-{
-    auto it = layoutByTable_.find(settingsTable.toLower());
-    return it == layoutByTable_.end() ? nullptr : it->second;
 }
 
 void TDataModule1::setKeyOnlyUpdates()

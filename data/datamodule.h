@@ -88,13 +88,12 @@ public:
     // Called after the router list scrolls; the router window installs it.
     std::function<void()> RefreshRouterItems;
 
-    // Every dataset and data source by its name (nullptr when unknown).
+    // Every dataset and data source by its name (nullptr when unknown), for names that
+    // come from outside the code; wiring tables name the members themselves.
     Dataset *dataset(const QString &name) const;
     DataSource *dataSource(const QString &name) const;
     // The seven item tables in tab order: Process, Control, Setup, Op. Detail, Tools, Fixtures, Gages.
     std::array<Dataset *, 7> itemTables();
-    // Layout table dataset per settings table name ("grid1", "FixtureGrid" ...).
-    Dataset *layoutTable(const QString &settingsTable) const;
 
     // Sets key-only updates as the main window's creation does.
     void setKeyOnlyUpdates();
@@ -103,7 +102,6 @@ private:
     void wireEvents();
     std::map<QString, Dataset *> byName_;
     std::map<QString, DataSource *> sourcesByName_;
-    std::map<QString, Dataset *> layoutByTable_;
 };
 
 // The single instance, created first at start-up.

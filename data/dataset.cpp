@@ -111,6 +111,17 @@ QString fieldTypeName(FieldType t)
     return {};
 }
 
+std::optional<bool> booleanFromText(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    auto is = [t](const char *word) { return t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    if (is("true") || is("yes") || is("on") || is("1") || is("-1"))
+        return true;
+    if (is("false") || is("no") || is("off") || is("0"))
+        return false;
+    return std::nullopt;
+}
+
 QString canonicalText(const QVariant &value, FieldType type)
 {
     if (!value.isValid() || value.isNull())
@@ -163,11 +174,8 @@ QVariant convertForField(const QVariant &value, const FieldDef &field)
     case FieldType::Boolean: {
         if (isNumericVariant(value))
             return value.toDouble() != 0.0;
-        const QString t = text.trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("-1") || t == QLatin1String("1"))
-            return true;
-        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0"))
-            return false;
+        if (const std::optional<bool> b = booleanFromText(text))
+            return *b;
         throw fail("boolean");
     }
     case FieldType::Integer: {
@@ -345,13 +353,9 @@ QVariant readCell(const char *&p, FieldType type)
             const QDateTime other = parseDateTime(s);
             return other.isValid() ? QVariant(other) : QVariant(s);
         }
-        if (type == FieldType::Boolean) {
-            const QString l = s.trimmed().toLower();
-            if (l == QLatin1String("true") || l == QLatin1String("yes") || l == QLatin1String("-1") || l == QLatin1String("1"))
-                return true;
-            if (l == QLatin1String("false") || l == QLatin1String("no") || l == QLatin1String("0"))
-                return false;
-        }
+        if (type == FieldType::Boolean)
+            if (const std::optional<bool> b = booleanFromText(s))
+                return *b;
         return s;
     }
     default: {
@@ -422,6 +426,12 @@ Dataset::Dataset(QString name, SqlConnection *connection) : name_(std::move(name
 
 Dataset::~Dataset()
 {
+    // Views let go of a dataset that goes before them, so windows and the data module
+    // may be destroyed in any order.
+    const std::vector<Observer *> observers = std::move(observers_);
+    observers_.clear();
+    for (Observer *o : observers)
+        o->datasetDestroyed(*this);
     if (master_) {
         auto &d = master_->details_;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());

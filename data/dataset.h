@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SqlConnection;
@@ -98,6 +99,10 @@ struct FieldDef {
 // Canonical text forms shared by every reader of values: numbers in their shortest
 // exact form, booleans "True"/"False", dates "yyyy-MM-dd hh:mm:ss".
 QString canonicalText(const QVariant &value, FieldType type);
+// A boolean written as text: "True", "Yes", "On", "1", "-1" or "False", "No", "Off", "0",
+// in any case, blanks around ignored; nothing for any other text. Both a value given
+// to a boolean field and a text stored in a boolean column are read this way.
+std::optional<bool> booleanFromText(QStringView text);
 // Converts a value to what the field stores; throws ConversionError naming value and field.
 QVariant convertForField(const QVariant &value, const FieldDef &field);
 QString fieldTypeName(FieldType t);
@@ -222,6 +227,9 @@ public:
         // cell editor still holds into the row first, as the old data-aware controls
         // did, so that a command that posts or moves loses nothing typed.
         virtual void updateData(Dataset &) {}
+        // The dataset is being destroyed: the observer drops its pointer to it. No
+        // other call follows, and removeObserver is no longer needed.
+        virtual void datasetDestroyed(Dataset &) {}
     };
     void addObserver(Observer *o);
     void removeObserver(Observer *o);

@@ -2,16 +2,23 @@
 #include <QString>
 #include <stdexcept>
 
-// Every failure of the data layer travels as one of these. The text is shown to the
-// user as it is, so it carries the database's own message where there is one.
-class DatabaseError : public std::runtime_error {
+// Every error this program raises on purpose. The text is shown to the user as it is
+// (the general error handler shows message()), so it says what failed in the user's
+// words, with the database's or the system's own message where there is one.
+class VerodanError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString &message)
+    explicit VerodanError(const QString &message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString &message() const noexcept { return message_; }
 
 private:
     QString message_;
+};
+
+// A failure of the data layer, carrying the database's own message where there is one.
+class DatabaseError : public VerodanError {
+public:
+    using VerodanError::VerodanError;
 };
 
 // A value that does not fit the declared type of the field it is assigned to.

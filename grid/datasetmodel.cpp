@@ -323,3 +323,13 @@ void DatasetModel::updateData(Dataset &)
     const QScopedValueRollback<bool> storing(storing_, true);
     emit aboutToStoreRow();
 }
+
+void DatasetModel::datasetDestroyed(Dataset &dataset)
+{
+    if (&dataset != dataset_)
+        return;
+    dataset_ = nullptr;
+    resetFromDataset();
+    emit currentRowChanged(-1);
+    emit datasetGone();
+}

@@ -60,6 +60,8 @@ signals:
     // The dataset is about to store or leave its current row: views write their
     // pending cell editor now.
     void aboutToStoreRow();
+    // The dataset was destroyed; the model shows nothing now.
+    void datasetGone();
 
 private:
     struct Column {
@@ -78,6 +80,7 @@ private:
     void currentChanged(Dataset &, int position) override;
     void stateChanged(Dataset &) override;
     void updateData(Dataset &) override;
+    void datasetDestroyed(Dataset &) override;
 
     // The dataset's current row, -1 when it is closed or missing.
     int currentPosition() const;

@@ -184,6 +184,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     connect(model_, &DatasetModel::currentRowChanged, this,
             [this](int position) { guard([&] { datasetCurrentRowChanged(position); }); });
     connect(model_, &DatasetModel::aboutToStoreRow, this, [this] { guard([&] { commitPendingEdit(); }); });
+    // A source whose dataset is gone names a dead one (or is gone itself, when it sat
+    // beside the dataset): the grid forgets it, so that rebind() cannot bring it back.
+    connect(model_, &DatasetModel::datasetGone, this, [this] { source_ = nullptr; });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { guard([&] { applyColumnLayout(); }); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { guard([&] { rememberWidth(column, width); }); });

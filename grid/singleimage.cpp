@@ -2,12 +2,13 @@
 
 #include "grid/okstrip.h"
 
+#include "data/errors.h"
+
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <stdexcept>
 
 TSingleImage *SingleImage = nullptr;
 
@@ -59,9 +60,8 @@ void TSingleImage::loadPicture(const QString &fileName)
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull())
-        throw std::runtime_error(QStringLiteral("Cannot show the picture %1: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), reader.errorString())
-                                     .toStdString());
+        throw VerodanError(QStringLiteral("Cannot show the picture %1: %2")
+                               .arg(QDir::toNativeSeparators(fileName), reader.errorString()));
     Image1->setPicture(picture);
 }
 

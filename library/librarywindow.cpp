@@ -19,15 +19,15 @@ TControlLibrary *ControlLibrary = nullptr;
 TSetupLibrary *SetupLibrary = nullptr;
 
 namespace {
-LibraryKind makeKind(const char *objectName, const char *caption, const char *dataset,
-                 const char *dataSource, const char *tableKey, const char *table,
-                 const char *layoutTable, const char *itemTable, const char *itemGrid, int firstTag)
+using DM = TDataModule1;
+
+LibraryKind makeKind(const char *objectName, const char *caption, Dataset DM::*dataset,
+                     DataSource DM::*dataSource, const char *tableKey, const char *table, Dataset DM::*layout,
+                     Dataset DM::*itemTable, const char *itemGrid, int firstTag)
 {
-    return {QString::fromLatin1(objectName), QString::fromLatin1(caption),
-            QString::fromLatin1(dataset),    QString::fromLatin1(dataSource),
-            QString::fromLatin1(tableKey),   QString::fromLatin1(table),
-            QString::fromLatin1(layoutTable), QString::fromLatin1(itemTable),
-            QString::fromLatin1(itemGrid),   firstTag};
+    return {QString::fromLatin1(objectName), QString::fromLatin1(caption), dataset, dataSource,
+            QString::fromLatin1(tableKey), QString::fromLatin1(table), layout, itemTable,
+            QString::fromLatin1(itemGrid), firstTag};
 }
 } // namespace
 
@@ -57,29 +57,30 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
 }
 
 TToolLibrary::TToolLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", "ToolQuery", "ToolQueryDataSource", "",
-                          "librarytools", "ToolLibraryGrid", "ToolTable", "TabGrid5", 101),
+    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", &DM::ToolQuery, &DM::ToolQueryDataSource, "",
+                          "librarytools", &DM::SettingsToolLibraryGridTable, &DM::ToolTable, "TabGrid5", 101),
                      parent)
 {
 }
 
 TFixtureLibrary::TFixtureLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("FixtureLibrary", "Fixture Library", "FixtureQuery", "FixtureQueryDataSource",
-                          "", "libraryfixtures", "FixtureLibraryGrid", "FixtureTable", "TabGrid6", 401),
+    : TLibraryWindow(makeKind("FixtureLibrary", "Fixture Library", &DM::FixtureQuery, &DM::FixtureQueryDataSource,
+                          "", "libraryfixtures", &DM::SettingsFixtureLibraryTable, &DM::FixtureTable,
+                          "TabGrid6", 401),
                      parent)
 {
 }
 
 TGageLibrary::TGageLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", "GageQuery", "GageQueryDataSource", "",
-                          "librarygages", "GageLibraryGrid", "GageTable", "TabGrid7", 301),
+    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", &DM::GageQuery, &DM::GageQueryDataSource, "",
+                          "librarygages", &DM::SettingsGageLibraryTable, &DM::GageTable, "TabGrid7", 301),
                      parent)
 {
 }
 
 TProcessLibrary::TProcessLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("ProcessLibrary", "Process Library", "ProcessQuery", "ProcessQueryDataSource",
-                          "Tab1Table", "libraryprocess", "ProcessLibraryGrid", "ProcessTable",
+    : TLibraryWindow(makeKind("ProcessLibrary", "Process Library", &DM::ProcessQuery, &DM::ProcessQueryDataSource,
+                          "Tab1Table", "libraryprocess", &DM::SettingsProcessLibraryTable, &DM::ProcessTable,
                           "TabGrid1", 201),
                      parent)
 {
@@ -111,16 +112,16 @@ void TProcessLibrary::LibrarySQLComboBoxChange()
 }
 
 TinspectionLibrary::TinspectionLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("inspectionLibrary", "Inspection Library", "InspectionQuery",
-                          "InspectionQueryDataSource", "Tab3Table", "libraryinspection",
-                          "InspectionLibraryGrid", "InspectionTable", "TabGrid4", 501),
+    : TLibraryWindow(makeKind("inspectionLibrary", "Inspection Library", &DM::InspectionQuery,
+                          &DM::InspectionQueryDataSource, "Tab3Table", "libraryinspection",
+                          &DM::SettingsInspectionLibraryTable, &DM::InspectionTable, "TabGrid4", 501),
                      parent)
 {
 }
 
 TControlLibrary::TControlLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("ControlLibrary", "Control Library", "ControlQuery", "ControlQueryDataSource",
-                          "Tab2Table", "librarycontrol", "ControlLibraryGrid", "ControlTable",
+    : TLibraryWindow(makeKind("ControlLibrary", "Control Library", &DM::ControlQuery, &DM::ControlQueryDataSource,
+                          "Tab2Table", "librarycontrol", &DM::SettingsControlLibraryTable, &DM::ControlTable,
                           "TabGrid2", 601),
                      parent)
 {
@@ -128,8 +129,8 @@ TControlLibrary::TControlLibrary(QWidget *parent)
 
 // The setup library binds its grid through a data source of its own on SetupQuery.
 TSetupLibrary::TSetupLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("SetupLibrary", "Setup Library", "SetupQuery", "LibraryDataSource", "",
-                          "librarySetup", "SetupLibraryGrid", "SetupTable", "TabGrid3", 701),
+    : TLibraryWindow(makeKind("SetupLibrary", "Setup Library", &DM::SetupQuery, nullptr, "", "librarySetup",
+                          &DM::SettingsSetupLibraryTable, &DM::SetupTable, "TabGrid3", 701),
                      parent)
 {
 }

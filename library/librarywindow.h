@@ -2,20 +2,25 @@
 #include <QString>
 #include <QWidget>
 
+class Dataset;
 class QComboBox;
 class QLineEdit;
+class TDataModule1;
+struct DataSource;
 
 // What sets one library window apart from its six siblings. The seven windows are
 // one design; each member only names its datasets, tables, grids and button tags.
 struct LibraryKind {
     QString objectName;     // "ToolLibrary"
     QString caption;        // design caption, "Tool Library"
-    QString dataset;        // library dataset of the data module, "ToolQuery"
-    QString dataSource;     // data source of the grid, "ToolQueryDataSource"
+    Dataset TDataModule1::*dataset = nullptr;       // library dataset, ToolQuery
+    // Data source of the grid, ToolQueryDataSource; nullptr for the window's own
+    // source on the dataset (the setup library's "LibraryDataSource").
+    DataSource TDataModule1::*dataSource = nullptr;
     QString tableKey;       // configuration key naming the library table ("" when fixed)
     QString table;          // library table (the key's default when tableKey is set)
-    QString layoutTable;    // settings table with the grid layout, "ToolLibraryGrid"
-    QString itemTable;      // plan item dataset of the same kind, "ToolTable"
+    Dataset TDataModule1::*layout = nullptr;        // layout dataset, SettingsToolLibraryGridTable
+    Dataset TDataModule1::*itemTable = nullptr;     // plan item dataset of the same kind, ToolTable
     QString itemGrid;       // main window grid of the same kind, "TabGrid5"
     int firstTag = 0;       // tag of statement button "1" (tags firstTag .. firstTag + 7)
 };

@@ -6,8 +6,6 @@
 #include "shell/mainwindowhost.h"
 #include "settings/settingsform.h"
 
-#include <QTabWidget>
-
 namespace ItemTabs {
 
 int matchingTab(const QString &caption, const Names &names)
@@ -76,8 +74,7 @@ QString ActiveTabCaption()
 {
     if (!mainWindowHost())
         return {};
-    const QTabWidget *tabs = mainWindowHost()->itemTabs();
-    return tabs->tabText(tabs->currentIndex());
+    return mainWindowHost()->currentItemTabCaption();
 }
 
 DBGrid *ActiveItemGrid()

@@ -8,15 +8,17 @@
 
 namespace {
 
+using DM = TDataModule1;
+
 const std::array<MainGridInfo, 8> Grids = {{
-    {1, -1, "grid1", "ProgQuery", "Set Program Grid", "Operations Grid Picklists"},
-    {2, 4, "grid2", "ToolTable", "Set Tool Grid", "Tools Grid Picklists"},
-    {3, 5, "FixtureGrid", "FixtureTable", "Set Fixture Grid", "Fixture Grid Picklists"},
-    {4, 6, "GagesGrid", "GageTable", "Set Gages Grid", "Gages Grid Picklists"},
-    {5, 0, "ProcessGrid", "ProcessTable", "Set Process Grid", "Process Grid Picklists"},
-    {6, 1, "ControlGrid", "ControlTable", "Set Control Grid", "Control Grid Picklists"},
-    {7, 3, "InspectionGrid", "InspectionTable", "Set Inspection Grid", "Inspection Grid Picklists"},
-    {8, 2, "SetupGrid", "SetupTable", "Set Setup Grid", "Setup Grid Picklists"},
+    {1, -1, &DM::SettingsProgramTable, &DM::ProgQuery, "Set Program Grid", "Operations Grid Picklists"},
+    {2, 4, &DM::SettingsGrid2Table, &DM::ToolTable, "Set Tool Grid", "Tools Grid Picklists"},
+    {3, 5, &DM::SettingsGrid5Table, &DM::FixtureTable, "Set Fixture Grid", "Fixture Grid Picklists"},
+    {4, 6, &DM::SettingsGrid6Table, &DM::GageTable, "Set Gages Grid", "Gages Grid Picklists"},
+    {5, 0, &DM::SettingsGrid11Table, &DM::ProcessTable, "Set Process Grid", "Process Grid Picklists"},
+    {6, 1, &DM::SettingsGrid16Table, &DM::ControlTable, "Set Control Grid", "Control Grid Picklists"},
+    {7, 3, &DM::SettingsGrid12Table, &DM::InspectionTable, "Set Inspection Grid", "Inspection Grid Picklists"},
+    {8, 2, &DM::SettingsGrid17Table, &DM::SetupTable, "Set Setup Grid", "Setup Grid Picklists"},
 }};
 
 } // namespace
@@ -33,11 +35,7 @@ QVector<GridColumn> buildMainGridColumns(TDataModule1 &dm, int number)
     const MainGridInfo *info = mainGridInfo(number);
     if (!info)
         return {};
-    Dataset *layout = dm.layoutTable(QString::fromLatin1(info->layoutTable));
-    Dataset *data = dm.dataset(QString::fromLatin1(info->dataset));
-    if (!layout || !data)
-        return {};
-    return buildColumnsFromLayout(*layout, *data);
+    return buildColumnsFromLayout(dm.*info->layout, dm.*info->dataset);
 }
 
 QVector<GridColumn> withPicklists(QVector<GridColumn> columns, Dataset &picklist)

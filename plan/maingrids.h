@@ -12,8 +12,8 @@ class TDataModule1;
 struct MainGridInfo {
     int number;                 // 1 .. 8, the builder's number
     int tabIndex;               // index among TabGrid1 .. TabGrid7; -1 for Grid1
-    const char *layoutTable;    // settings table with the grid's layout
-    const char *dataset;        // data module dataset whose fields a layout row may name
+    Dataset TDataModule1::*layout;  // dataset on the settings table with the grid's layout
+    Dataset TDataModule1::*dataset; // dataset whose fields a layout row may name
     const char *stepCaption;    // start-up caption of the column build
     const char *picklistCaption; // start-up caption of the drop-down list pass
 };

@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins qt6-gtk-platformtheme
   libsqlite3-dev sqlite3
+  mdbtools-dev libmdb3
   libbenchmark-dev
   poppler-utils
   xvfb xauth dbus-x11

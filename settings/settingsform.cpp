@@ -13,17 +13,16 @@
 #include "shell/prompter.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
+#include "data/errors.h"
 #include "data/verodantypes.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
-#include <stdexcept>
 
 TSettings *Settings = nullptr;
 
@@ -56,11 +55,6 @@ void reopenWithSql(Dataset &query, const QString &sql)
 
 TSettings::~TSettings()
 {
-    // The grids observe datasets, one of which is a member of this window: they let
-    // go of them before the members are destroyed.
-    for (DBGrid *grid : pageGrids_)
-        if (grid)
-            grid->setDataSource(nullptr);
     if (Settings == this)
         Settings = nullptr;
 }
@@ -96,9 +90,10 @@ void TSettings::bindEditors(TDataModule1 &dm)
         const SettingsPage &page = settingsPages()[size_t(i)];
         DataSource &source = pageSources_[size_t(i)];
         source.name = QString::fromLatin1(page.grid) + QStringLiteral("Source");
-        source.dataSet = page.editor == EditorKind::StoredQueries
-                             ? &SettingsSQLTable
-                             : editorDataset(dm, QString::fromLatin1(page.table));
+        if (page.editor == EditorKind::StoredQueries)
+            source.dataSet = &SettingsSQLTable;
+        else
+            source.dataSet = page.edited ? &(dm.*page.edited) : nullptr;
         if (DBGrid *grid = pageGrids_[size_t(i)])
             grid->setDataSource(&source);
     }
@@ -107,7 +102,7 @@ void TSettings::bindEditors(TDataModule1 &dm)
 void TSettings::FormCreate()
 {
     if (!DataModule1 || !mainWindowHost())
-        throw std::runtime_error("The settings window needs the data module and the main window");
+        throw VerodanError(QStringLiteral("The settings window needs the data module and the main window"));
     TDataModule1 &dm = *DataModule1;
     bindEditors(dm);
     namespace K = Config::Key;
@@ -204,14 +199,12 @@ void TSettings::createUserMenu(const UserMenuRows &rows)
     if (!any)
         return;
     ShowStartupStep(QStringLiteral("User Menu"));
-    QMenu *menu = mainWindowHost()->userMenu();
-    menu->menuAction()->setVisible(true);
     for (const UserMenuRow &row : rows) {
         if (row.item.isEmpty())
             continue;
-        QAction *entry = menu->addAction(row.item);
+        QAction *entry = mainWindowHost()->addUserMenuEntry(row.item);
         const QString commandText = userMenuCommandText(row.command, row.parameter);
-        connect(entry, &QAction::triggered, menu, guarded([commandText] { RunUserMenuCommand(commandText); }));
+        connect(entry, &QAction::triggered, entry, guarded([commandText] { RunUserMenuCommand(commandText); }));
     }
 }
 
@@ -245,8 +238,8 @@ void TSettings::applyTabCaptions()
 {
     // Tab name n captions the main window's tab n - 1 (Process, Control, Setup,
     // Op. Detail, Tools, Fixtures, Gages).
-    for (int n = 1; n <= 7 && n <= mainWindowHost()->itemTabs()->count(); ++n)
-        mainWindowHost()->itemTabs()->setTabText(n - 1, tabName(n));
+    for (int n = 1; n <= 7; ++n)
+        mainWindowHost()->setItemTabCaption(n, tabName(n));
 }
 
 void TSettings::openOptionalTables(TDataModule1 &dm)
@@ -269,7 +262,7 @@ void TSettings::setUpLayoutEditors(TDataModule1 &dm)
         ShowStartupStep(QString::fromLatin1(step.caption));
         const int index = [&] {
             for (int i = 0; i < SettingsPageCount; ++i)
-                if (QLatin1String(settingsPages()[size_t(i)].table) == QLatin1String(step.table))
+                if (settingsPages()[size_t(i)].edited == step.layout)
                     return i;
             return -1;
         }();
@@ -279,8 +272,9 @@ void TSettings::setUpLayoutEditors(TDataModule1 &dm)
             continue;
         // The Process, Control and Inspection tables already show their configured
         // tables, so their field lists are the ones in use.
-        const Dataset *data = dm.dataset(QString::fromLatin1(settingsPages()[size_t(index)].dataFields));
-        grid->setColumns(layoutEditorColumns(layout->fieldNames(), data ? data->fieldNames() : QStringList()));
+        const auto dataFields = settingsPages()[size_t(index)].dataFields;
+        grid->setColumns(layoutEditorColumns(layout->fieldNames(),
+                                             dataFields ? (dm.*dataFields).fieldNames() : QStringList()));
         layout->setKeyOnlyUpdates(true);
     }
 }

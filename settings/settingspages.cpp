@@ -10,59 +10,76 @@
 namespace {
 
 using K = EditorKind;
+using DM = TDataModule1;
 
 const std::array<SettingsPage, SettingsPageCount> Pages = {{
-    {"General", K::None, "", "", "", 0, ""},
-    {"Paths", K::None, "", "", "", 0, ""},
-    {"Operation Grid", K::Layout, "ProgramSettingsGrid", "grid1", "ProgQuery", 0, ""},
-    {"Tools Grid", K::Layout, "ToolsSettingsGrid", "grid2", "ToolTable", 5, "TeComboBox7"},
-    {"Pick List", K::Picklist, "TeDBGrid3", "picklist", "", 0, ""},
-    {"Tool Library", K::Layout, "TeDBGrid4", "ToolLibraryGrid", "ToolQuery", 0, ""},
-    {"Fixture Grid", K::Layout, "TeDBGrid5", "FixtureGrid", "FixtureTable", 6, "TeComboBox9"},
-    {"Gage Grid", K::Layout, "TeDBGrid6", "GagesGrid", "GageTable", 7, "TeComboBox11"},
-    {"Process Grid", K::Layout, "TeDBGrid11", "ProcessGrid", "ProcessTable", 1, "Tab1Table"},
-    {"Control Grid", K::Layout, "TeDBGrid16", "ControlGrid", "ControlTable", 2, "Tab2Table"},
-    {"Op Detail Grid", K::Layout, "TeDBGrid12", "InspectionGrid", "InspectionTable", 4, "Tab4Table"},
-    {"Reports", K::Reports, "TeDBGrid7", "Reports", "", 0, ""},
-    {"Fixture Library", K::Layout, "TeDBGrid8", "FixtureLibraryGrid", "FixtureQuery", 0, ""},
-    {"Gage Library", K::Layout, "TeDBGrid9", "GageLibraryGrid", "GageQuery", 0, ""},
-    {"Process Library", K::Layout, "TeDBGrid10", "ProcessLibraryGrid", "ProcessQuery", 0, "TeComboBox1"},
-    {"Control Library", K::Layout, "TeDBGrid13", "ControlLibraryGrid", "ControlQuery", 0, "TeComboBox2"},
-    {"Op Detail Library", K::Layout, "TeDBGrid17", "InspectionLibraryGrid", "InspectionQuery", 0,
-     "TeComboBox3"},
-    {"Router Grid", K::Layout, "TeDBGrid14", "RouterGrid", "RouterQuery", 0, ""},
-    {"Router Items", K::Layout, "TeDBGrid15", "RouterItemsGrid", "RouterItemsQuery", 0, ""},
-    {"User Menu", K::None, "", "", "", 0, ""},
-    {"Setup Grid", K::Layout, "TeDBGrid1", "SetupGrid", "SetupTable", 3, "TeComboBox19"},
-    {"Setup Library", K::Layout, "TeDBGrid2", "SetupLibraryGrid", "SetupQuery", 0, ""},
-    {"Machines", K::Machines, "TeDBGrid18", "Machines", "", 0, ""},
-    {"SQL", K::StoredQueries, "TeDBGrid19", "SQLTable", "", 0, ""},
+    {"General", K::None, "", "", nullptr, nullptr, 0, ""},
+    {"Paths", K::None, "", "", nullptr, nullptr, 0, ""},
+    {"Operation Grid", K::Layout, "ProgramSettingsGrid", "grid1", &DM::SettingsProgramTable, &DM::ProgQuery, 0, ""},
+    {"Tools Grid", K::Layout, "ToolsSettingsGrid", "grid2", &DM::SettingsGrid2Table, &DM::ToolTable, 5,
+     "TeComboBox7"},
+    {"Pick List", K::Picklist, "TeDBGrid3", "picklist", &DM::SettingsPicklistTable, nullptr, 0, ""},
+    {"Tool Library", K::Layout, "TeDBGrid4", "ToolLibraryGrid", &DM::SettingsToolLibraryGridTable, &DM::ToolQuery,
+     0, ""},
+    {"Fixture Grid", K::Layout, "TeDBGrid5", "FixtureGrid", &DM::SettingsGrid5Table, &DM::FixtureTable, 6,
+     "TeComboBox9"},
+    {"Gage Grid", K::Layout, "TeDBGrid6", "GagesGrid", &DM::SettingsGrid6Table, &DM::GageTable, 7, "TeComboBox11"},
+    {"Process Grid", K::Layout, "TeDBGrid11", "ProcessGrid", &DM::SettingsGrid11Table, &DM::ProcessTable, 1,
+     "Tab1Table"},
+    {"Control Grid", K::Layout, "TeDBGrid16", "ControlGrid", &DM::SettingsGrid16Table, &DM::ControlTable, 2,
+     "Tab2Table"},
+    {"Op Detail Grid", K::Layout, "TeDBGrid12", "InspectionGrid", &DM::SettingsGrid12Table, &DM::InspectionTable, 4,
+     "Tab4Table"},
+    {"Reports", K::Reports, "TeDBGrid7", "Reports", &DM::ReportsTable, nullptr, 0, ""},
+    {"Fixture Library", K::Layout, "TeDBGrid8", "FixtureLibraryGrid", &DM::SettingsFixtureLibraryTable,
+     &DM::FixtureQuery, 0, ""},
+    {"Gage Library", K::Layout, "TeDBGrid9", "GageLibraryGrid", &DM::SettingsGageLibraryTable, &DM::GageQuery, 0,
+     ""},
+    {"Process Library", K::Layout, "TeDBGrid10", "ProcessLibraryGrid", &DM::SettingsProcessLibraryTable,
+     &DM::ProcessQuery, 0, "TeComboBox1"},
+    {"Control Library", K::Layout, "TeDBGrid13", "ControlLibraryGrid", &DM::SettingsControlLibraryTable,
+     &DM::ControlQuery, 0, "TeComboBox2"},
+    {"Op Detail Library", K::Layout, "TeDBGrid17", "InspectionLibraryGrid", &DM::SettingsInspectionLibraryTable,
+     &DM::InspectionQuery, 0, "TeComboBox3"},
+    {"Router Grid", K::Layout, "TeDBGrid14", "RouterGrid", &DM::SettingsGrid14Table, &DM::RouterQuery, 0, ""},
+    {"Router Items", K::Layout, "TeDBGrid15", "RouterItemsGrid", &DM::SettingsGrid15Table, &DM::RouterItemsQuery, 0,
+     ""},
+    {"User Menu", K::None, "", "", nullptr, nullptr, 0, ""},
+    {"Setup Grid", K::Layout, "TeDBGrid1", "SetupGrid", &DM::SettingsGrid17Table, &DM::SetupTable, 3,
+     "TeComboBox19"},
+    {"Setup Library", K::Layout, "TeDBGrid2", "SetupLibraryGrid", &DM::SettingsSetupLibraryTable, &DM::SetupQuery, 0,
+     ""},
+    {"Machines", K::Machines, "TeDBGrid18", "Machines", &DM::MachineTable, nullptr, 0, ""},
+    {"SQL", K::StoredQueries, "TeDBGrid19", "SQLTable", nullptr, nullptr, 0, ""},
 }};
 
 const std::array<LayoutEditorStep, 17> LayoutSteps = {{
-    {"grid1", "Programs Grid"},
-    {"grid2", "Tools Grid"},
-    {"FixtureGrid", "Fixtures Grid"},
-    {"GagesGrid", "Gages Grid"},
-    {"ProcessGrid", "Process Grid"},
-    {"ControlGrid", "Control Grid"},
-    {"InspectionGrid", "Inspection Grid"},
-    {"SetupGrid", "Setup Grid"},
-    {"RouterGrid", "Router Grid"},
-    {"RouterItemsGrid", "Router Items"},
-    {"ToolLibraryGrid", "Tool Library Grid"},
-    {"FixtureLibraryGrid", "Fixture Library Grid"},
-    {"GageLibraryGrid", "Gage Library Grid"},
-    {"ProcessLibraryGrid", "Process Library Grid"},
-    {"ControlLibraryGrid", "Control Library Grid"},
-    {"InspectionLibraryGrid", "Inspection Library Grid"},
-    {"SetupLibraryGrid", "Setup Library Grid"},
+    {&DM::SettingsProgramTable, "Programs Grid"},
+    {&DM::SettingsGrid2Table, "Tools Grid"},
+    {&DM::SettingsGrid5Table, "Fixtures Grid"},
+    {&DM::SettingsGrid6Table, "Gages Grid"},
+    {&DM::SettingsGrid11Table, "Process Grid"},
+    {&DM::SettingsGrid16Table, "Control Grid"},
+    {&DM::SettingsGrid12Table, "Inspection Grid"},
+    {&DM::SettingsGrid17Table, "Setup Grid"},
+    {&DM::SettingsGrid14Table, "Router Grid"},
+    {&DM::SettingsGrid15Table, "Router Items"},
+    {&DM::SettingsToolLibraryGridTable, "Tool Library Grid"},
+    {&DM::SettingsFixtureLibraryTable, "Fixture Library Grid"},
+    {&DM::SettingsGageLibraryTable, "Gage Library Grid"},
+    {&DM::SettingsProcessLibraryTable, "Process Library Grid"},
+    {&DM::SettingsControlLibraryTable, "Control Library Grid"},
+    {&DM::SettingsInspectionLibraryTable, "Inspection Library Grid"},
+    {&DM::SettingsSetupLibraryTable, "Setup Library Grid"},
 }};
 
-bool sameName(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
+// Stored whenever the window closes, in this order.
+Dataset DM::*const ClosingCommits[] = {
+    &DM::SettingsProgramTable,         &DM::SettingsGrid2Table,          &DM::SettingsGrid5Table,
+    &DM::SettingsGrid6Table,           &DM::SettingsGrid11Table,         &DM::SettingsPicklistTable,
+    &DM::SettingsToolLibraryGridTable, &DM::ReportsTable,                &DM::SettingsFixtureLibraryTable,
+    &DM::SettingsGageLibraryTable,     &DM::SettingsProcessLibraryTable,
+};
 
 } // namespace
 
@@ -86,24 +103,19 @@ const std::array<LayoutEditorStep, 17> &layoutEditorSteps()
 
 QStringList closingCommitTables()
 {
-    return {QStringLiteral("grid1"),           QStringLiteral("grid2"),
-            QStringLiteral("FixtureGrid"),     QStringLiteral("GagesGrid"),
-            QStringLiteral("ProcessGrid"),     QStringLiteral("picklist"),
-            QStringLiteral("ToolLibraryGrid"), QStringLiteral("Reports"),
-            QStringLiteral("FixtureLibraryGrid"), QStringLiteral("GageLibraryGrid"),
-            QStringLiteral("ProcessLibraryGrid")};
+    QStringList tables;
+    for (Dataset DM::*edited : ClosingCommits)
+        for (const SettingsPage &page : Pages)
+            if (page.edited == edited)
+                tables << QString::fromLatin1(page.table);
+    return tables;
 }
 
 Dataset *editorDataset(TDataModule1 &dm, const QString &table)
 {
-    if (Dataset *layout = dm.layoutTable(table))
-        return layout;
-    if (sameName(table, "picklist"))
-        return &dm.SettingsPicklistTable;
-    if (sameName(table, "Reports"))
-        return &dm.ReportsTable;
-    if (sameName(table, "Machines"))
-        return &dm.MachineTable;
+    for (const SettingsPage &page : Pages)
+        if (page.edited && table.compare(QLatin1String(page.table), Qt::CaseInsensitive) == 0)
+            return &(dm.*page.edited);
     return nullptr;
 }
 

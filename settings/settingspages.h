@@ -25,7 +25,9 @@ struct SettingsPage {
     EditorKind editor;
     const char *grid;       // objectName of the page's data grid
     const char *table;      // table the page edits; "Delete Current Record" deletes from it
-    const char *dataFields; // data module dataset whose fields the "Data Field" list offers
+    Dataset TDataModule1::*edited;     // the data module's dataset on that table (nullptr: none,
+                                       // or the window's own for the stored queries)
+    Dataset TDataModule1::*dataFields; // dataset whose fields the "Data Field" list offers
     int tabNumber;          // 1 .. 7: the page names item tab n ("Tab Name:" field TabNamen)
     const char *tableList;  // objectName of the page's "Table:" list
 };
@@ -37,7 +39,7 @@ int settingsPageIndex(const QString &caption);
 
 // The layout editors in the order creation sets them up, each with its start-up text.
 struct LayoutEditorStep {
-    const char *table;
+    Dataset TDataModule1::*layout;
     const char *caption;
 };
 const std::array<LayoutEditorStep, 17> &layoutEditorSteps();
@@ -46,8 +48,8 @@ const std::array<LayoutEditorStep, 17> &layoutEditorSteps();
 // other editors store their rows when the user moves to another row.
 QStringList closingCommitTables();
 
-// The data module's dataset on a settings table (layout tables, "picklist",
-// "Reports") or on "Machines"; nullptr for any other name.
+// The data module's dataset a page edits, by the page's table (layout tables,
+// "picklist", "Reports", "Machines"; case ignored); nullptr for any other name.
 Dataset *editorDataset(TDataModule1 &dm, const QString &table);
 
 // Stores what is typed into the current row (an untouched new row is dropped);

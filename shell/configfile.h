@@ -1,9 +1,10 @@
 #pragma once
+#include "data/errors.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 // The installation's options file: "tarnel.ini" in the program folder, one section
@@ -42,14 +43,10 @@ private:
     QString fileName_;
 };
 
-class ConfigWriteError : public std::runtime_error {
+// The configuration file could not be written.
+class ConfigWriteError : public VerodanError {
 public:
-    explicit ConfigWriteError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString &message() const noexcept { return message_; }
-
-private:
-    QString message_;
+    using VerodanError::VerodanError;
 };
 
 // Folder of the program file with a trailing separator, or the folder named by the

@@ -1,6 +1,5 @@
 #include "shell/errorhandler.h"
 
-#include "shell/configfile.h"
 #include "shell/prompter.h"
 
 #include "data/errors.h"
@@ -13,9 +12,7 @@ QString currentExceptionText()
 {
     try {
         throw;
-    } catch (const DatabaseError &e) {
-        return e.message();
-    } catch (const ConfigWriteError &e) {
+    } catch (const VerodanError &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());

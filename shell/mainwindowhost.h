@@ -2,8 +2,7 @@
 #include <QString>
 
 class DBGrid;
-class QMenu;
-class QTabWidget;
+class QAction;
 
 // What the windows below the main window need of it: the values it holds for the
 // whole run and the grid routines the settings window calls after a save. The main
@@ -35,9 +34,12 @@ public:
     virtual void ApplyGridOptions() = 0;
     virtual void FillSQLComboBoxes() = 0;
 
-    // The user menu, the seven item tabs and the grid of item tab 1 .. 7.
-    virtual QMenu *userMenu() const = 0;
-    virtual QTabWidget *itemTabs() const = 0;
+    // Adds an entry to the user menu, which then shows.
+    virtual QAction *addUserMenuEntry(const QString &caption) = 0;
+    // The captions of item tabs 1 .. 7 (Process .. Gages), and the one shown now.
+    virtual QString currentItemTabCaption() const = 0;
+    virtual void setItemTabCaption(int tab, const QString &caption) = 0;
+    // The grid of item tab 1 .. 7, nullptr out of range.
     virtual DBGrid *itemGrid(int tab) const = 0;
 
 protected:

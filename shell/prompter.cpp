@@ -1,6 +1,9 @@
 #include "shell/prompter.h"
 
+#include "reports/engine/designer/filefilter.h"
+
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -28,23 +31,6 @@ void logPrompt(const Prompter::Prompt &p)
     std::fflush(stderr);
 }
 
-// "Title|*.a;*.b|Other|*.c" (the old chooser form) to Qt's "Title (*.a *.b);;Other (*.c)".
-QString qtFilter(const QString &filter)
-{
-    if (filter.isEmpty())
-        return {};
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    if (parts.size() % 2 == 1 && entries.isEmpty())
-        entries << parts.constLast();
-    return entries.join(QStringLiteral(";;"));
-}
-
 Prompter::Reply defaultReply(const Prompter::Prompt &p)
 {
     switch (p.kind) {
@@ -59,6 +45,7 @@ Prompter::Reply defaultReply(const Prompter::Prompt &p)
     case Prompter::Kind::OpenFile:
     case Prompter::Kind::SaveFile:
     case Prompter::Kind::Folder:
+    case Prompter::Kind::Color:
         return {Prompter::Button::Cancel, {}};
     }
     return {};
@@ -98,6 +85,7 @@ QString Prompter::kindName(Kind kind)
     case Kind::OpenFile: return QStringLiteral("OpenFile");
     case Kind::SaveFile: return QStringLiteral("SaveFile");
     case Kind::Folder: return QStringLiteral("Folder");
+    case Kind::Color: return QStringLiteral("Color");
     }
     return {};
 }
@@ -155,6 +143,12 @@ QString Prompter::folderName(const QString &caption, const QString &start)
     return r.button == Button::Ok ? r.text : QString();
 }
 
+QColor Prompter::color(const QString &caption, const QColor &initial)
+{
+    const Reply r = ask({Kind::Color, caption, caption, initial.name(QColor::HexArgb), {}, Button::Ok});
+    return r.button == Button::Ok ? QColor::fromString(r.text) : QColor();
+}
+
 bool DialogPrompter::headless()
 {
     if (qEnvironmentVariable("VERODAN_HEADLESS") == QLatin1String("1"))
@@ -198,16 +192,20 @@ Prompter::Reply DialogPrompter::answer(const Prompt &p)
         return {ok ? Button::Ok : Button::Cancel, ok ? text : QString()};
     }
     case Kind::OpenFile: {
-        const QString f = QFileDialog::getOpenFileName(parent, caption, p.value, qtFilter(p.filter));
+        const QString f = QFileDialog::getOpenFileName(parent, caption, p.value, report::designer::qtFilter(p.filter));
         return {f.isEmpty() ? Button::Cancel : Button::Ok, f};
     }
     case Kind::SaveFile: {
-        const QString f = QFileDialog::getSaveFileName(parent, caption, p.value, qtFilter(p.filter));
+        const QString f = QFileDialog::getSaveFileName(parent, caption, p.value, report::designer::qtFilter(p.filter));
         return {f.isEmpty() ? Button::Cancel : Button::Ok, f};
     }
     case Kind::Folder: {
         const QString f = QFileDialog::getExistingDirectory(parent, caption, p.value);
         return {f.isEmpty() ? Button::Cancel : Button::Ok, f};
+    }
+    case Kind::Color: {
+        const QColor c = QColorDialog::getColor(QColor::fromString(p.value), parent, caption);
+        return {c.isValid() ? Button::Ok : Button::Cancel, c.isValid() ? c.name(QColor::HexArgb) : QString()};
     }
     }
     return defaultReply(p);

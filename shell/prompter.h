@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -21,6 +22,7 @@ public:
         OpenFile,    // existing file
         SaveFile,    // file to write
         Folder,      // existing folder
+        Color,       // colour chooser
     };
     enum class Button { Ok, Cancel, Yes, No };
 
@@ -28,13 +30,13 @@ public:
         Kind kind = Kind::Message;
         QString caption;
         QString text;     // message, question or input label
-        QString value;    // initial input text, or start folder / file of a chooser
+        QString value;    // initial input text, start folder / file of a chooser, or colour name
         QString filter;   // chooser filter in the old "Title|*.a;*.b|..." form
         Button defaultButton = Button::Ok;
     };
     struct Reply {
         Button button = Button::Ok;
-        QString text; // typed text or chosen path; empty when cancelled
+        QString text; // typed text, chosen path or colour name; empty when cancelled
     };
 
     virtual ~Prompter() = default;
@@ -49,6 +51,8 @@ public:
     QString openFileName(const QString &caption, const QString &filter = {}, const QString &start = {});
     QString saveFileName(const QString &caption, const QString &filter = {}, const QString &start = {});
     QString folderName(const QString &caption, const QString &start = {});
+    // Invalid when cancelled.
+    QColor color(const QString &caption, const QColor &initial);
 
     // Logs and answers one prompt; every convenience call above ends here.
     Reply ask(const Prompt &prompt);

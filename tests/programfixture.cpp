@@ -29,3 +29,8 @@ void click(const char *toolButton)
     QVERIFY(b);
     b->click();
 }
+
+QObject *mainWindowObject()
+{
+    return MainForm;
+}

@@ -35,6 +35,18 @@ private:
 // Clicks the main window's tool button with that objectName.
 void click(const char *toolButton);
 
+// The main window's control with that objectName, found the way users' scripts find
+// it; a missing one ends the test run.
+QObject *mainWindowObject();
+template <class T>
+T *mainChild(const char *objectName)
+{
+    T *control = mainWindowObject() ? mainWindowObject()->findChild<T *>(QLatin1String(objectName)) : nullptr;
+    if (!control)
+        qFatal("The main window has no %s of that kind", objectName);
+    return control;
+}
+
 // Runs fn with the active modal window once it is a Window (a dialog run by exec()).
 template <class Window>
 void whenModalShows(std::function<void(Window *)> fn)

@@ -155,9 +155,10 @@ DBGrid *CellsTest::gridNamed(const QString &name) const
 
 QPoint CellsTest::focusCell(DBGrid *grid, const QString &field)
 {
-    for (int i = 0; i < MainForm->MainPageControl->count(); ++i)
-        if (MainForm->MainPageControl->widget(i)->isAncestorOf(grid))
-            MainForm->MainPageControl->setCurrentIndex(i);
+    QTabWidget *tabs = mainChild<QTabWidget>("MainPageControl");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(grid))
+            tabs->setCurrentIndex(i);
     const int column = columnOf(grid, field);
     if (column < 0)
         return {};
@@ -368,8 +369,8 @@ void CellsTest::rightButton()
         QVERIFY2(messages.front().startsWith(message), qPrintable(messages.front()));
     }
     // The item grids' pop-up menu comes after the action.
-    QCOMPARE(MainForm->GridPopup->isVisible(), grid != QLatin1String("Grid1"));
-    MainForm->GridPopup->hide();
+    QCOMPARE(mainChild<QMenu>("GridPopup")->isVisible(), grid != QLatin1String("Grid1"));
+    mainChild<QMenu>("GridPopup")->hide();
 }
 
 void CellsTest::pictureWindow_data()

@@ -165,9 +165,9 @@ void CopyOperationTest::duplicateFromMainWindow()
         w->TeThemeButton1->click();
     });
     if (from == QLatin1String("CustomItem3"))
-        MainForm->CustomItem3->trigger();
+        mainChild<QAction>("CustomItem3")->trigger();
     else
-        MainForm->TeThemeSpeedButton5->click();
+        mainChild<QToolButton>("TeThemeSpeedButton5")->click();
 
     QCOMPARE(seen, (QStringList{"Copy Operation", "Part Number", "PN-0001", "focus"}));
     QVERIFY(!CopyProgram->isVisible());

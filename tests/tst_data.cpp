@@ -58,6 +58,8 @@ private Q_SLOTS:
     void identityAfterInsert();
     void conversions_data();
     void conversions();
+    void booleanTexts_data();
+    void booleanTexts();
     void canonicalTexts();
     void storedTextsMatchValues();
     void fieldNamesAndJoin();
@@ -178,6 +180,51 @@ void DataTest::conversions()
     check.setSql(QStringLiteral("select * from programs where P_ID=1"));
     check.open();
     QCOMPARE(check.isNull(field) ? QStringLiteral("<null>") : check.text(field), stored);
+}
+
+void DataTest::booleanTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "" = not a boolean
+    const char *const rows[][2] = {
+        {"True", "True"},   {"true", "True"},   {" TRUE ", "True"}, {"Yes", "True"},  {"yes", "True"},
+        {"On", "True"},     {"on", "True"},     {"ON", "True"},     {"1", "True"},    {"-1", "True"},
+        {" 1 ", "True"},    {"False", "False"}, {"false", "False"}, {"No", "False"},  {"no", "False"},
+        {"Off", "False"},   {"off", "False"},   {" OFF ", "False"}, {"0", "False"},   {"maybe", ""},
+        {"T", ""},          {"Y", ""},          {"onn", ""},        {"yes no", ""},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
+}
+
+// A value typed into a boolean field and a text another program stored in a boolean
+// column are read by the same rules.
+void DataTest::booleanTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const std::optional<bool> parsed = booleanFromText(text);
+    QCOMPARE(parsed ? canonicalText(*parsed, FieldType::Boolean) : QString(), expected);
+
+    PlanDb db;
+    Dataset d(QStringLiteral("ProgQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs order by P_ID"));
+    d.open();
+    try {
+        d.setValue(QStringLiteral("P_DONE"), text);
+        d.post();
+        QVERIFY2(!expected.isEmpty(), "no conversion error");
+    } catch (const ConversionError &) {
+        QVERIFY2(expected.isEmpty(), "conversion error");
+        d.cancel();
+    }
+    db.conn.execute(QStringLiteral("update programs set P_DONE=? where P_ID=2"), {text});
+    Dataset check(QStringLiteral("check"), &db.conn);
+    check.setSql(QStringLiteral("select * from programs order by P_ID"));
+    check.open();
+    QCOMPARE(check.isNull(QStringLiteral("P_DONE")) ? QString() : check.text(QStringLiteral("P_DONE")), expected);
+    check.next();
+    QCOMPARE(check.text(QStringLiteral("P_DONE")), expected.isEmpty() ? text : expected);
 }
 
 void DataTest::canonicalTexts()

@@ -40,6 +40,7 @@ private slots:
     void followsDatasetChanges();
     void currentRowFollowsBothWays();
     void longListReadsOnlyVisibleRows();
+    void gridLetsGoOfDestroyedDataset();
 
 private:
     void makeTools(int count);
@@ -214,6 +215,31 @@ void DatasetModelTest::longListReadsOnlyVisibleRows()
     QCoreApplication::processEvents();
     QCOMPARE(grid.currentIndex().row(), 99999);
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void DatasetModelTest::gridLetsGoOfDestroyedDataset()
+{
+    makeTools(3);
+    DataSource source{QStringLiteral("ToolDataSource"), tools_.get()};
+    DBGrid grid;
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.setDataSource(&source);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.model()->rowCount(), 3);
+
+    // The dataset goes first (a window's own dataset, or the data module before the
+    // windows): the grid shows nothing and keeps no pointer to it or to its source.
+    tools_.reset();
+    QCOMPARE(grid.dataset(), nullptr);
+    QCOMPARE(grid.dataSource(), nullptr);
+    QCOMPARE(grid.model()->rowCount(), 0);
+    QCOMPARE(grid.model()->columnCount(), 0);
+    grid.rebind();
+    grid.repaint();
+    QCOMPARE(grid.dataset(), nullptr);
+    QVERIFY(prompts_.prompts().empty());
 }
 
 QTEST_MAIN(DatasetModelTest)

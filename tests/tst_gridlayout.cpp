@@ -218,12 +218,13 @@ void GridLayoutTest::mainWindowGrids()
     }
     startProgram(sql);
 
-    QCOMPARE(titles(MainForm->Grid1), (QStringList{"Part", "Operation"}));
-    QCOMPARE(MainForm->Grid1->columnWidth(0), 120);
-    QCOMPARE(MainForm->Grid1->columns()[1].fieldName, QStringLiteral("p_operation"));
-    QVERIFY(MainForm->Grid1->columns()[1].readOnly);
-    QCOMPARE(MainForm->Grid1->columns()[1].pickList, (QStringList{"10", "20"}));
-    QCOMPARE(MainForm->Grid1->model()->index(0, 0).data().toString(), QStringLiteral("PN-0001"));
+    DBGrid *grid1 = mainChild<DBGrid>("Grid1");
+    QCOMPARE(titles(grid1), (QStringList{"Part", "Operation"}));
+    QCOMPARE(grid1->columnWidth(0), 120);
+    QCOMPARE(grid1->columns()[1].fieldName, QStringLiteral("p_operation"));
+    QVERIFY(grid1->columns()[1].readOnly);
+    QCOMPARE(grid1->columns()[1].pickList, (QStringList{"10", "20"}));
+    QCOMPARE(grid1->model()->index(0, 0).data().toString(), QStringLiteral("PN-0001"));
 
     const QStringList gridNames = {"Grid1",    "TabGrid5", "TabGrid6", "TabGrid7",
                                    "TabGrid1", "TabGrid2", "TabGrid4", "TabGrid3"};
@@ -236,33 +237,35 @@ void GridLayoutTest::mainWindowGrids()
         QCOMPARE(grid->columns()[1].pickList, QStringList());
         QCOMPARE(grid->columns()[2].pickList, QStringList{"Deburr"});
     }
-    QCOMPARE(MainForm->gridByNumber(1), MainForm->Grid1);
+    QCOMPARE(MainForm->gridByNumber(1), grid1);
     QCOMPARE(MainForm->gridByNumber(0), nullptr);
     QCOMPARE(MainForm->gridByNumber(9), nullptr);
 
     // Rebuilding one grid later (as Save does) gives it back its layout without the
     // picklist values, apart from True/False.
     MainForm->BuildGridColumns(2);
-    QCOMPARE(MainForm->TabGrids[4]->columns()[1].pickList, (QStringList{"True", "False"}));
-    QCOMPARE(MainForm->TabGrids[4]->columns()[2].pickList, QStringList());
+    QCOMPARE(MainForm->itemGrid(5)->columns()[1].pickList, (QStringList{"True", "False"}));
+    QCOMPARE(MainForm->itemGrid(5)->columns()[2].pickList, QStringList());
 
     QVERIFY(!MainForm->Grid1KeyPressed && !MainForm->ToolGridKeyPressed);
     MainForm->show();
     MainForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(MainForm));
-    MainForm->MainPageControl->setCurrentIndex(4);
-    MainForm->TabGrids[4]->setCurrentIndex(MainForm->TabGrids[4]->model()->index(0, 2));
-    QTest::keyClick(MainForm->TabGrids[4], Qt::Key_A);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(4);
+    DBGrid *tools = MainForm->itemGrid(5);
+    tools->setCurrentIndex(tools->model()->index(0, 2));
+    QTest::keyClick(tools, Qt::Key_A);
     QVERIFY(MainForm->ToolGridKeyPressed && !MainForm->Grid1KeyPressed);
-    QTest::keyClick(MainForm->Grid1, Qt::Key_B);
+    QTest::keyClick(grid1, Qt::Key_B);
     QVERIFY(MainForm->Grid1KeyPressed);
 }
 
 void GridLayoutTest::designedOptions()
 {
     TMainForm form;
-    QCOMPARE(form.Grid1->options(), GridOptionRules::designedOperationGrid());
-    for (DBGrid *grid : form.TabGrids) {
+    QCOMPARE(form.findChild<DBGrid *>(QStringLiteral("Grid1"))->options(), GridOptionRules::designedOperationGrid());
+    for (int tab = 1; tab <= 7; ++tab) {
+        const DBGrid *grid = form.itemGrid(tab);
         const GridOptions o = grid->options();
         QVERIFY(!(o & GridOption::AlwaysShowSelection));
         QVERIFY((o & GridOption::ConfirmDelete) && (o & GridOption::CancelOnExit) && (o & GridOption::MultiSelect));
@@ -295,7 +298,7 @@ void GridLayoutTest::gridOptions()
         QCOMPARE(grid->options(), expected);
     for (DBGrid *grid : {Router->RouterGrid, Router->RouterItemsGrid})
         QCOMPARE(bool(grid->options() & GridOption::MultiSelect), highlightLine);
-    QCOMPARE(MainForm->TabGrids[2]->selectionMode(),
+    QCOMPARE(MainForm->itemGrid(3)->selectionMode(),
              highlightLine ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 
     // Switched the other way (as Save does): router grids that had the multi-row

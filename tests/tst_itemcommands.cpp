@@ -423,7 +423,7 @@ void ItemCommandsTest::cutAsksWithTabCaption()
     TW::create(program_->home());
     TW::addOperations(plan(), 1, 2);
     start();
-    MainForm->MainPageControl->setCurrentIndex(6);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(6);
     Dataset &gages = DataModule1->GageTable;
     gages.moveTo(1);
     program_->prompts.push(Button::Cancel);
@@ -479,7 +479,7 @@ void ItemCommandsTest::itemCommandsFromWindow()
     QCOMPARE(ItemClipboard.value(5), QStringLiteral("5"));
 
     // Insert Item always inserts a tool row, whatever tab is shown.
-    MainForm->MainPageControl->setCurrentIndex(0);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(0);
     tools.moveTo(0);
     trigger("CustomItem13");
     QCOMPARE(tools.state(), DatasetState::Insert);

@@ -319,7 +319,7 @@ void OperationListTest::rejectedStatementLeavesListClosed()
     TW::writeIni(program_->home(), QString::fromLatin1(TabIni));
     QVERIFY(runStartup());
     Dataset &list = DataModule1->ProgQuery;
-    DBGrid *grid = MainForm->Grid1;
+    DBGrid *grid = mainChild<DBGrid>("Grid1");
 
     choose("ToolSortCombo", QStringLiteral("T_DESCRIPTION"));
     edit("ToolFilterEdit")->setText(QStringLiteral("T"));
@@ -343,7 +343,7 @@ void OperationListTest::rejectedStatementLeavesListClosed()
 void OperationListTest::tabChangeRefillsFindList()
 {
     start();
-    QTabWidget *tabs = MainForm->MainPageControl;
+    QTabWidget *tabs = mainChild<QTabWidget>("MainPageControl");
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Tools"));
     // The tab-change handling at the end of start-up already gave the list the tool
     // columns, without the empty entry.
@@ -360,9 +360,9 @@ void OperationListTest::tabChangeRefillsFindList()
     QCOMPARE(combo("ToolSortCombo")->currentText(), QString());
     QVERIFY(!ToolLibrary->isVisible());
     QVERIFY(FixtureLibrary->isVisible());
-    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Fixtures Library"));
+    QCOMPARE(mainChild<QToolButton>("LibraryButton")->toolTip(), QStringLiteral("Fixtures Library"));
     QCOMPARE(ActiveItemTableName(), QStringLiteral("Fixtures"));
-    QCOMPARE(ActiveItemGrid(), MainForm->TabGrids[5]);
+    QCOMPARE(ActiveItemGrid(), MainForm->itemGrid(6));
     QCOMPARE(ActiveLibraryQuery(), &DataModule1->FixtureQuery);
 
     // The search now looks in the fixture rows.
@@ -386,7 +386,7 @@ void OperationListTest::lookupsFollowTypedTabName()
     QVERIFY(!ActiveTabSortsByNumber());
     // Another tab of the same name wins by its higher number.
     Settings->TabName7->setText(QStringLiteral("Tools"));
-    QCOMPARE(ActiveItemGrid(), MainForm->TabGrids[6]);
+    QCOMPARE(ActiveItemGrid(), MainForm->itemGrid(7));
     QCOMPARE(ActiveItemTableName(), QStringLiteral("Gages"));
 }
 

@@ -190,9 +190,9 @@ void SettingsTest::openedFromMainWindow()
         w->CancelButton->click();
     });
     if (from == QLatin1String("menu"))
-        MainForm->CustomItem6->trigger();
+        mainChild<QAction>("CustomItem6")->trigger();
     else
-        MainForm->TeThemeSpeedButton14->click();
+        mainChild<QToolButton>("TeThemeSpeedButton14")->click();
     QVERIFY(wasModal);
     QVERIFY(!Settings->isVisible());
 }
@@ -293,7 +293,7 @@ void SettingsTest::userMenuEntries()
     start(TW::All, QStringLiteral("[Tarnel]\nUserMenuItem2=Run\nUserMenuCommand2=/bin/true\n"
                                   "UserMenuParam2=C:\\a b.txt\nUserMenuItem5=Nothing\n"
                                   "UserMenuCommand7=/bin/false\n"));
-    QMenu *menu = MainForm->UserMenu;
+    QMenu *menu = mainChild<QMenu>("UserMenu");
     QVERIFY(menu->menuAction()->isVisible());
     const QList<QAction *> entries = menu->actions();
     QCOMPARE(entries.size(), 2);
@@ -362,7 +362,7 @@ void SettingsTest::tabTables()
     // No TabName keys: the tabs are captioned Tab1 .. Tab7.
     QStringList captions;
     for (int i = 0; i < 7; ++i)
-        captions << MainForm->MainPageControl->tabText(i);
+        captions << mainChild<QTabWidget>("MainPageControl")->tabText(i);
     QCOMPARE(captions, QStringList({"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6", "Tab7"}));
 }
 
@@ -409,7 +409,7 @@ void SettingsTest::saveAndCancel()
     QCOMPARE(Settings->TeEdit3->text(), QStringLiteral("/reports/"));
     if (!written) {
         QCOMPARE(iniContent(), before);
-        QCOMPARE(MainForm->MainPageControl->tabText(0), QStringLiteral("Tab1"));
+        QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(0), QStringLiteral("Tab1"));
         QVERIFY(MainForm->PrintComposite);
         return;
     }
@@ -424,8 +424,8 @@ void SettingsTest::saveAndCancel()
                                 "TabName5=Tab5\nTabName6=Tab6\nTabName7=Tab7\nTabSort1=S_NUMBER\n";
     QCOMPARE(iniContent(), expected);
     QCOMPARE(Settings->result(), int(QDialog::Accepted));
-    QCOMPARE(MainForm->MainPageControl->tabText(0), QStringLiteral("Proc"));
-    QCOMPARE(MainForm->MainPageControl->tabText(1), QStringLiteral("Ctl"));
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(0), QStringLiteral("Proc"));
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(1), QStringLiteral("Ctl"));
     QVERIFY(!MainForm->PrintComposite);
     QCOMPARE(Settings->ControlLibraryTableName, QStringLiteral("libraryinspection"));
     QCOMPARE(DataModule1->ProcessTable.indexFieldNames(), QStringLiteral("S_ID;S_NUMBER"));
@@ -440,8 +440,8 @@ void SettingsTest::libraryMissingSave()
     QCOMPARE(program_->prompts.prompts().size(), size_t(1)); // the missing library only
     program_->prompts.clear();
     // Creation stopped after the user menu: tabs keep their designed captions.
-    QVERIFY(MainForm->UserMenu->menuAction()->isVisible());
-    QCOMPARE(MainForm->MainPageControl->tabText(0), QStringLiteral("Process"));
+    QVERIFY(mainChild<QMenu>("UserMenu")->menuAction()->isVisible());
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(0), QStringLiteral("Process"));
     QVERIFY(!Settings->CompositeCheckBox->isChecked());
     QVERIFY(!Flags::StoredQueryGate);
 

@@ -1,5 +1,7 @@
 #include "shell/errorhandler.h"
 #include "data/errors.h"
+#include "reports/engine/designer/filefilter.h"
+#include "shell/configfile.h"
 #include "shell/prompter.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
@@ -68,6 +70,8 @@ private slots:
     void dialogsNeverBlockWithoutDisplay_data();
     void dialogsNeverBlockWithoutDisplay();
     void everyPromptIsLogged();
+    void chooserFilters_data();
+    void chooserFilters();
     void guardShowsErrorsAndGoesOn_data();
     void guardShowsErrorsAndGoesOn();
     void guardedSlotCatches();
@@ -124,6 +128,7 @@ void ShellTest::dialogsNeverBlockWithoutDisplay_data()
     QTest::newRow("input keeps its text") << int(K::Input) << int(B::Ok) << int(B::Ok) << "start";
     QTest::newRow("file chooser cancels") << int(K::OpenFile) << int(B::Ok) << int(B::Cancel) << "";
     QTest::newRow("folder chooser cancels") << int(K::Folder) << int(B::Ok) << int(B::Cancel) << "";
+    QTest::newRow("colour chooser cancels") << int(K::Color) << int(B::Ok) << int(B::Cancel) << "";
 }
 
 void ShellTest::dialogsNeverBlockWithoutDisplay()
@@ -153,6 +158,33 @@ void ShellTest::everyPromptIsLogged()
     QCOMPARE(lines[1], QByteArray("verodan: [OkCancel] Confirm: Delete Tools item?"));
 }
 
+// The old "Title|*.a;*.b" chooser form of the program and of the report designer, as
+// Qt's dialogs take it.
+void ShellTest::chooserFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("report files") << "Reports|*.QR2" << "Reports (*.QR2)";
+    QTest::newRow("designer images") << "Images|*.png;*.jpg;*.jpeg;*.bmp;*.gif"
+                                     << "Images (*.png *.jpg *.jpeg *.bmp *.gif)";
+    QTest::newRow("title shows its pattern") << "All files (*.*)|*.*" << "All files (*.*)";
+    QTest::newRow("title shows its patterns") << "All (*.gif;*.jpg)|*.gif;*.jpg|JPEG Image File (*.jpg)|*.jpg"
+                                              << "All (*.gif *.jpg);;JPEG Image File (*.jpg)";
+    QTest::newRow("brackets without patterns stay") << "Notes (old)|*.txt" << "Notes (old) (*.txt)";
+    QTest::newRow("two entries") << "Reports|*.QR2|All files (*.*)|*.*" << "Reports (*.QR2);;All files (*.*)";
+    QTest::newRow("patterns only") << "*.txt" << "*.txt";
+    QTest::newRow("patterns only, several") << "*.gif;*.jpg" << "*.gif *.jpg";
+    QTest::newRow("title without patterns dropped") << "Reports|*.QR2|Text" << "Reports (*.QR2)";
+}
+
+void ShellTest::chooserFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(report::designer::qtFilter(filter), expected);
+}
+
 void ShellTest::guardShowsErrorsAndGoesOn_data()
 {
     QTest::addColumn<int>("which");
@@ -161,6 +193,8 @@ void ShellTest::guardShowsErrorsAndGoesOn_data()
     QTest::newRow("standard exception") << 1 << "bad step";
     QTest::newRow("anything else") << 2 << "Unknown error";
     QTest::newRow("nothing thrown") << 3 << "";
+    QTest::newRow("configuration not written") << 4 << "Unable to write to /tmp/Prüfung/tarnel.ini";
+    QTest::newRow("any error of the program") << 5 << "Cannot show the picture Bohrer ø8.png";
 }
 
 void ShellTest::guardShowsErrorsAndGoesOn()
@@ -177,6 +211,10 @@ void ShellTest::guardShowsErrorsAndGoesOn()
             throw std::runtime_error("bad step");
         if (which == 2)
             throw 42;
+        if (which == 4)
+            throw ConfigWriteError(QStringLiteral("Unable to write to /tmp/Prüfung/tarnel.ini"));
+        if (which == 5)
+            throw VerodanError(QStringLiteral("Cannot show the picture Bohrer ø8.png"));
         after = true;
     });
     QCOMPARE(ok, which == 3);

@@ -166,23 +166,25 @@ void StartupTest::fullWorkspace()
     QCOMPARE(MainForm->pos(), QPoint(0, 0));
     QCOMPARE(MainForm->SplitterPos, 200);
     QCOMPARE(MainForm->DatabasePath, program_->home());
-    QCOMPARE(MainForm->MainPageControl->currentIndex(), 0);
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), 0);
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
     QVERIFY(!MainForm->UseGageControl);
 
     // Sort lists: sorted without regard to case, one empty entry, the empty one chosen.
     QStringList parts;
-    for (int i = 0; i < MainForm->PartSortCombo->count(); ++i)
-        parts << MainForm->PartSortCombo->itemText(i);
+    const QComboBox *partSort = mainChild<QComboBox>("PartSortCombo");
+    for (int i = 0; i < partSort->count(); ++i)
+        parts << partSort->itemText(i);
     QCOMPARE(parts, QStringList({"", "P_ID", "P_OPERATION", "P_PART_NUMBER", "p_report", "T_MACHINE"}));
-    QCOMPARE(MainForm->PartSortCombo->currentIndex(), 0);
+    QCOMPARE(partSort->currentIndex(), 0);
     // The tab-change handling ran once at the end: the item search list holds the
     // active (first) tab's columns, without the empty entry.
-    QCOMPARE(MainForm->ToolSortCombo->count(), dm.ProcessTable.fieldCount());
-    QCOMPARE(MainForm->ToolSortCombo->currentText(), QString());
-    QVERIFY(MainForm->ToolSortCombo->findText(QStringLiteral("T_NUMBER")) < 0);
-    QCOMPARE(MainForm->LibraryButton->toolTip(), QStringLiteral("Tab1 Library"));
-    QCOMPARE(MainForm->Grid1->model()->rowCount(), 3);
+    const QComboBox *toolSort = mainChild<QComboBox>("ToolSortCombo");
+    QCOMPARE(toolSort->count(), dm.ProcessTable.fieldCount());
+    QCOMPARE(toolSort->currentText(), QString());
+    QVERIFY(toolSort->findText(QStringLiteral("T_NUMBER")) < 0);
+    QCOMPARE(mainChild<QToolButton>("LibraryButton")->toolTip(), QStringLiteral("Tab1 Library"));
+    QCOMPARE(mainChild<DBGrid>("Grid1")->model()->rowCount(), 3);
 }
 
 void StartupTest::mainWindowControls()
@@ -211,18 +213,19 @@ void StartupTest::mainWindowControls()
     QCOMPARE(action("CustomItem8"), QStringLiteral("E&xit"));
     QCOMPARE(action("CustomItem21"), QStringLiteral("About..."));
     QCOMPARE(action("CustomItem25"), QStringLiteral("Refresh Tab Grid"));
-    QVERIFY(!MainForm->UserMenu->menuAction()->isVisible());
-    QCOMPARE(MainForm->TeThemeSpeedButton6->toolTip(), QStringLiteral("Delete Operation"));
-    QCOMPARE(MainForm->TeSpeedButton2->toolTip(), QStringLiteral("Filter Operations"));
-    QCOMPARE(MainForm->TeSpeedButton1->toolTip(), QStringLiteral("Search Items"));
-    QCOMPARE(MainForm->TeThemeButton3->text(), QStringLiteral("&Close"));
-    QCOMPARE(MainForm->TeThemeButton3->toolTip(), QStringLiteral("Exit Program"));
-    QCOMPARE(MainForm->TeGroupBox2->title(), QStringLiteral("Oper"));
-    QCOMPARE(MainForm->FindGroupBox->title(), QStringLiteral("Find"));
+    QVERIFY(!mainChild<QMenu>("UserMenu")->menuAction()->isVisible());
+    QCOMPARE(mainChild<QToolButton>("TeThemeSpeedButton6")->toolTip(), QStringLiteral("Delete Operation"));
+    QCOMPARE(mainChild<QToolButton>("TeSpeedButton2")->toolTip(), QStringLiteral("Filter Operations"));
+    QCOMPARE(mainChild<QToolButton>("TeSpeedButton1")->toolTip(), QStringLiteral("Search Items"));
+    QCOMPARE(mainChild<QPushButton>("TeThemeButton3")->text(), QStringLiteral("&Close"));
+    QCOMPARE(mainChild<QPushButton>("TeThemeButton3")->toolTip(), QStringLiteral("Exit Program"));
+    QCOMPARE(mainChild<QGroupBox>("TeGroupBox2")->title(), QStringLiteral("Oper"));
+    QCOMPARE(mainChild<QGroupBox>("FindGroupBox")->title(), QStringLiteral("Find"));
 
     QStringList tabs;
-    for (int i = 0; i < MainForm->MainPageControl->count(); ++i)
-        tabs << MainForm->MainPageControl->tabText(i);
+    const QTabWidget *pages = mainChild<QTabWidget>("MainPageControl");
+    for (int i = 0; i < pages->count(); ++i)
+        tabs << pages->tabText(i);
     // Without TabName keys the settings window captions them Tab1 .. Tab7.
     QCOMPARE(tabs, QStringList({"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6", "Tab7"}));
 
@@ -233,9 +236,9 @@ void StartupTest::mainWindowControls()
     for (size_t i = 0; i < 8; ++i)
         QCOMPARE(MainForm->grids()[i]->dataset(), bound[i]);
 
-    QVERIFY(MainForm->ListBox1->isHidden());
-    QVERIFY(MainForm->FileListBox1->isHidden());
-    QCOMPARE(MainForm->FileListBox1->mask(), QStringLiteral("*.qr2"));
+    QVERIFY(mainChild<QListWidget>("ListBox1")->isHidden());
+    QVERIFY(mainChild<FileListBox>("FileListBox1")->isHidden());
+    QCOMPARE(mainChild<FileListBox>("FileListBox1")->mask(), QStringLiteral("*.qr2"));
     QCOMPARE(MainForm->MainPicklistTable.tableName(), QStringLiteral("picklist"));
 }
 
@@ -295,15 +298,15 @@ void StartupTest::missingDatabase()
     QCOMPARE(MainForm->height(), 420); // applied at step 1 in every case
     QCOMPARE(MainForm->width(), complete ? 900 : 650);
     QCOMPARE(MainForm->pos(), complete ? QPoint(10, 20) : QPoint(0, 0));
-    QCOMPARE(MainForm->PartSortCombo->count(), complete ? 6 : 0);
-    QCOMPARE(MainForm->PartSortCombo->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
+    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->count(), complete ? 6 : 0);
+    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
 
     // The program still runs: tab changes are harmless and closing saves the window.
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    MainForm->MainPageControl->setCurrentIndex(4);
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(4);
     // The settings window names the tabs only once plan and library are open.
-    QCOMPARE(MainForm->LibraryButton->toolTip(),
+    QCOMPARE(mainChild<QToolButton>("LibraryButton")->toolTip(),
              complete ? QStringLiteral("Tab5 Library") : QStringLiteral("Process Library"));
     QCOMPARE(MainForm->SplitterPos, complete ? 180 : 157);
     MainForm->close();
@@ -447,7 +450,7 @@ void StartupTest::tabSetting()
     QFETCH(QString, ini);
     QFETCH(int, expected);
     start(TW::All, ini);
-    QCOMPARE(MainForm->MainPageControl->currentIndex(), expected);
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), expected);
 }
 
 void StartupTest::sortFieldSelection_data()
@@ -467,8 +470,8 @@ void StartupTest::sortFieldSelection()
     QFETCH(int, index);
     QFETCH(QString, text);
     start(TW::All, QStringLiteral("[Tarnel]\nSortField=%1\n").arg(sortField));
-    QCOMPARE(MainForm->PartSortCombo->currentIndex(), index);
-    QCOMPARE(MainForm->PartSortCombo->currentText(), text);
+    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentIndex(), index);
+    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(), text);
     // The list is only preselected: the operation list keeps its part-number order.
     QCOMPARE(DataModule1->ProgQuery.sql(), QStringLiteral("select * from programs\norder by P_PART_NUMBER"));
 }
@@ -479,11 +482,12 @@ void StartupTest::scrollingShowsItems()
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     const char *const tables[7] = {"Process", "Control", "Setup", "Inspection", "Tools", "Fixtures", "Gages"};
+    DBGrid *operations = mainChild<DBGrid>("Grid1");
     for (int op = 0; op < 3; ++op) {
-        MainForm->Grid1->setCurrentIndex(MainForm->Grid1->model()->index(op, 1));
+        operations->setCurrentIndex(operations->model()->index(op, 1));
         QCOMPARE(DataModule1->ProgQuery.position(), op);
         for (int t = 0; t < 7; ++t) {
-            DBGrid *grid = MainForm->TabGrids[size_t(t)];
+            DBGrid *grid = MainForm->itemGrid(t + 1);
             const int column = grid->datasetModel()->dataset()->fieldIndex(QStringLiteral("T_DESCRIPTION"));
             QCOMPARE(grid->model()->rowCount(), 2);
             QCOMPARE(grid->model()->index(1, column).data().toString(),
@@ -516,13 +520,16 @@ void StartupTest::layoutInWindow()
 
     auto checkGeometry = [](int splitterTop) {
         TMainForm *f = MainForm;
+        const auto *splitter = mainChild<SplitterBar>("Splitter1");
+        const auto *pages = mainChild<QTabWidget>("MainPageControl");
+        const auto *bottomGroup = mainChild<QFrame>("TeThemeGroupBox1");
         QCOMPARE(f->SplitterPos, splitterTop);
-        QCOMPARE(f->Splitter1->geometry(), QRect(0, splitterTop, f->centralWidget()->width(), 10));
-        QCOMPARE(f->Grid1->geometry(), QRect(0, 77, f->centralWidget()->width(), splitterTop - 77));
-        QCOMPARE(f->MainPageControl->y(), splitterTop + 10);
-        QCOMPARE(f->MainPageControl->geometry().bottom() + 1, f->TeThemeGroupBox1->y());
-        QCOMPARE(f->TeThemeGroupBox1->geometry().bottom() + 1, f->centralWidget()->height());
-        QCOMPARE(f->SQLComboBox->width(), f->TeGroupBox2->x() - 30);
+        QCOMPARE(splitter->geometry(), QRect(0, splitterTop, f->centralWidget()->width(), 10));
+        QCOMPARE(mainChild<DBGrid>("Grid1")->geometry(), QRect(0, 77, f->centralWidget()->width(), splitterTop - 77));
+        QCOMPARE(pages->y(), splitterTop + 10);
+        QCOMPARE(pages->geometry().bottom() + 1, bottomGroup->y());
+        QCOMPARE(bottomGroup->geometry().bottom() + 1, f->centralWidget()->height());
+        QCOMPARE(mainChild<QComboBox>("SQLComboBox")->width(), mainChild<QGroupBox>("TeGroupBox2")->x() - 30);
         QCOMPARE(f->LastHeight, f->height());
     };
     checkGeometry(expected);
@@ -544,15 +551,15 @@ void StartupTest::splitterDrag()
     start(TW::All);
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    SplitterBar *bar = MainForm->Splitter1;
+    SplitterBar *bar = mainChild<SplitterBar>("Splitter1");
     QCOMPARE(bar->y(), 200);
 
     sendMouse(bar, QEvent::MouseButtonPress, QPoint(20, 5), Qt::LeftButton);
     sendMouse(bar, QEvent::MouseMove, QPoint(20, 65), Qt::LeftButton);
     sendMouse(bar, QEvent::MouseButtonRelease, QPoint(20, 5), Qt::NoButton);
     QCOMPARE(MainForm->SplitterPos, 260);
-    QCOMPARE(MainForm->Grid1->height(), 260 - 77);
-    QCOMPARE(MainForm->MainPageControl->y(), 270);
+    QCOMPARE(mainChild<DBGrid>("Grid1")->height(), 260 - 77);
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->y(), 270);
 
     // Dragging far up stops 40 pixels below the grid's top.
     sendMouse(bar, QEvent::MouseButtonPress, QPoint(20, 5), Qt::LeftButton);
@@ -583,16 +590,17 @@ void StartupTest::shutdownWrites()
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     MainForm->resize(720, 530);
     QTRY_COMPARE(MainForm->size(), QSize(720, 530));
-    MainForm->PartSortCombo->setCurrentIndex(MainForm->PartSortCombo->findText(QStringLiteral("P_ID")));
+    QComboBox *partSort = mainChild<QComboBox>("PartSortCombo");
+    partSort->setCurrentIndex(partSort->findText(QStringLiteral("P_ID")));
     DataModule1->DataChanged = true;
     const QPoint pos = MainForm->pos();
-    const int splitterTop = MainForm->Splitter1->y();
+    const int splitterTop = mainChild<SplitterBar>("Splitter1")->y();
     QCOMPARE(splitterTop, 190);
 
     if (how == QLatin1String("CustomItem8"))
-        MainForm->CustomItem8->trigger();
+        mainChild<QAction>("CustomItem8")->trigger();
     else if (how == QLatin1String("TeThemeButton3"))
-        QTest::mouseClick(MainForm->TeThemeButton3, Qt::LeftButton);
+        QTest::mouseClick(mainChild<QPushButton>("TeThemeButton3"), Qt::LeftButton);
     else
         MainForm->close();
 
@@ -640,7 +648,7 @@ void StartupTest::aboutBox()
         version = box->Version->text();
         box->accept();
     });
-    MainForm->CustomItem21->trigger();
+    mainChild<QAction>("CustomItem21")->trigger();
     QCOMPARE(title, QStringLiteral("Verodan Database"));
     QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(VERODAN_VERSION));
 }

@@ -99,7 +99,7 @@ void StoredQueryRunTest::lists()
 {
     // Filled at the end of start-up; each list begins with one empty entry.
     auto check = [](const QStringList &router) {
-        QCOMPARE(items(MainForm->SQLComboBox), (QStringList{"", "Main filter {1}", "Main keep case {2}", "Both {6}"}));
+        QCOMPARE(items(mainChild<QComboBox>("SQLComboBox")), (QStringList{"", "Main filter {1}", "Main keep case {2}", "Both {6}"}));
         QCOMPARE(items(ProcessLibrary->LibrarySQLComboBox),
                  (QStringList{"", "Lib desc {4}", "Lib machine {5}", "Both {6}", "Lib upper {9}"}));
         QCOMPARE(items(Router->SQLComboBox), router);
@@ -124,7 +124,7 @@ void StoredQueryRunTest::lists()
     Settings = nullptr;
     MainForm->FillSQLComboBoxes();
     Settings = settings;
-    for (QComboBox *combo : {MainForm->SQLComboBox, ProcessLibrary->LibrarySQLComboBox, Router->SQLComboBox})
+    for (QComboBox *combo : {mainChild<QComboBox>("SQLComboBox"), ProcessLibrary->LibrarySQLComboBox, Router->SQLComboBox})
         QCOMPARE(items(combo), QStringList{QString()});
     QVERIFY(program_->prompts.prompts().empty());
 }
@@ -188,10 +188,11 @@ void StoredQueryRunTest::run()
     DBGrid *grid = nullptr;
     QList<QWidget *> controls;
     if (window == QLatin1String("main")) {
-        list = MainForm->SQLComboBox;
+        list = mainChild<QComboBox>("SQLComboBox");
         dataset = &dm.ProgQuery;
-        grid = MainForm->Grid1;
-        controls = {MainForm->PartFilterEdit, MainForm->ToolFilterEdit, MainForm->PartSortCombo, MainForm->ToolSortCombo};
+        grid = mainChild<DBGrid>("Grid1");
+        controls = {mainChild<QLineEdit>("PartFilterEdit"), mainChild<QLineEdit>("ToolFilterEdit"),
+                    mainChild<QComboBox>("PartSortCombo"), mainChild<QComboBox>("ToolSortCombo")};
     } else if (window == QLatin1String("router")) {
         list = Router->SQLComboBox;
         dataset = &dm.RouterQuery;

@@ -2,6 +2,7 @@
 
 #include "tools/demodata.h"
 #include "tools/generate.h"
+#include "tools/jetimport.h"
 #include "tools/sqlitedb.h"
 #include "tools/workspace.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 
 using namespace verodan::dbtool;
 
@@ -19,6 +21,8 @@ const char usage[] =
     "  verodan-db create DIR [--force]\n"
     "  verodan-db demo DIR [--force]\n"
     "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
+    "  verodan-db import OLD_DIR NEW_DIR [--force] [--dry-run] [--verbose] [--codepage CP]\n"
+    "                    [--time-limit SECONDS] [--memory-limit MB]\n"
     "  verodan-db --help\n"
     "\n"
     "Commands:\n"
@@ -30,11 +34,21 @@ const char usage[] =
     "  generate  a large synthetic workspace for benchmarks: N operations, K item rows\n"
     "            per operation in each item table (default 4), L rows in each library\n"
     "            table (default 2000)\n"
+    "  import    an old installation's Jet database files (.mdb) in OLD_DIR become\n"
+    "            SQLite files of the same names in NEW_DIR, and tarnel.ini is copied\n"
+    "            with paths into OLD_DIR moved to NEW_DIR; OLD_DIR is only read.\n"
+    "            --dry-run lists what would be imported, --verbose shows libmdb's\n"
+    "            messages, --codepage names the character set of Jet 3 text (CP1252\n"
+    "            when the file names none); each file is read by a child process\n"
+    "            stopped after --time-limit seconds (default 300 + 1 per MB) or when\n"
+    "            it needs more than --memory-limit MB (default 2048). See docs/import.md\n"
     "\n"
     "DIR is created when missing. Existing files are replaced only with --force.\n";
 
-struct UsageError {
-    QString message;
+// A command line that cannot be understood (exit code 2, with a hint at --help).
+class UsageError : public VerodanError {
+public:
+    using VerodanError::VerodanError;
 };
 
 struct Arguments {
@@ -121,6 +135,9 @@ Arguments parse(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // The child process of import: no application object, only libmdb and SQLite.
+    if (argc > 1 && std::strcmp(argv[1], "read-jet") == 0)
+        return verodan::jet::readJetCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
@@ -128,6 +145,8 @@ int main(int argc, char *argv[])
         std::fputs(usage, stdout);
         return 0;
     }
+    if (!args.isEmpty() && args.first() == QLatin1String("import"))
+        return verodan::jet::importCommand(args.mid(1));
     try {
         const Arguments a = parse(args);
         QElapsedTimer timer;
@@ -142,10 +161,10 @@ int main(int argc, char *argv[])
                      double(timer.elapsed()) / 1000.0);
         return 0;
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "verodan-db: %s\nRun \"verodan-db --help\" for usage.\n", qPrintable(e.message));
+        std::fprintf(stderr, "verodan-db: %s\nRun \"verodan-db --help\" for usage.\n", qPrintable(e.message()));
         return 2;
-    } catch (const ToolError &e) {
-        std::fprintf(stderr, "verodan-db: %s\n", e.what());
+    } catch (const VerodanError &e) {
+        std::fprintf(stderr, "verodan-db: %s\n", qPrintable(e.message()));
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "verodan-db: %s\n", e.what());

@@ -3,9 +3,10 @@
 // tool. Every failure becomes a ToolError carrying SQLite's own message and the
 // file, so the command line can say what went wrong.
 
+#include "data/errors.h"
+
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
 #include <string>
 
 struct sqlite3;
@@ -13,9 +14,9 @@ struct sqlite3_stmt;
 
 namespace verodan::dbtool {
 
-class ToolError : public std::runtime_error {
+class ToolError : public VerodanError {
 public:
-    explicit ToolError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using VerodanError::VerodanError;
 };
 
 class Statement {

@@ -1,23 +1,11 @@
 #include "reports/engine/designer/designerprompter.h"
+#include "reports/engine/designer/filefilter.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QStringList>
 
 namespace report::designer {
-
-QString qtFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return out.join(QStringLiteral(";;"));
-}
 
 QString DialogDesignerPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &start)
 {

@@ -32,7 +32,4 @@ public:
     QColor chooseColor(QWidget *parent, const QColor &initial) override;
 };
 
-// "Reports|*.QR2" to Qt's "Reports (*.QR2)".
-QString qtFilter(const QString &filter);
-
 } // namespace report::designer
