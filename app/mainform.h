@@ -51,6 +51,8 @@ public:
     QString currentItemTabCaption() const override;
     void setItemTabCaption(int tab, const QString &caption) override;
     DBGrid *itemGrid(int tab) const override;
+    DBGrid *operationGrid() const override { return Grid1; }
+    Dataset *picklistTable() override { return &MainPicklistTable; }
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();
@@ -103,6 +105,7 @@ private:
     void renumberTools();
     void refreshTabGrid();
     void openLibrary();
+    void openLibraryItem(); // from an item grid: its library row
     void openRouter();
     void showHelp();
     void showReportHelp();
@@ -125,10 +128,12 @@ private:
     void reportMissingDatabase(const QString &fileName);
     void fillSortCombos();
     void saveOnClose();
+    void reportReadOnlyDatabases();
     LayoutInput layoutInput() const;
     void applyLayout(const LayoutResult &result);
 
     QWidget *body_ = nullptr;
+    bool configUnreadable_ = false; // reported at start-up
 
     // The controls the window itself uses after building them, named as their
     // objectNames. Other windows and the tests find a control by its objectName.

@@ -343,6 +343,10 @@ void SettingsTest::tabTables()
 
     start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
     QCOMPARE(int(program_->prompts.prompts().size()), errors);
+    if (errors) // the message names what is configured, where, and what is missing
+        QCOMPARE(program_->prompts.texts().front(),
+                 QStringLiteral("The table \"nosuch\" that Tab6Table in %1tarnel.ini names does not exist in %1Verodan.mdb.")
+                     .arg(program_->home()));
     auto *combo = Settings->findChild<QComboBox *>(list);
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), selected);
@@ -355,7 +359,8 @@ void SettingsTest::tabTables()
     } else if (errors) {
         QVERIFY(!d->isOpen()); // an empty table name cannot be opened
     } else {
-        QCOMPARE(d->sql(), QStringLiteral("select * from ") + selected);
+        // As the control library's first query over the configured table leaves it.
+        QCOMPARE(d->sql(), QStringLiteral("select * from ") + selected + QLatin1Char('\n'));
         QCOMPARE(Settings->ControlLibraryTableName, selected);
     }
 

@@ -1,9 +1,9 @@
 #include "reports/engine/reportfile.h"
 #include "reports/engine/regularfile.h"
+#include "reports/engine/savefile.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -801,13 +801,7 @@ QByteArray writeReport(const Report &r)
 
 bool saveReport(const Report &report, const QString &fileName, QString *error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeReport(report)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString());
-        return false;
-    }
-    return true;
+    return saveFileContent(fileName, writeReport(report), error);
 }
 
 } // namespace report
