@@ -6,6 +6,8 @@
 #include "grid/gridoptions.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/preview.h"
+#include "reports/engine/designer/designerdocument.h"
+#include "reports/engine/designer/reportdesigner.h"
 #include "reports/previewreport.h"
 #include "reports/printreport.h"
 #include "reports/reportform.h"
@@ -70,6 +72,9 @@ private slots:
     void varFunctions_data();
     void varFunctions();
     void libraryReportKey();
+    void editReport_data();
+    void editReport();
+    void reportHelp();
     void dataSourcesOffered();
 
 private:
@@ -524,6 +529,51 @@ void ReportsTest::libraryReportKey()
     ShowLibraryReports();
     QVERIFY(offered.isEmpty());
     QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
+}
+
+void ReportsTest::editReport_data()
+{
+    QTest::addColumn<bool>("withReports");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("chosen file") << true << "sheet.qr2";
+    // An empty list starts a new report in the report folder.
+    QTest::newRow("empty list") << false << "reports/New Report.QR2";
+}
+
+void ReportsTest::editReport()
+{
+    QFETCH(bool, withReports);
+    QFETCH(QString, file);
+    if (withReports)
+        writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
+    start(QStringLiteral("[Tarnel]\nReportPath=reports/\n"));
+    if (withReports)
+        whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Edit Report"));
+            QCOMPARE(w->TeButton1->text(), QStringLiteral("Edit"));
+            choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+            QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+        });
+    QString opened;
+    whenModalShows<report::designer::ReportDesigner>([&](report::designer::ReportDesigner *d) {
+        opened = d->document()->fileName();
+        d->reject();
+    });
+    mainChild<QAction>("CustomItem9")->trigger();
+    QCOMPARE(QFileInfo(opened).absoluteFilePath(), QFileInfo(program_->home() + file).absoluteFilePath());
+    QCOMPARE(program_->prompts.texts().size(), withReports ? 0 : 1);
+}
+
+void ReportsTest::reportHelp()
+{
+    start();
+    mainChild<QAction>("CustomItem18")->trigger();
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->launched[0].kind, ShellRequest::Kind::OpenDocument);
+    const QString file = program_->launched[0].url.toLocalFile();
+    QVERIFY(file.endsWith(QLatin1String("reportdesigner.html")));
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void ReportsTest::dataSourcesOffered()
