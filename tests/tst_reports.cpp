@@ -16,6 +16,9 @@
 #include "plan/itemtabs.h"
 #include "shell/mainwindowhost.h"
 
+#include "tools/demodata.h"
+#include "reports/engine/output.h"
+
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -76,6 +80,8 @@ private slots:
     void editReport();
     void reportHelp();
     void dataSourcesOffered();
+    void demoReports_data();
+    void demoReports();
 
 private:
     void start(const QString &ini = {});
@@ -593,6 +599,70 @@ void ReportsTest::dataSourcesOffered()
     DataModule1->ProgQuery.moveTo(2);
     QCOMPARE(prog->position(), 2);
     QCOMPARE(prog->value(prog->fieldIndex(QStringLiteral("P_OPERATION"))).toString(), QStringLiteral("30"));
+}
+
+void ReportsTest::demoReports_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("landscape");
+
+    QTest::newRow("operation sheet") << "OperationSheet.qr2"
+                                     << QStringList{"Operation Sheet", "Machine:", "Tools", "Fixtures", "Gages", "$part",
+                                                    "$machine", "$tool"}
+                                     << false;
+    QTest::newRow("setup sheet") << "SetupSheet.qr2" << QStringList{"Setup Sheet", "Setup steps:", "$part"} << false;
+    QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"} << false;
+    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router", "Operations:"} << true;
+    QTest::newRow("tool library") << "ToolsLibraryList.qr2" << QStringList{"Tool Library", "Library tools: $library"}
+                                  << false;
+    QTest::newRow("package") << "Standard" << QStringList{"Operation Sheet", "Tool List", "Tools required: $total"}
+                             << false;
+    QTest::newRow("landscape package") << "Floor Set" << QStringList{"Router", "Setup Sheet"} << true;
+}
+
+// The demo workspace's reports, drawn with the designer, print what they are meant to.
+void ReportsTest::demoReports()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, landscape);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QVERIFY(runStartup());
+    TDataModule1 &dm = *DataModule1;
+    QVERIFY(PrintReport->TeComboBox1->findText(name) >= 0);
+    dm.ProgQuery.moveTo(3);
+
+    // Loadable by the designer.
+    if (name.endsWith(QLatin1String(".qr2"))) {
+        report::designer::ReportDesigner designer;
+        QVERIFY(designer.openFile(program_->home() + name));
+    }
+
+    PrintReportByName(name);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    QCOMPARE(printed_[0].pages[0].landscape, landscape);
+    const QString pdf = program_->home() + QStringLiteral("out.pdf");
+    QString error;
+    QVERIFY2(report::writePdf(printed_[0], pdf, &error), qPrintable(error));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+
+    const QString pid = dm.ProgQuery.text(QStringLiteral("P_ID"));
+    dm.ToolTable.first();
+    const QString total = dm.ADOConnection1.scalar(QStringLiteral("select sum(T_NUM_REQ) from Tools where S_ID=") + pid).toString();
+    for (QString e : expected) {
+        e.replace(QLatin1String("$part"), dm.ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
+        e.replace(QLatin1String("$machine"), dm.ProgQuery.text(QStringLiteral("T_MACHINE")));
+        e.replace(QLatin1String("$tool"), dm.ToolTable.text(QStringLiteral("T_NUMBER")));
+        e.replace(QLatin1String("$total"), total);
+        e.replace(QLatin1String("$library"), QString::number(dm.ToolQuery.recordCount()));
+        QVERIFY2(out.contains(e), qPrintable(e + QStringLiteral(" not in: ") + out.left(600)));
+    }
 }
 
 QTEST_MAIN(ReportsTest)

@@ -1,5 +1,8 @@
 #include "tools/demodata.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "tools/rowdata.h"
 #include "tools/workspace.h"
 
@@ -332,6 +335,15 @@ void createDemoWorkspace(const QString &folder, bool force)
     w.buildDatabase(QLatin1String(PlanFileName), DatabaseFile::Plan, [&](Database &db) { demo.fillPlan(db); });
     w.buildDatabase(QLatin1String(SettingsFileName), DatabaseFile::Settings,
                     [](Database &db) { writeSettingsContent(db, machineNames(DemoMachines)); });
+
+    // The report files, in the workspace folder: the program lists the reports of the
+    // folder it starts in, and the report folder setting stays empty.
+    for (const QString &name : QDir(QStringLiteral(":/demoreports")).entryList(QDir::Files)) {
+        const QString target = w.path(name);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(":/demoreports/") + name, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 
     IniKeys keys = defaultIniKeys();
     // Named but off, so a user can try the gage-control library by ticking one box.
