@@ -82,6 +82,9 @@ private slots:
     void dataSourcesOffered();
     void demoReports_data();
     void demoReports();
+    void stopRequestPrintsWhatWasLoaded();
+    void batchPrint_data();
+    void batchPrint();
 
 private:
     void start(const QString &ini = {});
@@ -663,6 +666,85 @@ void ReportsTest::demoReports()
         e.replace(QLatin1String("$library"), QString::number(dm.ToolQuery.recordCount()));
         QVERIFY2(out.contains(e), qPrintable(e + QStringLiteral(" not in: ") + out.left(600)));
     }
+}
+
+// StopRequest raised while the second report of a package loads: the job holds the
+// first report only.
+void ReportsTest::stopRequestPrintsWhatWasLoaded()
+{
+    for (const char *n : {"a", "b", "c"})
+        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)), titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
+    addPackage(QStringLiteral("Pack"), QStringLiteral("a.qr2\nb.qr2\nc.qr2"));
+    start();
+    // The first pass of pending messages arms the second, which raises the request.
+    QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { Flags::StopRequest = true; }); });
+    PrintReportByName(QStringLiteral("Pack"));
+    QCOMPARE(printed_.size(), 1);
+    QStringList found;
+    for (const QString &t : allTexts(printed_))
+        if (t.startsWith(QLatin1String("Report ")))
+            found << t;
+    QCOMPARE(found, QStringList{QStringLiteral("Report a")});
+}
+
+void ReportsTest::batchPrint_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("pdfWritten");
+
+    QTest::newRow("one part") << "P_PART_NUMBER=$part" << 0 << true;
+    QTest::newRow("all") << "" << 0 << true;
+    QTest::newRow("no such column") << "NOPE=1" << 2 << false;
+    QTest::newRow("not a column name") << "P_ID is not null;--=1" << 2 << false;
+}
+
+// verodan --print prints a report for every listed operation into one PDF, without a
+// display.
+void ReportsTest::batchPrint()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, exitCode);
+    QFETCH(bool, pdfWritten);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QStringList parts;
+    int expected = 0;
+    {
+        // The operations the filter should list.
+        QVERIFY(runStartup());
+        Dataset &ops = DataModule1->ProgQuery;
+        const QString part = ops.text(QStringLiteral("P_PART_NUMBER"));
+        filter.replace(QLatin1String("$part"), part);
+        for (int i = 0; i < ops.recordCount(); ++i)
+            if (filter.isEmpty() || ops.textAt(i, ops.fieldIndex(QStringLiteral("P_PART_NUMBER"))).startsWith(part))
+                ++expected;
+        destroyApplicationObjects();
+    }
+    const QString pdf = program_->home() + QStringLiteral("floor.pdf");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VERODAN_HOME"), program_->home());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(program_->home());
+    QStringList args{QStringLiteral("--print"), QStringLiteral("OperationSheet.qr2"), QStringLiteral("--pdf"), pdf};
+    if (!filter.isEmpty())
+        args << QStringLiteral("--operations") << filter;
+    run.start(QStringLiteral(VERODAN_EXECUTABLE), args);
+    QVERIFY(run.waitForFinished(120000));
+    const QString log = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitCode(), exitCode);
+    QCOMPARE(QFileInfo::exists(pdf), pdfWritten);
+    if (!pdfWritten)
+        return;
+    QCOMPARE(log.count(QStringLiteral("Printing ")), expected);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    QCOMPARE(out.count(QStringLiteral("Operation Sheet")), expected);
 }
 
 QTEST_MAIN(ReportsTest)
