@@ -20,7 +20,9 @@
 #include "shell/shelllauncher.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -171,9 +173,31 @@ void sendToPrinter(report::RenderedDocument &&doc)
 }
 
 // Loads a report file of the report folder; the engine's message when it cannot.
+// Printing one report for many operations reads its file once: a file is parsed
+// again only when its time or size changed.
 std::optional<report::Report> loadReportFile(const QString &name, QString *error)
 {
-    return report::loadReport(reportFolder() + name, error);
+    struct Cached {
+        QDateTime modified;
+        qint64 size = -1;
+        report::Report report;
+    };
+    static QHash<QString, Cached> cache;
+    const QString path = reportFolder() + name;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        cache.remove(path);
+        return report::loadReport(path, error);
+    }
+    auto it = cache.find(path);
+    if (it != cache.end() && it->modified == info.lastModified() && it->size == info.size())
+        return it->report;
+    auto loaded = report::loadReport(path, error);
+    if (loaded)
+        cache.insert(path, {info.lastModified(), info.size(), *loaded});
+    else
+        cache.remove(path);
+    return loaded;
 }
 
 void printFile(const QString &name)
