@@ -340,15 +340,6 @@ void createDemoWorkspace(const QString &folder, bool force)
     w.buildDatabase(QLatin1String(SettingsFileName), DatabaseFile::Settings,
                     [](Database &db) { writeSettingsContent(db, machineNames(DemoMachines)); });
 
-    // The report files, in the workspace folder: the program lists the reports of the
-    // folder it starts in, and the report folder setting stays empty.
-    for (const QString &name : QDir(QStringLiteral(":/demoreports")).entryList(QDir::Files)) {
-        const QString target = w.path(name);
-        QFile::remove(target);
-        QFile::copy(QStringLiteral(":/demoreports/") + name, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
-
     IniKeys keys = defaultIniKeys();
     // Named but off, so a user can try the gage-control library by ticking one box.
     setIniKey(keys, QStringLiteral("GageControlDatabase"), w.path(QLatin1String(GageControlFileName)));
@@ -358,6 +349,14 @@ void createDemoWorkspace(const QString &folder, bool force)
     setIniKey(keys, QStringLiteral("UserMenuParam1"), QString());
     w.writeIni(keys);
     w.commit();
+    // The report files, once the workspace is in place, in its folder: the program lists the reports of the
+    // folder it starts in, and the report folder setting stays empty.
+    for (const QString &name : QDir(QStringLiteral(":/demoreports")).entryList(QDir::Files)) {
+        const QString target = w.path(name);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(":/demoreports/") + name, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 }
 
 } // namespace verodan::dbtool
