@@ -23,6 +23,7 @@
 #include "router/router.h"
 #include "settings/settingsform.h"
 #include "plan/storedqueryrunner.h"
+#include "reports/reportrun.h"
 #include "data/verodantypes.h"
 
 #include <QCloseEvent>
@@ -418,10 +419,10 @@ void TMainForm::openSettings()
     if (Settings)
         Settings->exec();
 }
-void TMainForm::printReport() {}
-void TMainForm::previewReport() {}
-void TMainForm::setUpPrinter() {}
-void TMainForm::editReport() {}
+void TMainForm::printReport() { PrintReportCommand(Grid1); }
+void TMainForm::previewReport() { PreviewReportCommand(); }
+void TMainForm::setUpPrinter() { SetPrinterCommand(this); }
+void TMainForm::editReport() { EditReportCommand(this); }
 void TMainForm::exitProgram() { close(); }
 void TMainForm::addOperation() { ItemCommands::AddOperation(*DataModule1); }
 void TMainForm::duplicateOperation()
@@ -478,7 +479,7 @@ void TMainForm::openLibrary() { ShowActiveLibraryWindow(); }
 void TMainForm::openLibraryItem() { JumpToLibraryItem(); }
 void TMainForm::openRouter() {}
 void TMainForm::showHelp() {}
-void TMainForm::showReportHelp() {}
+void TMainForm::showReportHelp() { ReportHelpCommand(); }
 void TMainForm::showAbout()
 {
     if (AboutBox)
