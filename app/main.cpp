@@ -1,6 +1,7 @@
 #include "shell/errorhandler.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "automation/automationserver.h"
 
 #include <QFile>
 
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
     if (runStartup(QCoreApplication::arguments())) {
         MainForm->show();
         rc = QApplication::exec();
+    } else if (automationStart(QCoreApplication::arguments()) == AutomationStart::Register
+               || automationStart(QCoreApplication::arguments()) == AutomationStart::Unregister) {
+        rc = automationExitCode();
     }
     destroyApplicationObjects();
     return rc;

@@ -51,6 +51,8 @@ public:
     QString currentItemTabCaption() const override;
     void setItemTabCaption(int tab, const QString &caption) override;
     DBGrid *itemGrid(int tab) const override;
+    void deleteSelectedOperation(CommandOriginator originator) override { DeleteOperation(originator); }
+    void closeMainWindow() override { close(); }
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();

@@ -3,6 +3,7 @@
 
 class DBGrid;
 class QAction;
+enum class CommandOriginator;
 
 // What the windows below the main window need of it: the values it holds for the
 // whole run and the grid routines the settings window calls after a save. The main
@@ -41,6 +42,12 @@ public:
     virtual void setItemTabCaption(int tab, const QString &caption) = 0;
     // The grid of item tab 1 .. 7, nullptr out of range.
     virtual DBGrid *itemGrid(int tab) const = 0;
+
+    // Delete Operation on the operation selected in the operation list, question first
+    // (the automation interface runs it). Errors are thrown to the caller.
+    virtual void deleteSelectedOperation(CommandOriginator originator) = 0;
+    // Closes the main window as the user does; the program ends with it.
+    virtual void closeMainWindow() = 0;
 
 protected:
     MainWindowHost();
