@@ -29,11 +29,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -66,6 +68,14 @@ Dataset *committedItemDataset()
 {
     DBGrid *grid = ActiveItemGrid();
     return grid && grid->dataset() && grid->commitPendingEdit() ? grid->dataset() : nullptr;
+}
+
+// Stored geometry may come from a larger screen, or be plain wrong (a huge width
+// cannot even be painted): the window stays within the screens' available area.
+QRect screenArea(const QWidget *w)
+{
+    const QScreen *screen = w->screen();
+    return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
 } // namespace
@@ -105,6 +115,18 @@ void TMainForm::reportMissingDatabase(const QString &fileName)
                        QStringLiteral("Enter Path in Settings or INI file"));
 }
 
+void TMainForm::reportReadOnlyDatabases()
+{
+    QStringList files;
+    TDataModule1 &dm = *DataModule1;
+    for (const SqlConnection *c : {&dm.ADOConnection1, &dm.Settings, &dm.LibraryConnection, &dm.GageConnection})
+        if (c->isReadOnly())
+            files << QDir::toNativeSeparators(c->fileName());
+    if (!files.isEmpty())
+        prompter().message(QStringLiteral("These database files are read-only; changes to them cannot be stored:\n")
+                           + files.join(QLatin1Char('\n')));
+}
+
 void TMainForm::bindGrids()
 {
     TDataModule1 *dm = DataModule1;
@@ -130,9 +152,16 @@ void TMainForm::FormCreate()
     namespace K = Config::Key;
     namespace D = Config::Default;
     const QString &S = Config::Section;
+    // A file that exists but cannot be read gives the defaults: say so once, and
+    // leave the file alone at shutdown.
+    if (const std::optional<QString> problem = ini.readProblem()) {
+        configUnreadable_ = true;
+        prompter().message(*problem + QStringLiteral(" The defaults are used and the file is not changed."));
+    }
+    const QRect screen = screenArea(this);
     const int left = ini.readInteger(S, K::Left, D::Left);
     const int top = ini.readInteger(S, K::Top, D::Top);
-    LastHeight = ini.readInteger(S, K::Height, D::Height);
+    LastHeight = qMin(ini.readInteger(S, K::Height, D::Height), screen.height());
     resize(width(), qMax(LastHeight, minimumHeight()));
     const int configuredWidth = ini.readInteger(S, K::Width, D::Width);
     const int redBar = ini.readInteger(S, K::RedBar, D::RedBar);
@@ -217,6 +246,7 @@ void TMainForm::FormCreate()
     if (!QFileInfo(libraryFile).isFile()) {
         reportMissingDatabase(libraryFile);
         Flags::LibraryMissing = true;
+        reportReadOnlyDatabases();
         return;
     }
     dm.LibraryConnection.open(libraryFile);
@@ -247,11 +277,14 @@ void TMainForm::FormCreate()
         }
     }
 
+    reportReadOnlyDatabases();
+
     // 10. Splitter and geometry.
     SplitterPos = redBar;
     if (height() > 100 && configuredWidth > 100) {
-        resize(configuredWidth, qMax(LastHeight, minimumHeight()));
-        move(left, top);
+        resize(qMin(configuredWidth, screen.width()), qMax(LastHeight, minimumHeight()));
+        move(qBound(screen.left(), left, qMax(screen.left(), screen.right() + 1 - width())),
+             qBound(screen.top(), top, qMax(screen.top(), screen.bottom() + 1 - height())));
     }
 
     // 11. Sort lists.
@@ -315,13 +348,16 @@ void TMainForm::saveOnClose()
 
     const ConfigFile ini(ProgramFolder.isEmpty() ? configFileName()
                                                  : ProgramFolder + QStringLiteral("tarnel.ini"));
-    const QString &S = Config::Section;
-    ini.writeInteger(S, Config::Key::Left, x());
-    ini.writeInteger(S, Config::Key::Top, y());
-    ini.writeInteger(S, Config::Key::Height, height());
-    ini.writeInteger(S, Config::Key::Width, width());
-    ini.writeInteger(S, Config::Key::RedBar, Splitter1->y());
-    ini.writeString(S, Config::Key::SortField, PartSortCombo->currentText());
+    if (configUnreadable_ && ini.readProblem())
+        return; // said at start-up
+    // One write: a failure leaves the whole file as it was.
+    namespace K = Config::Key;
+    ini.writeStrings(Config::Section, {{K::Left, QString::number(x())},
+                                       {K::Top, QString::number(y())},
+                                       {K::Height, QString::number(height())},
+                                       {K::Width, QString::number(width())},
+                                       {K::RedBar, QString::number(Splitter1->y())},
+                                       {K::SortField, PartSortCombo->currentText()}});
 }
 
 void TMainForm::ApplyGridOptions()

@@ -127,10 +127,12 @@ private:
     void reportMissingDatabase(const QString &fileName);
     void fillSortCombos();
     void saveOnClose();
+    void reportReadOnlyDatabases();
     LayoutInput layoutInput() const;
     void applyLayout(const LayoutResult &result);
 
     QWidget *body_ = nullptr;
+    bool configUnreadable_ = false; // reported at start-up
 
     // The controls the window itself uses after building them, named as their
     // objectNames. Other windows and the tests find a control by its objectName.

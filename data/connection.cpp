@@ -2,24 +2,92 @@
 #include "data/errors.h"
 #include "data/jetfile.h"
 #include "data/sqldialect.h"
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 SqlConnection::~SqlConnection()
 {
     close();
 }
 
+namespace {
+
+bool writableByUs(const QByteArray &path)
+{
+    // The effective user, as the file system will judge the writes.
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// A database file is checked before SQLite sees it: SQLite would turn an empty file
+// into a new database, and a pipe would block the program.
+void requireDatabaseFile(const QString &fileName)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    const auto notDatabase = [&](const QString &why) {
+        return DatabaseError(QStringLiteral("%1 is not a database (%2). The file was left as it is.").arg(shown, why));
+    };
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    char header[16] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t got = regular && st.st_size > 0 ? ::read(fd, header, sizeof header) : 0;
+    ::close(fd);
+    if (!regular)
+        throw notDatabase(QStringLiteral("it is not a regular file"));
+    if (st.st_size == 0)
+        throw notDatabase(QStringLiteral("it is empty"));
+    if (got != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0) {
+        if (isJetDatabaseFile(fileName))
+            throw DatabaseError(jetDatabaseMessage(fileName));
+        throw notDatabase(QStringLiteral("it is not an SQLite database file"));
+    }
+}
+
+} // namespace
+
 void SqlConnection::open(const QString &fileName, bool create)
 {
     close();
-    if (!create && !QFileInfo::exists(fileName))
+    const QFileInfo info(fileName);
+    const bool exists = info.exists();
+    if (!create && !exists)
         throw DatabaseError(QStringLiteral("Could not find file '%1'.").arg(fileName));
-    sqlite3 *db = nullptr;
+    if (exists)
+        requireDatabaseFile(fileName);
+
+    // A write-protected workspace (a shared copy) is opened read-only. Where the
+    // folder cannot take the -wal and -shm files either, SQLite reads the file as
+    // immutable: without them and without locks, trusting that the copy does not
+    // change while it is open.
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    const bool folderWritable = writableByUs(QFile::encodeName(info.absolutePath()));
+    const bool readOnly = exists && (!writableByUs(path) || !folderWritable);
+    const bool immutable = readOnly && !folderWritable && !QFileInfo::exists(fileName + QStringLiteral("-wal"));
+    QByteArray target = path;
     // A connection belongs to the one thread that made it: no per-call mutex, which
     // otherwise costs as much as reading the values of a large result.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (readOnly) {
+        flags |= SQLITE_OPEN_READONLY;
+        if (immutable) {
+            flags |= SQLITE_OPEN_URI;
+            target = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?immutable=1";
+        }
+    } else {
+        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(target.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -27,17 +95,24 @@ void SqlConnection::open(const QString &fileName, bool create)
     }
     db_ = db;
     fileName_ = fileName;
+    readOnly_ = readOnly;
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 0);
+    // A double-quoted name is a name: without this, SQLite reads an unknown column
+    // "S_ID" as the text 'S_ID', and a missing key column goes unnoticed. The old
+    // dialect's double-quoted strings become SQL strings in translateSql.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     registerDialectFunctions(db_);
     try {
-        // A file that is not a database fails here, with SQLite's own words.
-        execute(QStringLiteral("PRAGMA journal_mode=WAL"));
-        execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A damaged file fails here, with SQLite's own words and the file's name.
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+        if (!readOnly_) {
+            executeNative(QStringLiteral("PRAGMA journal_mode=WAL"));
+            executeNative(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
     } catch (...) {
         close();
-        if (isJetDatabaseFile(fileName))
-            throw DatabaseError(jetDatabaseMessage(fileName));
         throw;
     }
 }
@@ -61,10 +136,16 @@ void SqlConnection::close()
 
 void SqlConnection::raise(const QString &context) const
 {
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("Connection is closed");
+    if (!db_)
+        throw DatabaseError(QStringLiteral("Connection %1 is closed").arg(name_));
+    const QString file = QDir::toNativeSeparators(fileName_);
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_READONLY)
+        throw DatabaseError(QStringLiteral("The change cannot be stored: %1 is read-only.").arg(file));
+    // Three or four database files are open at once: the message says which one.
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" (");
     if (!context.isEmpty())
-        msg += QStringLiteral(" (") + context + QLatin1Char(')');
-    throw DatabaseError(msg);
+        msg += context + QStringLiteral(", ");
+    throw DatabaseError(msg + file + QLatin1Char(')'));
 }
 
 static void requireOpen(const SqlConnection &c)
@@ -73,19 +154,19 @@ static void requireOpen(const SqlConnection &c)
         throw DatabaseError(QStringLiteral("Connection %1 is not open").arg(c.name()));
 }
 
-sqlite3_stmt *SqlConnection::prepareFresh(const QString &translatedSql)
+sqlite3_stmt *SqlConnection::prepareFresh(const QString &translatedSql, const QString &context)
 {
     requireOpen(*this);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = translatedSql.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-        raise();
+        raise(context);
     if (!stmt)
         throw DatabaseError(QStringLiteral("Empty statement"));
     return stmt;
 }
 
-sqlite3_stmt *SqlConnection::prepareCached(const QString &translatedSql)
+sqlite3_stmt *SqlConnection::prepareCached(const QString &translatedSql, const QString &context)
 {
     auto it = cache_.find(translatedSql);
     if (it != cache_.end()) {
@@ -93,7 +174,7 @@ sqlite3_stmt *SqlConnection::prepareCached(const QString &translatedSql)
         sqlite3_clear_bindings(*it);
         return *it;
     }
-    sqlite3_stmt *stmt = prepareFresh(translatedSql);
+    sqlite3_stmt *stmt = prepareFresh(translatedSql, context);
     cache_.insert(translatedSql, stmt);
     return stmt;
 }

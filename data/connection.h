@@ -20,11 +20,14 @@ public:
 
     const QString &name() const { return name_; }
 
-    // Opens an existing file (never creates one unless create is true).
+    // Opens an existing file (never creates one unless create is true). A file that
+    // is empty or not a database is refused and left untouched; one that we may not
+    // write, or that lies in a folder we may not write, is opened read-only.
     void open(const QString &fileName, bool create = false);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString &fileName() const { return fileName_; }
+    bool isReadOnly() const { return db_ && readOnly_; }
     sqlite3 *handle() const { return db_; }
 
     // Runs a statement (translated) with optional bound values; returns the number
@@ -41,12 +44,15 @@ public:
     // Declared primary-key column of a table ("" when it has none).
     QString primaryKey(const QString &table) const;
 
-    // A cached prepared statement for translated SQL; reset and unbound.
-    sqlite3_stmt *prepareCached(const QString &translatedSql);
+    // A cached prepared statement for translated SQL; reset and unbound. context
+    // (such as "table Tools") goes into the error when the statement is refused.
+    sqlite3_stmt *prepareCached(const QString &translatedSql, const QString &context = {});
     // A fresh prepared statement; the caller finalizes it.
-    sqlite3_stmt *prepareFresh(const QString &translatedSql);
+    sqlite3_stmt *prepareFresh(const QString &translatedSql, const QString &context = {});
 
-    // Throws DatabaseError with SQLite's message for the last failed call.
+    // Throws DatabaseError with SQLite's message for the last failed call, the
+    // context and the file's name; a write refused because the file is read-only
+    // says that the change cannot be stored.
     [[noreturn]] void raise(const QString &context = {}) const;
 
     void begin();
@@ -63,6 +69,7 @@ private:
     QString name_;
     QString fileName_;
     sqlite3 *db_ = nullptr;
+    bool readOnly_ = false;
     QHash<QString, sqlite3_stmt *> cache_;
     mutable QHash<QString, QString> pkCache_;
     quint64 writeSerial_ = 0;

@@ -538,7 +538,8 @@ void Dataset::open()
     if (table_.isEmpty() && sql_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(name_));
     const QString sql = effectiveSql();
-    sqlite3_stmt *stmt = master_ ? conn_->prepareCached(sql) : conn_->prepareFresh(sql);
+    const QString context = table_.isEmpty() ? QString() : QStringLiteral("table ") + table_;
+    sqlite3_stmt *stmt = master_ ? conn_->prepareCached(sql, context) : conn_->prepareFresh(sql, context);
     try {
         if (master_) {
             QVariant key;

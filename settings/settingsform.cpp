@@ -8,6 +8,7 @@
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "shell/errorhandler.h"
+#include "data/errors.h"
 #include "shell/mainwindowhost.h"
 #include "grid/memobox.h"
 #include "shell/prompter.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -250,9 +252,16 @@ void TSettings::openOptionalTables(TDataModule1 &dm)
         d->close();
     for (size_t i = 0; i < 3; ++i)
         tables[i]->setTableName(names[i]);
-    for (Dataset *d : tables) {
-        d->open();
-        d->setKeyOnlyUpdates(true);
+    const int keys[3] = {6, 5, 4}; // Tab6Table, Tab5Table, Tab4Table
+    for (size_t i = 0; i < 3; ++i) {
+        // An empty list entry: the configured table is not among the plan's tables.
+        if (names[i].isEmpty())
+            throw DatabaseError(QStringLiteral("The table \"%1\" that %2 in %3 names does not exist in %4.")
+                                    .arg(readTabTable(ConfigFile(configFileName()), keys[i]),
+                                         Config::Key::TabTable(keys[i]), QDir::toNativeSeparators(configFileName()),
+                                         QDir::toNativeSeparators(dm.ADOConnection1.fileName())));
+        tables[i]->open();
+        tables[i]->setKeyOnlyUpdates(true);
     }
 }
 

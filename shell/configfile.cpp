@@ -1,10 +1,20 @@
 #include "shell/configfile.h"
 
+#include "data/safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,12 +138,151 @@ QByteArray lineBreakOf(const QByteArray &content)
     return QByteArrayLiteral("\n");
 }
 
-QByteArray readAll(const QString &fileName)
+// Where each value of an in-memory file lies (offset and length of its raw text), by
+// section and key, case-folded. A key counts where it first appears in any section of
+// that name; keys before the first section count nowhere. Values are decoded only
+// when asked for: a large file holds many statements that start-up never reads.
+using ValueIndex = QHash<QString, std::pair<qsizetype, qsizetype>>;
+
+ValueIndex indexValues(const QByteArray &content)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    ValueIndex values;
+    QString section;
+    bool inSection = false;
+    const char *const data = content.constData();
+    qsizetype pos = 0;
+    while (pos < content.size()) {
+        qsizetype end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        const QByteArrayView line(data + pos, end - pos);
+        pos = end + 1;
+        const QByteArrayView t = line.trimmed();
+        if (t.isEmpty() || t.front() == ';' || t.front() == '#')
+            continue;
+        if (t.front() == '[') {
+            const qsizetype close = t.indexOf(']');
+            const QByteArrayView name = close < 0 ? t.sliced(1) : t.sliced(1, close - 1);
+            section = decode(name.trimmed().toByteArray()).toCaseFolded() + QLatin1Char('\n');
+            inSection = true;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || !inSection)
+            continue;
+        const QString key = section + decode(line.first(eq).trimmed().toByteArray()).toCaseFolded();
+        const QByteArrayView value = line.sliced(eq + 1).trimmed();
+        if (!values.contains(key))
+            values.insert(key, {value.data() - data, value.size()});
+    }
+    return values;
+}
+
+std::optional<QString> valueIn(const QByteArray &content, const ValueIndex &index, const QString &key)
+{
+    const auto it = index.constFind(key);
+    if (it == index.constEnd())
+        return std::nullopt;
+    return decode(content.mid(it->first, it->second));
+}
+
+QString indexKey(const QString &section, const QString &key)
+{
+    return section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded();
+}
+
+// What identifies one version of the file on the disk.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const struct stat &st)
+{
+    return {st.st_dev, st.st_ino, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct Snapshot {
+    bool settled = false; // old enough that its stamp identifies the content
+    Stamp stamp;
+    QString problem; // present but unreadable
+    QByteArray content;
+};
+
+QString unreadable(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("The configuration file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+inline constexpr qint64 SettleNs = 2'000'000'000;
+
+// The file as it is now. Only regular files are read: a pipe or a device named
+// tarnel.ini would block or never end.
+Snapshot readSnapshot(const QString &fileName)
+{
+    Snapshot snap;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) // a missing file reads as all defaults
+            snap.problem = unreadable(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return snap;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        snap.problem = unreadable(fileName, QStringLiteral("it is not a regular file"));
+        ::close(fd);
+        return snap;
+    }
+    snap.stamp = stampOf(st);
+    // Modification times move in clock ticks of some milliseconds: a file changed
+    // in the same tick could keep time and size. Only a version older than that can
+    // be known again by its stamp.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    snap.settled = snap.stamp.modifiedNs < qint64(now.tv_sec) * 1000000000 + now.tv_nsec - SettleNs;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        snap.problem = unreadable(fileName, file.errorString());
+        return snap;
+    }
+    snap.content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        snap.problem = unreadable(fileName, file.errorString());
+        snap.content.clear();
+    }
+    return snap;
+}
+
+struct CachedFile {
+    Snapshot snapshot;
+    ValueIndex values;
+};
+
+// The last version read of each file, kept while its stamp stays the same.
+std::shared_ptr<const CachedFile> currentVersion(const QString &fileName)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const CachedFile>> cache;
+
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(fileName);
+        if (it != cache.constEnd() && exists && (*it)->snapshot.settled && (*it)->snapshot.problem.isEmpty()
+            && (*it)->snapshot.stamp == stampOf(st))
+            return *it;
+    }
+    auto version = std::make_shared<CachedFile>();
+    version->snapshot = readSnapshot(fileName);
+    version->values = indexValues(version->snapshot.content);
+    QMutexLocker lock(&mutex);
+    cache.insert(fileName, version);
+    return version;
 }
 
 } // namespace
@@ -141,12 +290,7 @@ QByteArray readAll(const QString &fileName)
 std::optional<QString> ConfigFile::lookup(const QByteArray &content, const QString &section,
                                           const QString &key)
 {
-    const std::vector<Line> lines = splitLines(content);
-    const Location loc = locate(content, lines, section, key);
-    if (!loc.keyLine)
-        return std::nullopt;
-    const Line &l = lines[*loc.keyLine];
-    return decode(parse(content.mid(l.begin, l.length)).value);
+    return valueIn(content, indexValues(content), indexKey(section, key));
 }
 
 QByteArray ConfigFile::updated(const QByteArray &content, const QString &section, const QString &key,
@@ -192,18 +336,32 @@ QByteArray ConfigFile::updated(const QByteArray &content, const QString &section
     return result;
 }
 
+std::optional<QString> ConfigFile::value(const QString &section, const QString &key) const
+{
+    const std::shared_ptr<const CachedFile> file = currentVersion(fileName_);
+    return valueIn(file->snapshot.content, file->values, indexKey(section, key));
+}
+
+std::optional<QString> ConfigFile::readProblem() const
+{
+    const QString problem = currentVersion(fileName_)->snapshot.problem;
+    if (problem.isEmpty())
+        return std::nullopt;
+    return problem;
+}
+
 QString ConfigFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    return lookup(readAll(fileName_), section, key).value_or(def);
+    return value(section, key).value_or(def);
 }
 
 int ConfigFile::readInteger(const QString &section, const QString &key, int def) const
 {
-    const std::optional<QString> value = lookup(readAll(fileName_), section, key);
-    if (!value)
+    const std::optional<QString> v = value(section, key);
+    if (!v)
         return def;
     bool ok = false;
-    const int n = value->trimmed().toInt(&ok, 10);
+    const int n = v->trimmed().toInt(&ok, 10);
     return ok ? n : def;
 }
 
@@ -219,13 +377,18 @@ void ConfigFile::writeString(const QString &section, const QString &key, const Q
 
 void ConfigFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const
 {
-    QByteArray content = readAll(fileName_);
+    // Read afresh, not from the last version read: every other byte is written back.
+    // A file that exists but cannot be read is never replaced, or what it holds would
+    // be lost.
+    const Snapshot current = readSnapshot(fileName_);
+    if (!current.problem.isEmpty())
+        throw ConfigWriteError(current.problem + QStringLiteral(" It was not changed."));
+    QByteArray content = current.content;
     for (const auto &[key, value] : values)
         content = updated(content, section, key, value);
-    QSaveFile file(fileName_);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw ConfigWriteError(QStringLiteral("Unable to write to %1").arg(fileName_));
+    QString error;
+    if (!writeFileSafely(fileName_, content, &error))
+        throw ConfigWriteError(error);
 }
 
 void ConfigFile::writeInteger(const QString &section, const QString &key, int value) const

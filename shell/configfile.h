@@ -8,10 +8,12 @@
 #include <utility>
 
 // The installation's options file: "tarnel.ini" in the program folder, one section
-// "Tarnel". Every read and write opens the file anew, so another window (or another
-// instance of the program) always sees the latest values. The file is edited line by
-// line: a write replaces or adds one line and leaves every other byte as it was, so
-// comments, unknown keys and other sections survive.
+// "Tarnel". Every read looks at the file anew, so another window (or another instance
+// of the program) always sees the latest values; a file whose modification time and
+// size are unchanged is not read and parsed again. The file is edited line by line: a
+// write replaces or adds one line and leaves every other byte as it was, so comments,
+// unknown keys and other sections survive. A write replaces the whole file only once
+// the new content is safely on the disk.
 class ConfigFile {
 public:
     explicit ConfigFile(QString fileName) : fileName_(std::move(fileName)) {}
@@ -24,8 +26,14 @@ public:
     // Stored as "1" / "0"; read as an integer where any non-zero value is true.
     bool readBool(const QString &section, const QString &key, bool def) const;
 
+    // Why the file cannot be read, when it exists but cannot be (permissions, not a
+    // regular file); nothing when it is readable or absent. Reads of such a file give
+    // the defaults, and writes refuse to replace it.
+    std::optional<QString> readProblem() const;
+
     // Creates the file, the section or the key as needed. Throws ConfigWriteError
-    // when the file cannot be written.
+    // when the file cannot be written, or exists but cannot be read (what it holds
+    // would be lost); the file is then left as it was.
     void writeString(const QString &section, const QString &key, const QString &value) const;
     void writeInteger(const QString &section, const QString &key, int value) const;
     void writeBool(const QString &section, const QString &key, bool value) const;
@@ -40,6 +48,8 @@ public:
                               const QString &value);
 
 private:
+    std::optional<QString> value(const QString &section, const QString &key) const;
+
     QString fileName_;
 };
 

@@ -1,8 +1,12 @@
 #include "shell/configfile.h"
 
+#include "tests/unprivileged.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 class ConfigTest : public QObject {
     Q_OBJECT
@@ -21,6 +25,9 @@ private slots:
     void writeKeepsOtherContentByteForByte();
     void writeValuesReadBack();
     void failedWriteThrows();
+    void fullDiskKeepsFile();
+    void unreadableFileIsNeverWritten();
+    void unchangedFileIsReadOnce();
     void fileFollowsVerodanHome();
     void tabTableDefaults();
 
@@ -208,6 +215,115 @@ void ConfigTest::failedWriteThrows()
 {
     const ConfigFile ini(dir_->filePath(QStringLiteral("no/such/folder/tarnel.ini")));
     QVERIFY_THROWS_EXCEPTION(ConfigWriteError, ini.writeInteger(Config::Section, Config::Key::Left, 1));
+}
+
+namespace {
+
+// A file of the size the issue saw lost: paths, query buttons, user menu, tab names.
+QByteArray usedConfiguration()
+{
+    QByteArray text = "; shop floor PC\n[Tarnel]\nDatabasePath=/srv/verodan/\nReportPath=/srv/verodan/reports/\n";
+    for (int tag = 101; tag <= 108; ++tag)
+        text += "SQL" + QByteArray::number(tag) + "=select * from librarytools where T_MACHINE = 'M" +
+                QByteArray::number(tag) + "' order by T_TOOL_TYPE, T_DIAMETER, T_LENGTH;\nSQLTitle" +
+                QByteArray::number(tag) + "=Tools of machine M" + QByteArray::number(tag) + "\n";
+    for (int n = 1; n <= 7; ++n)
+        text += "TabName" + QByteArray::number(n) + "=Tab number " + QByteArray::number(n) + "\n";
+    text += "UserMenuItem1=Calculator\nUserMenuCommand1=/usr/bin/galculator\nUserMenuParam1=\n";
+    return text;
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+struct timespec secondsAgo(int seconds)
+{
+    return {time(nullptr) - seconds, 0};
+}
+
+void setModified(const QString &file, struct timespec when)
+{
+    const struct timespec times[2] = {when, when};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+} // namespace
+
+void ConfigTest::fullDiskKeepsFile()
+{
+    const QByteArray before = usedConfiguration();
+    QVERIFY(before.size() > 1000);
+    setFile(before);
+    QString message;
+    {
+        const FileSizeLimit full(100);
+        try {
+            ConfigFile(file_).writeInteger(Config::Section, Config::Key::Left, 5);
+        } catch (const ConfigWriteError &e) {
+            message = e.message();
+        }
+    }
+    QVERIFY2(message.contains(file_) && message.contains(QLatin1String("left unchanged")), qPrintable(message));
+    QCOMPARE(fileBytes(), before);
+    QCOMPARE(folderEntries(dir_->path()), QStringList{QStringLiteral("tarnel.ini")}); // no temporary file left
+}
+
+void ConfigTest::unreadableFileIsNeverWritten()
+{
+    const QByteArray before = usedConfiguration();
+    setFile(before);
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(file_).constData(), 0) == 0);
+    std::optional<QString> problem;
+    int height = 0;
+    QString message;
+    {
+        const UnprivilegedScope user;
+        const ConfigFile ini(file_);
+        problem = ini.readProblem();
+        height = ini.readInteger(Config::Section, Config::Key::Height, Config::Default::Height);
+        try {
+            ini.writeInteger(Config::Section, Config::Key::Left, 5);
+        } catch (const ConfigWriteError &e) {
+            message = e.message();
+        }
+    }
+    QVERIFY(::chmod(QFile::encodeName(file_).constData(), 0644) == 0);
+    QVERIFY(problem);
+    QVERIFY2(problem->contains(file_) && problem->contains(QLatin1String("cannot be read")), qPrintable(*problem));
+    QCOMPARE(height, Config::Default::Height);
+    QVERIFY2(message.contains(file_) && message.contains(QLatin1String("not changed")), qPrintable(message));
+    QCOMPARE(fileBytes(), before);
+    QVERIFY(!ConfigFile(file_).readProblem());
+}
+
+void ConfigTest::unchangedFileIsReadOnce()
+{
+    setFile("[Tarnel]\nHeight=480\n");
+    const struct timespec written = secondsAgo(3600);
+    setModified(file_, written);
+    const ConfigFile ini(file_);
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 480);
+
+    // The same file, size and time: taken as the version already read, not read again.
+    {
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write("[Tarnel]\nHeight=512\n"), qint64(20));
+    }
+    setModified(file_, written);
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 480);
+
+    // Another time or another size is seen at the next read.
+    setModified(file_, secondsAgo(1800));
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 512);
+    setFile("[Tarnel]\nHeight=64000\n");
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 64000);
+    // And so is a write of the program's own.
+    ini.writeInteger(Config::Section, Config::Key::Height, 640);
+    QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 640);
 }
 
 void ConfigTest::fileFollowsVerodanHome()

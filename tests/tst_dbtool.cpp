@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -94,9 +98,11 @@ class TestDbTool : public QObject {
     Q_OBJECT
 
 private:
-    Run run(const QStringList &args)
+    Run run(const QStringList &args, bool unprivileged = false)
     {
         QProcess p;
+        if (unprivileged)
+            p.setChildProcessModifier(becomeUnprivilegedInChild);
         p.start(tool_, args);
         if (!p.waitForFinished(120000))
             qFatal("verodan-db did not finish");
@@ -328,6 +334,47 @@ private slots:
         QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
         QCOMPARE(Db(plan).count(QStringLiteral("SELECT count(*) FROM Machines")), 0);
         QVERIFY(!QFileInfo::exists(plan + QStringLiteral("-wal")) || QFileInfo(plan + QStringLiteral("-wal")).size() == 0);
+    }
+
+    void failedReplaceKeepsWorkspace()
+    {
+        // A shared folder (sticky, like /tmp) where tarnel.ini belongs to someone else:
+        // the new databases are complete, but the configuration cannot take its
+        // place. The old workspace must stay whole, not a new library beside the old
+        // plan.
+        if (::geteuid() != 0)
+            QSKIP("needs root to give tarnel.ini to another user");
+        const QString dir = tmp_.filePath(QStringLiteral("sticky"));
+        QVERIFY(QDir().mkpath(dir));
+        QCOMPARE(::chmod(QFile::encodeName(tmp_.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 01777), 0);
+        const Run created = run({QStringLiteral("create"), dir}, true);
+        QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+        const QString ini = dir + QStringLiteral("/tarnel.ini");
+        QCOMPARE(::chown(QFile::encodeName(ini).constData(), 0, 0), 0);
+        const QString plan = dir + QStringLiteral("/Verodan.mdb");
+        Db(plan).exec(QStringLiteral("INSERT INTO Machines (T_MACHINE) VALUES ('KEEP-ME')"));
+        QMap<QString, QByteArray> before;
+        const auto files = [&] {
+            return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        for (const QString &f : files()) {
+            QFile file(dir + QLatin1Char('/') + f);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before.insert(f, file.readAll());
+        }
+
+        const Run forced = run({QStringLiteral("demo"), dir, QStringLiteral("--force")}, true);
+        QVERIFY(forced.exitCode > 0);
+        QVERIFY2(forced.err.contains(ini), qPrintable(forced.err));
+        QVERIFY(!forced.out.contains(QLatin1String("wrote")));
+        QCOMPARE(files(), before.keys()); // no new file, no temporary file left
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QFile file(dir + QLatin1Char('/') + it.key());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(Db(plan).value(QStringLiteral("SELECT T_MACHINE FROM Machines")), QStringLiteral("KEEP-ME"));
     }
 
     void badArguments_data()

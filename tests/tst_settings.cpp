@@ -343,6 +343,10 @@ void SettingsTest::tabTables()
 
     start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
     QCOMPARE(int(program_->prompts.prompts().size()), errors);
+    if (errors) // the message names what is configured, where, and what is missing
+        QCOMPARE(program_->prompts.texts().front(),
+                 QStringLiteral("The table \"nosuch\" that Tab6Table in %1tarnel.ini names does not exist in %1Verodan.mdb.")
+                     .arg(program_->home()));
     auto *combo = Settings->findChild<QComboBox *>(list);
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), selected);

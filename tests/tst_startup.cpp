@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -88,6 +89,8 @@ private slots:
     void gageControl();
     void storedGeometry_data();
     void storedGeometry();
+    void geometryKeptOnScreen_data();
+    void geometryKeptOnScreen();
     void tabSetting_data();
     void tabSetting();
     void sortFieldSelection_data();
@@ -267,7 +270,7 @@ void StartupTest::missingDatabase()
     QFETCH(bool, complete);
     QFETCH(bool, libraryMissing);
 
-    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=900\nRedBar=180\nSortField=P_OPERATION\n"));
+    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=780\nRedBar=180\nSortField=P_OPERATION\n"));
     QStringList expected{missingMessage(program_->home() + missing)};
     // Without the settings database the settings window's grid building meets the
     // closed layout tables, and says so.
@@ -296,7 +299,7 @@ void StartupTest::missingDatabase()
 
     // Steps 10 to 12 run only when plan and library were found.
     QCOMPARE(MainForm->height(), 420); // applied at step 1 in every case
-    QCOMPARE(MainForm->width(), complete ? 900 : 650);
+    QCOMPARE(MainForm->width(), complete ? 780 : 650);
     QCOMPARE(MainForm->pos(), complete ? QPoint(10, 20) : QPoint(0, 0));
     QCOMPARE(mainChild<QComboBox>("PartSortCombo")->count(), complete ? 6 : 0);
     QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
@@ -311,7 +314,7 @@ void StartupTest::missingDatabase()
     QCOMPARE(MainForm->SplitterPos, complete ? 180 : 157);
     MainForm->close();
     QCOMPARE(iniValue(Config::Key::Height), QStringLiteral("420"));
-    QCOMPARE(iniValue(Config::Key::Width), complete ? QStringLiteral("900") : QStringLiteral("650"));
+    QCOMPARE(iniValue(Config::Key::Width), complete ? QStringLiteral("780") : QStringLiteral("650"));
     QCOMPARE(iniValue(Config::Key::RedBar), QString::number(complete ? 180 : 157));
     QCOMPARE(iniValue(Config::Key::SortField), complete ? QStringLiteral("P_OPERATION") : QString());
     QCOMPARE(program_->prompts.texts(), expected);
@@ -431,6 +434,32 @@ void StartupTest::storedGeometry()
     // Width 101 is applied but the window cannot be narrower than its minimum.
     QCOMPARE(MainForm->size(), size);
     QCOMPARE(MainForm->pos(), pos);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void StartupTest::geometryKeptOnScreen_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("sizeKept");
+    QTest::newRow("largest numbers") << "Left=2147483647\nTop=2147483647\nHeight=2147483647\nWidth=2147483647\n"
+                                     << false;
+    QTest::newRow("smallest position") << "Left=-2147483648\nTop=-2147483648\nHeight=450\nWidth=700\n" << true;
+    QTest::newRow("beyond the right edge") << "Left=5000\nTop=25\nHeight=450\nWidth=700\n" << true;
+}
+
+void StartupTest::geometryKeptOnScreen()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, sizeKept);
+    start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
+    const QRect screen = MainForm->screen()->availableVirtualGeometry();
+    const QRect window(MainForm->pos(), MainForm->size());
+    QVERIFY2(screen.contains(window), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
+                                                      .arg(window.width()).arg(window.height())));
+    if (sizeKept)
+        QCOMPARE(MainForm->size(), QSize(700, 450));
+    else
+        QCOMPARE(MainForm->size(), screen.size());
     QCOMPARE(program_->prompts.texts(), QStringList());
 }
 

@@ -3,6 +3,7 @@
 #include "tools/rowdata.h"
 #include "tools/workspace.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -60,7 +61,7 @@ const char *const turnWork[] = {"turn OD and face", "turn second end", "mill fla
 const char *const programmers[] = {"J. Okafor", "M. Lindqvist", "R. Patel"};
 
 // Small pictures drawn with plain shapes (no fonts, so no display is needed).
-void writePicture(const QString &fileName, const QColor &color, int shape)
+QByteArray picture(const QColor &color, int shape)
 {
     QImage img(160, 120, QImage::Format_ARGB32);
     img.fill(QColor(245, 245, 240));
@@ -82,8 +83,11 @@ void writePicture(const QString &fileName, const QColor &color, int shape)
     }
     }
     p.end();
-    if (!img.save(fileName, "PNG"))
-        throw ToolError(QStringLiteral("cannot write picture %1").arg(fileName));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG"))
+        throw ToolError(QStringLiteral("cannot draw a picture"));
+    return png;
 }
 
 struct LibraryEntry {
@@ -104,17 +108,17 @@ public:
                                  QColor(190, 60, 60), QColor(60, 150, 150), QColor(150, 150, 60), QColor(110, 110, 110)};
         int n = 0;
         for (const ItemKind &kind : itemKinds()) {
-            const QString file = w_.path(QStringLiteral("%1.png").arg(QString::fromLatin1(kind.itemTable).toLower()));
-            writePicture(file, colors[n % 8], n);
-            kindPictures_.push_back(file);
+            const QString file = QStringLiteral("%1.png").arg(QString::fromLatin1(kind.itemTable).toLower());
+            w_.writeFile(file, picture(colors[n % 8], n));
+            kindPictures_.push_back(w_.path(file));
             ++n;
         }
+        w_.writeFile(QStringLiteral("machine.png"), picture(colors[7], 1));
         machinePicture_ = w_.path(QStringLiteral("machine.png"));
-        writePicture(machinePicture_, colors[7], 1);
         for (const Part &part : parts) {
-            const QString file = w_.path(QStringLiteral("%1.png").arg(QLatin1String(part.number)));
-            writePicture(file, colors[n % 8], n);
-            partPictures_.push_back(file);
+            const QString file = QStringLiteral("%1.png").arg(QLatin1String(part.number));
+            w_.writeFile(file, picture(colors[n % 8], n));
+            partPictures_.push_back(w_.path(file));
             ++n;
         }
     }
@@ -341,6 +345,7 @@ void createDemoWorkspace(const QString &folder, bool force)
     setIniKey(keys, QStringLiteral("UserMenuCommand1"), w.folder());
     setIniKey(keys, QStringLiteral("UserMenuParam1"), QString());
     w.writeIni(keys);
+    w.commit();
 }
 
 } // namespace verodan::dbtool

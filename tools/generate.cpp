@@ -195,6 +195,7 @@ void generateWorkspace(const QString &folder, const GenerateOptions &options)
     w.buildDatabase(QLatin1String(SettingsFileName), DatabaseFile::Settings,
                     [](Database &db) { writeSettingsContent(db, machineNames(GeneratedMachines)); });
     w.writeIni(defaultIniKeys());
+    w.commit();
 }
 
 } // namespace verodan::dbtool

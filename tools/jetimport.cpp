@@ -1,6 +1,7 @@
 #include "tools/jetimport.h"
 
 #include "data/jetfile.h"
+#include "data/safefile.h"
 #include "tools/importini.h"
 #include "tools/jetreader.h"
 #include "tools/schema.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -682,11 +682,10 @@ public:
                         imported << r.target;
                 const IniCopy copy = copyIni(f.readAll(), oldDir, newDir, imported, planImported);
                 if (!o_.dryRun) {
-                    QSaveFile s(newDir + QStringLiteral("/tarnel.ini"));
-                    if (!s.open(QIODevice::WriteOnly) || s.write(copy.content) != copy.content.size() || !s.commit()) {
+                    QString error;
+                    if (!writeFileSafely(newDir + QStringLiteral("/tarnel.ini"), copy.content, &error)) {
                         iniFailed = true;
-                        print("tarnel.ini: cannot write %s: %s\n", qPrintable(native(s.fileName())),
-                              qPrintable(s.errorString()));
+                        print("tarnel.ini: %s\n", qPrintable(error));
                     }
                 }
                 if (!iniFailed) {

@@ -10,31 +10,51 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace verodan::dbtool {
 
 using IniKeys = QList<QPair<QString, QString>>;
 
+// Every file is first written under a temporary name; commit() moves them all in
+// place together, once all are complete. A failed or interrupted run therefore
+// never leaves a new library database beside an old plan, or a half-written file.
 class WorkspaceWriter {
 public:
     // Creates the folder when missing. Refuses, before anything is written, when
     // one of fileNames already exists and force is false.
     WorkspaceWriter(const QString &folder, bool force, const QStringList &fileNames);
+    // Removes whatever was written but not committed.
+    ~WorkspaceWriter();
+    WorkspaceWriter(const WorkspaceWriter &) = delete;
+    WorkspaceWriter &operator=(const WorkspaceWriter &) = delete;
 
     QString path(const QString &fileName) const;
     const QString &folder() const { return folder_; }
 
-    // Builds one database file under a temporary name (tables, fill, indexes, WAL
-    // journal) and only then moves it over the old file, so a failed or
-    // interrupted run never leaves a half-written database under the real name.
-    // fill runs inside the one transaction of the file, before the indexes exist.
+    // Builds one database file (tables, fill, indexes, WAL journal) under a
+    // temporary name. fill runs inside the one transaction of the file, before the
+    // indexes exist.
     void buildDatabase(const QString &fileName, schema::DatabaseFile file,
                        const std::function<void(Database &)> &fill);
-
     void writeIni(const IniKeys &keys);
+    // Any other file of the workspace (pictures).
+    void writeFile(const QString &fileName, const QByteArray &content);
+
+    // Gives every file written its real name. When one of the moves fails, the
+    // files already moved are put back as they were.
+    void commit();
 
 private:
+    struct Staged {
+        QString partial;
+        QString target;
+        bool database = false;
+    };
+    QString stage(const QString &fileName, bool database);
+
     QString folder_;
+    std::vector<Staged> staged_;
 };
 
 // Settings database rows that make every grid, drop-down list, stored-query list

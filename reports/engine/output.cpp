@@ -1,6 +1,8 @@
 #include "reports/engine/output.h"
 
-#include <QFile>
+#include "reports/engine/savefile.h"
+
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -117,14 +119,11 @@ void paintPage(QPainter &painter, const RenderedDocument &doc, int page)
 
 bool writePdf(const RenderedDocument &doc, const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString());
-        return false;
-    }
+    // Built in memory and written in one piece, so a full disk leaves no half file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Verodan"));
         writer.setResolution(1200);
         if (doc.pageCount() > 0)
@@ -139,12 +138,7 @@ bool writePdf(const RenderedDocument &doc, const QString &fileName, QString *err
             return false;
         painter.end();
     }
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
+    return saveFileContent(fileName, buffer.data(), error);
 }
 
 bool printDocument(const RenderedDocument &doc, QPrinter &printer, QString *error)

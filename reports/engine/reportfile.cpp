@@ -1,9 +1,10 @@
 #include "reports/engine/reportfile.h"
 
+#include "reports/engine/savefile.h"
+
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -704,13 +705,7 @@ QByteArray writeReport(const Report &r)
 
 bool saveReport(const Report &report, const QString &fileName, QString *error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeReport(report)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString());
-        return false;
-    }
-    return true;
+    return saveFileContent(fileName, writeReport(report), error);
 }
 
 } // namespace report
