@@ -482,7 +482,8 @@ void TMainForm::refreshTabGrid()
     if (items && items->isOpen())
         items->refresh();
 }
-void TMainForm::openLibrary() {}
+void TMainForm::openLibrary() { ShowActiveLibraryWindow(); }
+void TMainForm::openLibraryItem() { JumpToLibraryItem(); }
 void TMainForm::openRouter() {}
 void TMainForm::showHelp() {}
 void TMainForm::showReportHelp() {}

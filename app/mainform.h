@@ -53,6 +53,8 @@ public:
     DBGrid *itemGrid(int tab) const override;
     void deleteSelectedOperation(CommandOriginator originator) override { DeleteOperation(originator); }
     void closeMainWindow() override { close(); }
+    DBGrid *operationGrid() const override { return Grid1; }
+    Dataset *picklistTable() override { return &MainPicklistTable; }
     // The grid that BuildGridColumns calls number, nullptr out of range.
     DBGrid *gridByNumber(int number) const;
     void LayoutPass();
@@ -105,6 +107,7 @@ private:
     void renumberTools();
     void refreshTabGrid();
     void openLibrary();
+    void openLibraryItem(); // from an item grid: its library row
     void openRouter();
     void showHelp();
     void showReportHelp();

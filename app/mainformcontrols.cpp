@@ -129,7 +129,7 @@ std::span<const TMainForm::Command> TMainForm::commands()
         {P::HelpMenu, "CustomItem18", "Report Help", "", &TMainForm::showReportHelp},
         {P::HelpMenu, "CustomItem21", "About...", "", &TMainForm::showAbout},
 
-        {P::GridPopup, "CustomItem19", "Library", "", &TMainForm::openLibrary},
+        {P::GridPopup, "CustomItem19", "Library", "", &TMainForm::openLibraryItem},
 
         {P::ToolBar, "TeThemeSpeedButton14", "Settings", "Settings", &TMainForm::openSettings},
         {P::ToolBar, "TeThemeSpeedButton7", "Print", "Print Report", &TMainForm::printReport},

@@ -59,6 +59,7 @@ bool runStartup(const QStringList &arguments)
     Flags::StartupComplete = false;
     Flags::LibraryMissing = false;
     Flags::StoredQueryGate = false;
+    LibrarySortField.clear();
 
     StartupForm = new TStartupForm;
     StartupForm->show();

@@ -2,6 +2,7 @@
 #include <QString>
 
 class DBGrid;
+class Dataset;
 class QAction;
 enum class CommandOriginator;
 
@@ -42,6 +43,10 @@ public:
     virtual void setItemTabCaption(int tab, const QString &caption) = 0;
     // The grid of item tab 1 .. 7, nullptr out of range.
     virtual DBGrid *itemGrid(int tab) const = 0;
+    // The operation grid, whose options the library grids take on, and the settings
+    // table "picklist" as the main window's grids read their value lists.
+    virtual DBGrid *operationGrid() const = 0;
+    virtual Dataset *picklistTable() = 0;
 
     // Delete Operation on the operation selected in the operation list, question first
     // (the automation interface runs it). Errors are thrown to the caller.

@@ -359,7 +359,8 @@ void SettingsTest::tabTables()
     } else if (errors) {
         QVERIFY(!d->isOpen()); // an empty table name cannot be opened
     } else {
-        QCOMPARE(d->sql(), QStringLiteral("select * from ") + selected);
+        // As the control library's first query over the configured table leaves it.
+        QCOMPARE(d->sql(), QStringLiteral("select * from ") + selected + QLatin1Char('\n'));
         QCOMPARE(Settings->ControlLibraryTableName, selected);
     }
 

@@ -369,13 +369,15 @@ void StartupTest::gageControl_data()
     QTest::addColumn<bool>("fromGageControl");
     QTest::addColumn<bool>("complete");
 
+    // The gage library then asks the library database for gagemaster.
     QTest::newRow("no database named")
-        << "UseGageControl=1\n" << false << "Is set for using Gage Control but no database set" << false
+        << "UseGageControl=1\n" << false << "Is set for using Gage Control but no database set" << true
         << false << true;
     QTest::newRow("gage database") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << true << ""
                                    << true << true << true;
+    // The gage query stays on the library database, where the gage library asks for gagemaster.
     QTest::newRow("gage database missing") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << false
-                                           << "*" << false << false << false;
+                                           << "*" << true << false << false;
     QTest::newRow("yes is not an integer") << "UseGageControl=yes\nGageControlDatabase=%1gages.mdb\n" << true
                                            << "" << true << false << true;
 }
@@ -404,7 +406,8 @@ void StartupTest::gageControl()
     QCOMPARE(Flags::StartupComplete, complete);
     if (fromGageControl) {
         QCOMPARE(gages.connection(), &DataModule1->GageConnection);
-        QCOMPARE(gages.sql(), QStringLiteral("select * from gagemaster"));
+        // As the gage library's first query leaves it: machine "ALL", no sort.
+        QCOMPARE(gages.sql(), QStringLiteral("select * from gagemaster\n"));
         QCOMPARE(gages.recordCount(), 1);
         QCOMPARE(gages.text(QStringLiteral("description")), QStringLiteral("Bore gage"));
     } else if (gageOpen) {

@@ -10,6 +10,7 @@
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -202,9 +203,6 @@ void StoredQueryRunTest::run()
         dataset = &dm.ProcessQuery;
         controls = {ProcessLibrary->Param1, ProcessLibrary->Param2, ProcessLibrary->TeComboBox2,
                     ProcessLibrary->TeComboBox1, ProcessLibrary->TeComboBox3};
-        // Something else than the whole table, so that a change shows.
-        dataset->setSql(QStringLiteral("select * from libraryprocess where s_counter=1"));
-        dataset->open();
     }
     for (int i = 0; i < controls.size(); ++i) {
         const QString text = params.value(i);
@@ -213,13 +211,27 @@ void StoredQueryRunTest::run()
         else if (auto *combo = qobject_cast<QComboBox *>(controls[i]))
             text.isEmpty() ? combo->setCurrentIndex(-1) : choose(combo, text);
     }
+    if (window == QLatin1String("library")) {
+        // Something else than the whole table, so that a change shows (set after the
+        // machine and sort boxes, whose changes query the library themselves).
+        dataset->setSql(QStringLiteral("select * from libraryprocess where s_counter=1"));
+        dataset->open();
+    }
     const QString before = dataset->sql();
     const int rowsBefore = dataset->recordCount();
     QVERIFY(dataset->isOpen());
     Flags::StoredQueryGate = gate;
 
-    choose(list, entry);
-    list->hidePopup(); // the list closes up: that runs the entry
+    if (window == QLatin1String("library")) {
+        // The library list runs the entry the user chooses from it.
+        if (list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            list->addItem(entry);
+        QVERIFY(UiDriver::showActive(ProcessLibrary));
+        QVERIFY(UiDriver::chooseInPopup(list, entry));
+    } else {
+        choose(list, entry);
+        list->hidePopup(); // the list closes up: that runs the entry
+    }
 
     QCOMPARE(program_->prompts.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (sql == Unchanged) {
