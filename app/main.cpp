@@ -2,6 +2,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "app/batchprint.h"
+#include "automation/automationserver.h"
 
 #include <QFile>
 
@@ -30,6 +31,9 @@ int main(int argc, char **argv)
     } else if (runStartup(QCoreApplication::arguments())) {
         MainForm->show();
         rc = QApplication::exec();
+    } else if (automationStart(QCoreApplication::arguments()) == AutomationStart::Register
+               || automationStart(QCoreApplication::arguments()) == AutomationStart::Unregister) {
+        rc = automationExitCode();
     }
     destroyApplicationObjects();
     return rc;

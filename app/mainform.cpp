@@ -25,6 +25,7 @@
 #include "plan/storedqueryrunner.h"
 #include "reports/reportrun.h"
 #include "data/verodantypes.h"
+#include "automation/automationserver.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -313,6 +314,13 @@ void TMainForm::fillSortCombos()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Clients of the automation interface still hold objects: the user decides.
+    bool allowed = true;
+    guard([&] { allowed = automationAllowsClose(); });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
     guard([&] { saveOnClose(); });
     event->accept();
     // Other windows (router, libraries) may still be open: the program ends with
