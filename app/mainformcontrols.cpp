@@ -100,6 +100,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // Its children go after this object: none may call back into it meanwhile.
+    SQLComboBox->disconnect(this);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -231,7 +233,7 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
     SQLComboBox->setMaxVisibleItems(20);
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { SQLComboBoxChange(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { SQLComboBoxChange(); }));
 
     FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
     FindGroupBox->setObjectName(QStringLiteral("FindGroupBox"));

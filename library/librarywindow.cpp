@@ -97,7 +97,7 @@ TProcessLibrary::TProcessLibrary(QWidget *parent)
         row->insertWidget(0, Param1);
         row->insertWidget(0, LibrarySQLComboBox);
     }
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { LibrarySQLComboBoxChange(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { LibrarySQLComboBoxChange(); }));
 }
 
 void TProcessLibrary::LibrarySQLComboBoxChange()

@@ -190,13 +190,21 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { emit cellClicked(index.column()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { emit cellDoubleClicked(index.column()); });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
 
     // The old grid's own defaults.
     setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize |
                GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete |
                GridOption::CancelOnExit);
+}
+
+DBGrid::~DBGrid()
+{
+    // Nothing may reach the handlers below while the view's bases tear down.
+    disconnect(focusConnection_);
+    model_->disconnect(this);
+    selectionModel()->disconnect(this);
 }
 
 void DBGrid::setDataSource(DataSource *source)

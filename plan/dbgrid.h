@@ -24,6 +24,7 @@ class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return source_; }
@@ -117,4 +118,7 @@ private:
     bool committing_ = false;
     bool layingOut_ = false;
     bool defaultDrawing_ = true;
+    // To the application's focus changes; cut first thing on destruction, since
+    // destroying the cell editor moves the focus while the grid is half gone.
+    QMetaObject::Connection focusConnection_;
 };
