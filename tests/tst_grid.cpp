@@ -67,6 +67,8 @@ private slots:
     void booleanColumn();
     void badValueReportedOnce();
     void multiSelect();
+    void destroyedGridLeavesItsRow_data();
+    void destroyedGridLeavesItsRow();
 
 private:
     void showHost();
@@ -445,6 +447,35 @@ void GridTest::multiSelect()
     grid_->setOptions(grid_->options() & ~GridOptions(GridOption::MultiSelect));
     QCOMPARE(grid_->selectedPositions(), QList<int>{tools_->position()});
     QVERIFY(prompts_.prompts().empty());
+}
+
+void GridTest::destroyedGridLeavesItsRow_data()
+{
+    QTest::addColumn<bool>("wholeWindow");
+    QTest::newRow("the grid") << false;
+    QTest::newRow("its window") << true;
+}
+
+// A grid destroyed while its cell editor has the keyboard leaves its dataset alone:
+// the focus leaving a grid that is being torn down is no exit from it.
+void GridTest::destroyedGridLeavesItsRow()
+{
+    QFETCH(bool, wholeWindow);
+    grid_->setOptions(grid_->options() | GridOption::AlwaysShowEditor);
+    showHost();
+    grid_->setCurrentIndex(cell(4, QStringLiteral("T_DESCRIPTION")));
+    QTest::keyClick(grid_, Qt::Key_Insert);
+    QTRY_VERIFY(grid_->cellEditor() && grid_->cellEditor()->hasFocus());
+    QCOMPARE(tools_->state(), DatasetState::Insert);
+
+    if (wholeWindow)
+        host_.reset();
+    else
+        delete grid_;
+    grid_ = nullptr;
+    QCoreApplication::processEvents();
+    QCOMPARE(tools_->state(), DatasetState::Insert);
+    QCOMPARE(tools_->recordCount(), 6);
 }
 
 QTEST_MAIN(GridTest)

@@ -141,6 +141,8 @@ private slots:
     void escapeRunsNothing();
     void hidingRunsNothing_data();
     void hidingRunsNothing();
+    void destroyingRunsNothing_data();
+    void destroyingRunsNothing();
 
 private:
     std::unique_ptr<TestProgram> program_;
@@ -381,6 +383,41 @@ void StoredQueryRunTest::hidingRunsNothing()
     w->close();
     QCoreApplication::processEvents();
     QCOMPARE(t.list->currentText(), entry);
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+void StoredQueryRunTest::destroyingRunsNothing_data()
+{
+    hidingRunsNothing_data();
+}
+
+// A window destroyed while shown (its list hides on the way) runs nothing either.
+void StoredQueryRunTest::destroyingRunsNothing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, params);
+
+    const Target t = target(window);
+    setParams(t, params);
+    QWidget *w = t.list->window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pickFromPopup(t.list, entry, Pick::Keyboard);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    program_->prompts.clear();
+
+    if (w == MainForm) {
+        delete MainForm;
+        QVERIFY(!MainForm);
+    } else if (w == Router) {
+        delete Router;
+        Router = nullptr;
+    } else {
+        delete ProcessLibrary;
+        ProcessLibrary = nullptr;
+    }
+    QCoreApplication::processEvents();
     QVERIFY(program_->prompts.prompts().empty());
 }
 
