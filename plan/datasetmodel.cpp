@@ -26,6 +26,20 @@ void DatasetModel::setDataset(Dataset *dataset)
     emit currentRowChanged(currentPosition());
 }
 
+int DatasetModel::datasetRow(int row) const
+{
+    if (movedFrom_ >= 0) {
+        if (row == movedFrom_)
+            return movedTo_;
+        if (movedFrom_ < row && row <= movedTo_)
+            return row - 1;
+        if (movedTo_ <= row && row < movedFrom_)
+            return row + 1;
+        return row;
+    }
+    return row >= shiftFrom_ ? row + shift_ : row;
+}
+
 void DatasetModel::setColumns(const QVector<GridColumn> &columns)
 {
     builtColumns_ = columns;
@@ -297,6 +311,25 @@ void DatasetModel::rowRemoved(Dataset &, int position)
         else if (indicatorRow_ > position)
             --indicatorRow_;
         endRemoveRows();
+    }
+    resyncIfNeeded();
+}
+
+void DatasetModel::rowMoved(Dataset &, int from, int to)
+{
+    if (from >= 0 && from < rows_ && to >= 0 && to < rows_ && from != to && fields_ == datasetFields()) {
+        movedFrom_ = from;
+        movedTo_ = to;
+        const bool moving = beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        movedFrom_ = movedTo_ = -1;
+        if (indicatorRow_ == from)
+            indicatorRow_ = to;
+        else if (from < indicatorRow_ && indicatorRow_ <= to)
+            --indicatorRow_;
+        else if (to <= indicatorRow_ && indicatorRow_ < from)
+            ++indicatorRow_;
+        if (moving)
+            endMoveRows();
     }
     resyncIfNeeded();
 }

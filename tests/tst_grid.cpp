@@ -67,6 +67,8 @@ private slots:
     void booleanColumn();
     void badValueReportedOnce();
     void multiSelect();
+    void postedRowTakesItsPlace_data();
+    void postedRowTakesItsPlace();
     void destroyedGridLeavesItsRow_data();
     void destroyedGridLeavesItsRow();
 
@@ -446,6 +448,87 @@ void GridTest::multiSelect()
     // Leaving multi-selection keeps the current row alone.
     grid_->setOptions(grid_->options() & ~GridOptions(GridOption::MultiSelect));
     QCOMPARE(grid_->selectedPositions(), QList<int>{tools_->position()});
+    QVERIFY(prompts_.prompts().empty());
+}
+
+void GridTest::postedRowTakesItsPlace_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("insert");      // Insert first: the typing goes into a new row
+    QTest::addColumn<int>("row");          // where the typing happens
+    QTest::addColumn<QString>("number");   // typed into S_NUMBER
+    QTest::addColumn<int>("leave");        // the key that leaves the row
+    QTest::addColumn<QStringList>("shown"); // descriptions down the list afterwards
+    QTest::addColumn<QString>("current");
+
+    // Rows 1 .. 5 are "Drill 1" .. "Drill 5"; the odd ones are linked.
+    QTest::newRow("insert below")
+        << "" << true << 0 << "1.5" << int(Qt::Key_Down)
+        << QStringList{"Drill 1", "", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 1";
+    QTest::newRow("insert at the end")
+        << "" << true << 2 << "9" << int(Qt::Key_Up)
+        << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5", ""} << "Drill 2";
+    QTest::newRow("number raised, down")
+        << "" << false << 0 << "3.5" << int(Qt::Key_Down)
+        << QStringList{"Drill 2", "Drill 3", "Drill 1", "Drill 4", "Drill 5"} << "Drill 2";
+    QTest::newRow("number lowered, up")
+        << "" << false << 4 << "0" << int(Qt::Key_Up)
+        << QStringList{"Drill 5", "Drill 1", "Drill 2", "Drill 3", "Drill 4"} << "Drill 4";
+    QTest::newRow("number kept in place")
+        << "" << false << 2 << "3.2" << int(Qt::Key_Down)
+        << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 4";
+    QTest::newRow("filtered list")
+        << "T_USE_LINK = True" << false << 0 << "4" << int(Qt::Key_Down)
+        << QStringList{"Drill 3", "Drill 1", "Drill 5"} << "Drill 3";
+    QTest::newRow("filtered list, insert")
+        << "T_USE_LINK = True" << true << 1 << "0.5" << int(Qt::Key_Down)
+        << QStringList{"", "Drill 1", "Drill 3", "Drill 5"} << "Drill 3";
+}
+
+// A row stored by leaving it stands where the list's order puts it at once, and the
+// cursor goes to the row the key aimed at.
+void GridTest::postedRowTakesItsPlace()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, insert);
+    QFETCH(int, row);
+    QFETCH(QString, number);
+    QFETCH(int, leave);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+
+    QAbstractItemModelTester tester(grid_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (!filter.isEmpty()) {
+        tools_->setFilter(filter);
+        tools_->setFiltered(true);
+    }
+    showHost();
+    grid_->setCurrentIndex(cell(row, QStringLiteral("S_NUMBER")));
+    if (insert)
+        QTest::keyClick(grid_, Qt::Key_Insert);
+    grid_->edit(grid_->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(grid_->cellEditor());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, number);
+    QTest::keyClick(editor, Qt::Key(leave));
+
+    QCOMPARE(tools_->state(), DatasetState::Browse);
+    QStringList descriptions;
+    for (int r = 0; r < grid_->model()->rowCount(); ++r)
+        descriptions << cell(r, QStringLiteral("T_DESCRIPTION")).data().toString();
+    QCOMPARE(descriptions, shown);
+    QCOMPARE(tools_->text(QStringLiteral("T_DESCRIPTION")), current);
+    QCOMPARE(grid_->currentIndex().row(), tools_->position());
+    // What the list shows is what a fresh read of the table shows (a new row the
+    // filter does not take goes then).
+    if (filter.isEmpty()) {
+        tools_->refresh();
+        QStringList reread;
+        for (int r = 0; r < tools_->recordCount(); ++r)
+            reread << tools_->textAt(r, tools_->fieldIndex(QStringLiteral("T_DESCRIPTION")));
+        QCOMPARE(reread, shown);
+    }
     QVERIFY(prompts_.prompts().empty());
 }
 

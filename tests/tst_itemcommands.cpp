@@ -1,5 +1,6 @@
 #include <connection.h>
 #include <datamodule.h>
+#include <datasetmodel.h>
 #include <dbgrid.h>
 #include <itemcommands.h>
 #include <itemtabs.h>
@@ -13,6 +14,7 @@
 #include "testworkspace.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -85,6 +87,7 @@ private slots:
     void moves_data();
     void moves();
     void insertBelowAndRenumber();
+    void insertItemStandsBelowThenMoves();
     void longListRenumberedWhole();
     void renumberTools_data();
     void renumberTools();
@@ -211,6 +214,59 @@ void ItemCommandsTest::insertBelowAndRenumber()
     QCOMPARE(all.mid(0, 1) + all.mid(2, 1), QStringList({"0", "1"}));
     all.sort();
     QCOMPARE(all, QStringList({"0", "1", "2", "3"}));
+}
+
+// Insert Item on the row numbered 0, typed into and left with a click: the stored
+// row (0.5) stands below row 0 at once, and Move Down goes by that order.
+void ItemCommandsTest::insertItemStandsBelowThenMoves()
+{
+    makeTools({"0", "1", "2"}, {"T0", "T1", "T2"});
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    DBGrid *grid = MainForm->TabGrids[4];
+    QCOMPARE(ActiveItemGrid(), grid);
+    Dataset &tools = DataModule1->ToolTable;
+    auto cellAt = [&](int row) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->datasetModel()->fieldName(c).compare(QLatin1String("T_NUMBER"), Qt::CaseInsensitive) == 0)
+                return grid->model()->index(row, c);
+        return QModelIndex();
+    };
+    auto clickRow = [&](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cellAt(row)).center());
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << cellAt(r).data().toString();
+        return out;
+    };
+    clickRow(0);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T0"));
+
+    trigger("CustomItem13"); // Insert Item
+    QCOMPARE(tools.state(), DatasetState::Insert);
+    grid->setCurrentIndex(cellAt(tools.position()));
+    grid->edit(grid->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("NEW"));
+    clickRow(3); // T2, below everything
+    QCOMPARE(tools.state(), DatasetState::Browse);
+    QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select S_NUMBER from Tools where T_NUMBER='NEW'")),
+             QStringList({"0.5"}));
+    QCOMPARE(shown(), QStringList({"T0", "NEW", "T1", "T2"}));
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T2"));
+
+    clickRow(1);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
+    click("TeThemeButton1"); // move down
+    QCOMPARE(shown(), QStringList({"T0", "T1", "NEW", "T2"}));
+    QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select T_NUMBER from Tools order by S_NUMBER")),
+             QStringList({"T0", "T1", "NEW", "T2"}));
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void ItemCommandsTest::longListRenumberedWhole()
