@@ -9,6 +9,7 @@
 
 #include <cellactions.h>
 #include <dbgrid.h>
+#include <itemcommands.h>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -302,6 +303,8 @@ void TMainForm::buildMiddle(QWidget *body)
         grid->viewport()->installEventFilter(this);
     }
     MainPageControl->installEventFilter(this);
+    // An operation owns its item rows: Ctrl+Delete is Delete Operation, question and all.
+    Grid1->setDeleteRowCommand([this] { DeleteOperation(CommandOriginator::User); });
     Grid1->setOptions(GridOptionRules::designedOperationGrid());
     for (DBGrid *grid : TabGrids)
         grid->setOptions(GridOptionRules::designedTabGrid(grid == TabGrids[2]));

@@ -46,6 +46,10 @@ public:
     bool editRejected() const { return rejected_; }
     void clearRejected() { rejected_ = false; }
 
+    // Rows are being inserted, removed, moved or reset: between the model's
+    // announcement and its end, views must not move the dataset.
+    bool isChangingRows() const { return changingRows_; }
+
     // Field name a column is bound to, as its column spells it ("" when out of range).
     QString fieldName(int column) const;
 
@@ -111,6 +115,7 @@ private:
     bool editable_ = true;
     int indicatorRow_ = -1;       // row whose indicator cell shows a marker
     bool storing_ = false;
+    bool changingRows_ = false;
     bool reportingError_ = false;
     bool rejected_ = false;
 };

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -313,18 +314,22 @@ void CellsTest::rightButton_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value"); // "<pic>": a picture file that exists
+    QTest::addColumn<bool>("editing");  // the grid has the keyboard: the always-open editor covers the cell
     QTest::addColumn<QString>("shown");    // title of the window shown, or ""
     QTest::addColumn<bool>("launches");
     QTest::addColumn<QString>("message");  // start of the message shown, or ""
 
-    QTest::newRow("picture") << "TabGrid1" << "PictureFile" << "<pic>" << "Image" << false << "";
-    QTest::newRow("picture named HYPERLINK") << "Grid1" << "T_PICTURE_MEMO" << "<pic>" << "Image" << false << "";
-    QTest::newRow("missing picture") << "TabGrid1" << "PictureFile" << "/no/such/file.jpg" << "" << false
+    QTest::newRow("picture") << "TabGrid1" << "PictureFile" << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("picture named HYPERLINK") << "Grid1" << "T_PICTURE_MEMO" << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("missing picture") << "TabGrid1" << "PictureFile" << "/no/such/file.jpg" << false << "" << false
                                      << "Cannot show the picture /no/such/file.jpg: ";
-    QTest::newRow("empty picture") << "TabGrid1" << "PictureFile" << "" << "" << false << "";
-    QTest::newRow("hyperlink") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << "" << true << "";
-    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "text" << "" << false << "";
-    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "<pic>" << "" << false << "";
+    QTest::newRow("empty picture") << "TabGrid1" << "PictureFile" << "" << false << "" << false << "";
+    QTest::newRow("hyperlink") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << false << "" << true << "";
+    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "text" << false << "" << false << "";
+    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "<pic>" << false << "" << false << "";
+    QTest::newRow("picture, in its editor") << "TabGrid1" << "PictureFile" << "<pic>" << true << "Image" << false << "";
+    QTest::newRow("hyperlink, in its editor") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << true << ""
+                                              << true << "";
 }
 
 void CellsTest::rightButton()
@@ -332,6 +337,7 @@ void CellsTest::rightButton()
     QFETCH(QString, grid);
     QFETCH(QString, field);
     QFETCH(QString, value);
+    QFETCH(bool, editing);
     QFETCH(QString, shown);
     QFETCH(bool, launches);
     QFETCH(QString, message);
@@ -350,9 +356,25 @@ void CellsTest::rightButton()
             pictureSize = image->Image1->picture().size();
         static_cast<QDialog *>(w)->accept();
     });
-    QTest::mousePress(g->viewport(), Qt::RightButton, {}, cell);
-    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, cell);
+    // The press and release go to whatever covers the cell, as the mouse's would,
+    // and the press brings the context-menu event the window system sends.
+    QWidget *target = g->viewport();
+    if (editing) {
+        QVERIFY(MainForm->EditAlways);
+        g->setFocus();
+        QTRY_VERIFY(g->cellEditor());
+        target = g->viewport()->childAt(cell);
+        QCOMPARE(target, g->cellEditor());
+    }
+    const QPoint at = target->mapFrom(g->viewport(), cell);
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &menuAsked);
+    QTest::mouseRelease(target, Qt::RightButton, {}, at);
     QTest::qWait(50);
+    // No menu of the cell editor: at most the grid's own.
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY2(!popup || popup == MainForm->GridPopup, popup ? qPrintable(popup->objectName()) : "");
 
     QCOMPARE(modal.titles, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (!shown.isEmpty())

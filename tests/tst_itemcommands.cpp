@@ -14,6 +14,7 @@
 #include "testworkspace.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -97,6 +98,8 @@ private slots:
     void deleteOperation_data();
     void deleteOperation();
     void deleteOnEmptyList();
+    void ctrlDeleteInOperationGrid_data();
+    void ctrlDeleteInOperationGrid();
     void errorsKeepWhatWasWritten();
 
     void cutAsksWithTabCaption();
@@ -434,6 +437,51 @@ void ItemCommandsTest::deleteOnEmptyList()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], QStringLiteral("Delete  and all its Processes?"));
     QCOMPARE(shown[1], QStringLiteral("ProgQuery: Cannot perform this operation on an empty dataset"));
+}
+
+void ItemCommandsTest::ctrlDeleteInOperationGrid_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("editing"); // the key goes to the cell editor open on the row
+    QTest::newRow("yes") << true << false;
+    QTest::newRow("no") << false << false;
+    QTest::newRow("yes, in the cell editor") << true << true;
+}
+
+// Ctrl+Delete in the operation grid is Delete Operation: its question, and on Yes the
+// items go with the operation (its router links stay, as with the tool-bar button).
+void ItemCommandsTest::ctrlDeleteInOperationGrid()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, editing);
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 2);
+    TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber) VALUES(1, 'R1');"
+                                    "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES(1, 2, 1);"));
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    DBGrid *grid = MainForm->Grid1;
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocusWithin());
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QCOMPARE(DataModule1->ProgQuery.position(), 1);
+    if (editing) {
+        if (!grid->cellEditor()) // open already when Edit Always is on
+            grid->edit(grid->currentIndex());
+        QVERIFY(grid->cellEditor());
+    }
+    program_->prompts.push(yes ? Button::Yes : Button::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete PN-0002 and all its Processes?"}));
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::YesNo);
+    SqlConnection &conn = DataModule1->ADOConnection1;
+    QCOMPARE(count(conn, QStringLiteral("select count(*) from programs where P_ID=2")), yes ? 0 : 1);
+    for (const char *table : {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"})
+        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))), yes ? 0 : 2);
+    QCOMPARE(count(conn, QStringLiteral("select count(*) from RouterOpLink")), 1);
+    QCOMPARE(grid->model()->rowCount(), yes ? 2 : 3);
 }
 
 // A row the database refuses ends the command; what was written before stays written.
