@@ -251,7 +251,8 @@ void ItemCommandsTest::insertItemStandsBelowThenMoves()
     trigger("CustomItem13"); // Insert Item
     QCOMPARE(tools.state(), DatasetState::Insert);
     grid->setCurrentIndex(cellAt(tools.position()));
-    grid->edit(grid->currentIndex());
+    if (!grid->cellEditor()) // open already when Edit Always is on
+        grid->edit(grid->currentIndex());
     auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("NEW"));

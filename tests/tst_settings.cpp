@@ -97,6 +97,8 @@ private slots:
     void pathChoosers_data();
     void pathChoosers();
     void themeChooser();
+    void themeChooserCancel_data();
+    void themeChooserCancel();
     void newStoredQueryKeepsTyping_data();
     void newStoredQueryKeepsTyping();
 
@@ -708,6 +710,54 @@ void SettingsTest::themeChooser()
     QCOMPARE(ini.readInteger(Config::Section, Config::Key::Color, 0), 30);
     QCOMPARE(ini.readInteger(Config::Section, Config::Key::Brightness, 0), -20);
     applyTheme(-1, 0, 0);
+}
+
+void SettingsTest::themeChooserCancel_data()
+{
+    QTest::addColumn<int>("style"); // entry of the theme list chosen; 0 keeps "(default)"
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("brightness");
+    QTest::newRow("darker") << 0 << 0 << -150;
+    QTest::newRow("another style, hue and brightness") << 1 << 90 << -120;
+    QTest::newRow("another style") << 1 << 0 << 0;
+}
+
+// Cancel in the theme chooser puts back what every control of the main window showed.
+void SettingsTest::themeChooserCancel()
+{
+    QFETCH(int, style);
+    QFETCH(int, hue);
+    QFETCH(int, brightness);
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    const QList<QWidget *> controls = MainForm->findChildren<QWidget *>();
+    auto looks = [&controls] {
+        QStringList out{QApplication::style()->name()};
+        for (QWidget *w : controls)
+            out << w->objectName() + QLatin1Char(' ') + w->style()->name() + QLatin1Char(' ')
+                       + w->palette().color(QPalette::Window).name() + w->palette().color(QPalette::Base).name()
+                       + w->palette().color(QPalette::Button).name() + w->palette().color(QPalette::Text).name();
+        return out;
+    };
+    const QStringList before = looks();
+
+    bool changed = false;
+    whenModalShows<TThemeChooser>([&](TThemeChooser *chooser) {
+        chooser->ThemeList->setCurrentIndex(chooser->ThemeList->currentIndex() + style);
+        chooser->HueSlider->setValue(hue);
+        chooser->BrightnessSlider->setValue(brightness);
+        QCoreApplication::processEvents();
+        changed = looks() != before;
+        QTest::mouseClick(chooser->CancelButton, Qt::LeftButton);
+    });
+    Settings->TeButton1->click();
+    QVERIFY(changed);
+    QCoreApplication::processEvents();
+    QCOMPARE(looks(), before);
+    QCOMPARE(MainForm->ThemeIndex, -1);
+    QCOMPARE(MainForm->ThemeColor, 0);
+    QCOMPARE(MainForm->ThemeBrightness, 0);
 }
 
 void SettingsTest::newStoredQueryKeepsTyping_data()
