@@ -378,7 +378,8 @@ void TMainForm::placeFixedParts()
     TeGroupBox2->setGeometry(w - groupWidth - 2, 2, groupWidth, ToolBarGroupHeight - 4);
     TeThemePanel2->setGeometry(0, ToolBarGroupHeight, w, HeaderPanelHeight);
     FindGroupBox->setGeometry(w - groupWidth - 2, 2, groupWidth, HeaderPanelHeight - 4);
-    SQLLabel->setGeometry(4, 0, 26, HeaderPanelHeight);
+    // Wide enough for its text in the font in use (the old 26 pixels hid the colon).
+    SQLLabel->setGeometry(4, 0, qMax(26, SQLLabel->sizeHint().width()), HeaderPanelHeight);
     TeThemeGroupBox1->setGeometry(0, h - BottomGroupHeight, w, BottomGroupHeight);
 }
 
@@ -399,8 +400,12 @@ LayoutInput TMainForm::layoutInput() const
 
 void TMainForm::applyLayout(const LayoutResult &out)
 {
+    // The list ends where the layout says; it starts after its label, which a larger
+    // font makes wider than the 30 pixels the layout allows for it.
     const int comboHeight = SQLComboBox->sizeHint().height();
-    SQLComboBox->setGeometry(30, (HeaderPanelHeight - comboHeight) / 2, out.sqlComboWidth, comboHeight);
+    const int left = qMax(30, SQLLabel->geometry().right() + 4);
+    SQLComboBox->setGeometry(left, (HeaderPanelHeight - comboHeight) / 2, qMax(0, out.sqlComboWidth - (left - 30)),
+                             comboHeight);
     SplitterPos = out.splitterPos;
     Grid1->setGeometry(out.grid);
     Splitter1->setGeometry(out.splitter);

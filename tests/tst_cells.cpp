@@ -13,11 +13,12 @@
 #include "programfixture.h"
 #include "testworkspace.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMenu>
-#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -29,11 +30,12 @@ Q_DECLARE_METATYPE(CellKind)
 
 namespace {
 
-const char *const PictureFilter =
-    "All (*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;"
-    "*.wmf|CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|JPEG Image File "
+// The old program's picture filter; ours keeps it and adds what Qt reads.
+const char *const OldPictureEntries =
+    "CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|JPEG Image File "
     "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles "
     "(*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+const char *const OldPicturePatterns = "*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 const char *const AllFilesFilter = "All files (*.*)|*.*";
 
 // The special columns every item table and the operation list get for these tests.
@@ -102,6 +104,7 @@ private slots:
 
     void cellKinds_data();
     void cellKinds();
+    void pictureFilter();
     void hyperlinkSplit_data();
     void hyperlinkSplit();
     void doubleClick_data();
@@ -203,6 +206,29 @@ void CellsTest::cellKinds()
     QCOMPARE(cellKind(field), kind);
 }
 
+// The picture chooser offers what it always offered, and every format the picture
+// window reads (PNG among them) under "All" and in an entry of its own.
+void CellsTest::pictureFilter()
+{
+    const QStringList parts = pictureFileFilter().split(QLatin1Char('|'));
+    QVERIFY(parts.size() % 2 == 0);
+    QVERIFY(parts[0].startsWith(QStringLiteral("All (") + QLatin1String(OldPicturePatterns)));
+    const QStringList all = parts[1].split(QLatin1Char(';'));
+    QCOMPARE(all.mid(0, 9).join(QLatin1Char(';')), QLatin1String(OldPicturePatterns));
+    QCOMPARE(parts[0], QStringLiteral("All (%1)").arg(parts[1]));
+    QCOMPARE(parts.mid(2, 18).join(QLatin1Char('|')), QLatin1String(OldPictureEntries));
+    QStringList ownEntries;
+    for (int i = 3; i < parts.size(); i += 2)
+        ownEntries << parts[i];
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+        QVERIFY2(all.contains(pattern), qPrintable(pattern));
+        QVERIFY2(ownEntries.contains(pattern), qPrintable(pattern));
+    }
+    QVERIFY(all.contains(QStringLiteral("*.png")));
+    QVERIFY(parts.contains(QStringLiteral("PNG Image (*.png)")));
+}
+
 void CellsTest::hyperlinkSplit_data()
 {
     QTest::addColumn<QString>("text");
@@ -259,6 +285,8 @@ void CellsTest::doubleClick_data()
     QTest::addColumn<QString>("filter");  // chooser expected ("" = none)
     QTest::addColumn<bool>("choose");      // the chooser is answered with a file
     QTest::addColumn<QString>("memoTitle"); // memo window expected ("" = none)
+
+    const QString PictureFilter = pictureFileFilter();
 
     QTest::newRow("picture, chosen") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << true << "";
     QTest::newRow("picture, cancelled") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << false << "";

@@ -522,7 +522,11 @@ void StartupTest::layoutInWindow()
         QCOMPARE(f->MainPageControl->y(), splitterTop + 10);
         QCOMPARE(f->MainPageControl->geometry().bottom() + 1, f->TeThemeGroupBox1->y());
         QCOMPARE(f->TeThemeGroupBox1->geometry().bottom() + 1, f->centralWidget()->height());
-        QCOMPARE(f->SQLComboBox->width(), f->TeGroupBox2->x() - 30);
+        // From after its label ("SQL:" shown whole) to the left edge of the "Oper" group.
+        QCOMPARE(f->SQLComboBox->x() + f->SQLComboBox->width(), f->TeGroupBox2->x());
+        QVERIFY(f->SQLComboBox->x() >= 30);
+        QVERIFY(f->SQLLabel->width() >= f->SQLLabel->sizeHint().width());
+        QVERIFY(f->SQLLabel->geometry().right() < f->SQLComboBox->x());
         QCOMPARE(f->LastHeight, f->height());
     };
     checkGeometry(expected);
