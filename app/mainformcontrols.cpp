@@ -9,6 +9,7 @@
 
 #include "grid/cellactions.h"
 #include "grid/dbgrid.h"
+#include "plan/itemcommands.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -83,6 +84,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // Its children go after this object: none may call back into it meanwhile.
+    SQLComboBox->disconnect(this);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -267,7 +270,7 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
     SQLComboBox->setMaxVisibleItems(20);
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { runStoredQuery(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { runStoredQuery(); }));
 
     FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
     FindGroupBox->setObjectName(QStringLiteral("FindGroupBox"));
@@ -335,6 +338,8 @@ void TMainForm::buildMiddle(QWidget *body)
         grid->viewport()->installEventFilter(this);
     }
     MainPageControl->installEventFilter(this);
+    // An operation owns its item rows: Ctrl+Delete is Delete Operation, question and all.
+    Grid1->setDeleteRowCommand([this] { DeleteOperation(CommandOriginator::User); });
     Grid1->setOptions(GridOptionRules::designedOperationGrid());
     for (DBGrid *grid : TabGrids)
         grid->setOptions(GridOptionRules::designedTabGrid(grid == TabGrids[2]));
@@ -381,7 +386,8 @@ void TMainForm::placeFixedParts()
     TeGroupBox2->setGeometry(w - groupWidth - 2, 2, groupWidth, ToolBarGroupHeight - 4);
     TeThemePanel2->setGeometry(0, ToolBarGroupHeight, w, HeaderPanelHeight);
     FindGroupBox->setGeometry(w - groupWidth - 2, 2, groupWidth, HeaderPanelHeight - 4);
-    SQLLabel->setGeometry(4, 0, 26, HeaderPanelHeight);
+    // Wide enough for its text in the font in use (the old 26 pixels hid the colon).
+    SQLLabel->setGeometry(4, 0, qMax(26, SQLLabel->sizeHint().width()), HeaderPanelHeight);
     TeThemeGroupBox1->setGeometry(0, h - BottomGroupHeight, w, BottomGroupHeight);
 }
 
@@ -402,8 +408,12 @@ LayoutInput TMainForm::layoutInput() const
 
 void TMainForm::applyLayout(const LayoutResult &out)
 {
+    // The list ends where the layout says; it starts after its label, which a larger
+    // font makes wider than the 30 pixels the layout allows for it.
     const int comboHeight = SQLComboBox->sizeHint().height();
-    SQLComboBox->setGeometry(30, (HeaderPanelHeight - comboHeight) / 2, out.sqlComboWidth, comboHeight);
+    const int left = qMax(30, SQLLabel->geometry().right() + 4);
+    SQLComboBox->setGeometry(left, (HeaderPanelHeight - comboHeight) / 2, qMax(0, out.sqlComboWidth - (left - 30)),
+                             comboHeight);
     SplitterPos = out.splitterPos;
     Grid1->setGeometry(out.grid);
     Splitter1->setGeometry(out.splitter);

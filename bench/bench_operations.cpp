@@ -269,4 +269,4 @@ BENCHMARK(BM_FilterOperationsMode2)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_FilterOperationsMode3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RenumberItems200)->Unit(benchmark::kMicrosecond)->Iterations(50);
-BENCHMARK(BM_DeleteOperation140)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_DeleteOperation140)->Unit(benchmark::kMicrosecond)->Iterations(400);

@@ -1004,11 +1004,22 @@ void Dataset::moveTo(int position)
         return;
     notifyUpdateData();
     if (isEditing()) {
-        // Posting may move the inserted row; aim for the same row afterwards.
+        // Storing the row may drop it (an untouched new row) or move it to its place
+        // in the order; aim for the same row afterwards.
+        const bool toSelf = position == pos_;
         const bool wasInsertBefore = state_ == DatasetState::Insert && insertAt_ < position;
+        movedFrom_ = movedTo_ = -1;
         checkBrowseMode();
-        if (wasInsertBefore && state_ == DatasetState::Browse && recordCount() < count)
+        if (toSelf && state_ == DatasetState::Browse && recordCount() == count) {
+            position = pos_;
+        } else if (wasInsertBefore && state_ == DatasetState::Browse && recordCount() < count) {
             --position;
+        } else if (movedFrom_ >= 0) {
+            if (movedFrom_ < position && position <= movedTo_)
+                --position;
+            else if (movedTo_ <= position && position < movedFrom_)
+                ++position;
+        }
     }
     const int target = std::clamp(position, 0, recordCount() - 1);
     bof_ = target == 0;
@@ -1342,9 +1353,92 @@ void Dataset::post()
     insertAt_ = -1;
     for (Observer *o : observers_)
         o->rowChanged(*this, pos_);
+    placeInOrder();
     notifyState();
     if (afterPost)
         afterPost(*this);
+}
+
+QVariant Dataset::storedValue(int storageIndex, int field) const
+{
+    const char *p = store_.data() + rows_[size_t(storageIndex)];
+    for (int i = 0; i < field; ++i)
+        skipCell(p);
+    return readCell(p, fields_[field].type);
+}
+
+// The list is read ordered by its index fields; a stored row whose values moved it
+// elsewhere in that order goes there now, as the old data layer's sorted lists did,
+// and stays the current row. The item commands (insert below, move, renumber) rely
+// on it. Rows that compare equal keep their places.
+void Dataset::placeInOrder()
+{
+    movedFrom_ = movedTo_ = -1;
+    if (indexFields_.isEmpty() || pos_ < 0 || state_ != DatasetState::Browse)
+        return;
+    std::vector<int> keys;
+    for (const QString &name : indexFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int f = fieldIndex(name.trimmed());
+        if (f < 0)
+            return;
+        keys.push_back(f);
+    }
+    const int count = int(rows_.size());
+    const int si = storageIndexAt(pos_);
+    const std::vector<QVariant> mine = [&] {
+        std::vector<QVariant> v;
+        for (int f : keys)
+            v.push_back(storedValue(si, f));
+        return v;
+    }();
+    // Compares row r with this one: < 0 when r sorts before it.
+    auto compareWith = [&](int r) {
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (const int c = compareValues(storedValue(r, keys[k]), mine[k]))
+                return c;
+        return 0;
+    };
+    if ((si == 0 || compareWith(si - 1) <= 0) && (si == count - 1 || compareWith(si + 1) >= 0))
+        return;
+    // Among the other rows, in storage order: after every one that does not sort after it.
+    int lo = 0, hi = count - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int r = mid < si ? mid : mid + 1;
+        if (compareWith(r) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int ni = lo;
+    const quint32 offset = rows_[size_t(si)];
+    rows_.erase(rows_.begin() + si);
+    rows_.insert(rows_.begin() + ni, offset);
+
+    const int from = pos_;
+    int to = ni;
+    if (filtered_ && filterExpr_) {
+        // Positions among the visible rows: the others keep their order.
+        visible_.erase(visible_.begin() + from);
+        for (int &v : visible_) {
+            if (v > si)
+                --v;
+            if (v >= ni)
+                ++v;
+        }
+        const auto at = std::lower_bound(visible_.begin(), visible_.end(), ni);
+        to = int(at - visible_.begin());
+        visible_.insert(at, ni);
+    }
+    if (to == from)
+        return;
+    pos_ = to;
+    movedFrom_ = from;
+    movedTo_ = to;
+    for (Observer *o : observers_)
+        o->rowMoved(*this, from, to);
+    for (Observer *o : observers_)
+        o->currentChanged(*this, pos_);
 }
 
 QString Dataset::rowCondition(const TableInfo &t, const QVector<QVariant> &original, QVariantList &params) const

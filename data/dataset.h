@@ -221,6 +221,8 @@ public:
         virtual void rowChanged(Dataset &, int /*position*/) {}
         virtual void rowInserted(Dataset &, int /*position*/) {}
         virtual void rowRemoved(Dataset &, int /*position*/) {}
+        // A stored row went from one position to another (its order changed).
+        virtual void rowMoved(Dataset &, int /*from*/, int /*to*/) {}
         virtual void currentChanged(Dataset &, int /*position*/) {}
         virtual void stateChanged(Dataset &) {}
         // The current row is about to be stored or left: a view writes what its open
@@ -248,6 +250,9 @@ private:
     void rebuildVisible();
     void setPosition(int pos, bool notify = true);
     void scrolled();
+    // Moves the current, just stored row to where the index fields order it.
+    void placeInOrder();
+    QVariant storedValue(int storageIndex, int field) const;
     void masterChanged(bool force = false);
     void beginInsert(int at);
     void ensureCurrentOrInserting() const;
@@ -297,6 +302,7 @@ private:
     QVector<bool> changed_;
     bool modified_ = false;
     int insertAt_ = -1; // visible position of an inserted row
+    int movedFrom_ = -1, movedTo_ = -1; // the last move placeInOrder made
 
     QString filterText_;
     bool filtered_ = false;

@@ -26,6 +26,20 @@ void DatasetModel::setDataset(Dataset *dataset)
     emit currentRowChanged(currentPosition());
 }
 
+int DatasetModel::datasetRow(int row) const
+{
+    if (movedFrom_ >= 0) {
+        if (row == movedFrom_)
+            return movedTo_;
+        if (movedFrom_ < row && row <= movedTo_)
+            return row - 1;
+        if (movedTo_ <= row && row < movedFrom_)
+            return row + 1;
+        return row;
+    }
+    return row >= shiftFrom_ ? row + shift_ : row;
+}
+
 void DatasetModel::setColumns(const QVector<GridColumn> &columns)
 {
     builtColumns_ = columns;
@@ -112,6 +126,7 @@ DatasetModel::Column DatasetModel::shownColumn(const GridColumn &built, int fiel
 
 void DatasetModel::resetFromDataset()
 {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     beginResetModel();
     rows_ = datasetRows();
     fields_ = datasetFields();
@@ -122,6 +137,10 @@ void DatasetModel::resetFromDataset()
 
 void DatasetModel::resyncIfNeeded()
 {
+    // Views react to a change while it is announced; the counts are put right
+    // once it is done, not in the middle of it.
+    if (changingRows_)
+        return;
     if (rows_ != datasetRows() || fields_ != datasetFields())
         resetFromDataset();
 }
@@ -163,14 +182,17 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    // While rows come or go, a view commits the editor of a row it is about to lose:
+    // that text belongs to no row the dataset still has.
     if (role != Qt::EditRole || !dataset_ || !editable_ || !index.isValid() || index.row() >= rows_
-        || index.column() >= columns_.size() || reportingError_)
+        || index.column() >= columns_.size() || reportingError_ || changingRows_)
         return false;
     const Column &c = columns_[index.column()];
     if (c.field < 0 || c.readOnly)
         return false;
     const int row = datasetRow(index.row());
     const QString text = value.toString();
+    const QString title = c.title;
     try {
         if (!dataset_->isOpen() || row < 0 || row >= dataset_->recordCount())
             return false;
@@ -183,10 +205,18 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         dataset_->setValue(c.field, text);
         return true;
-    } catch (...) {
+    } catch (const ConversionError &e) {
         // The field keeps its value; the user sees why and can type again. The message
         // box takes the focus from the editor, which commits it once more: that
-        // second attempt is not reported again.
+        // second attempt is not reported again. The user knows the column by its title.
+        rejected_ = true;
+        const QScopedValueRollback<bool> reporting(reportingError_, true);
+        QString text = e.message();
+        if (title.compare(columns_.value(index.column()).fieldName, Qt::CaseInsensitive) != 0)
+            text += QStringLiteral(" (column '%1')").arg(title);
+        showError(text);
+        return false;
+    } catch (...) {
         rejected_ = true;
         const QScopedValueRollback<bool> reporting(reportingError_, true);
         showCurrentException();
@@ -272,6 +302,7 @@ void DatasetModel::rowChanged(Dataset &, int position)
 void DatasetModel::rowInserted(Dataset &, int position)
 {
     if (position >= 0 && position <= rows_ && fields_ == datasetFields()) {
+        const QScopedValueRollback<bool> changing(changingRows_, true);
         shiftFrom_ = position;
         shift_ = 1;
         beginInsertRows({}, position, position);
@@ -287,6 +318,7 @@ void DatasetModel::rowInserted(Dataset &, int position)
 void DatasetModel::rowRemoved(Dataset &, int position)
 {
     if (position >= 0 && position < rows_) {
+        const QScopedValueRollback<bool> changing(changingRows_, true);
         shiftFrom_ = position + 1;
         shift_ = -1;
         beginRemoveRows({}, position, position);
@@ -297,6 +329,26 @@ void DatasetModel::rowRemoved(Dataset &, int position)
         else if (indicatorRow_ > position)
             --indicatorRow_;
         endRemoveRows();
+    }
+    resyncIfNeeded();
+}
+
+void DatasetModel::rowMoved(Dataset &, int from, int to)
+{
+    if (from >= 0 && from < rows_ && to >= 0 && to < rows_ && from != to && fields_ == datasetFields()) {
+        const QScopedValueRollback<bool> changing(changingRows_, true);
+        movedFrom_ = from;
+        movedTo_ = to;
+        const bool moving = beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        movedFrom_ = movedTo_ = -1;
+        if (indicatorRow_ == from)
+            indicatorRow_ = to;
+        else if (from < indicatorRow_ && indicatorRow_ <= to)
+            --indicatorRow_;
+        else if (to <= indicatorRow_ && indicatorRow_ < from)
+            ++indicatorRow_;
+        if (moving)
+            endMoveRows();
     }
     resyncIfNeeded();
 }

@@ -46,6 +46,10 @@ public:
     bool editRejected() const { return rejected_; }
     void clearRejected() { rejected_ = false; }
 
+    // Rows are being inserted, removed, moved or reset: between the model's
+    // announcement and its end, views must not move the dataset.
+    bool isChangingRows() const { return changingRows_; }
+
     // Field name a column is bound to, as its column spells it ("" when out of range).
     QString fieldName(int column) const;
 
@@ -77,6 +81,7 @@ private:
     void rowChanged(Dataset &, int position) override;
     void rowInserted(Dataset &, int position) override;
     void rowRemoved(Dataset &, int position) override;
+    void rowMoved(Dataset &, int from, int to) override;
     void currentChanged(Dataset &, int position) override;
     void stateChanged(Dataset &) override;
     void updateData(Dataset &) override;
@@ -97,12 +102,15 @@ private:
 
     // The dataset has already changed when it tells us; between the "about to" and
     // the "done" signals the model must still show the old rows. shift_ maps an old
-    // row at or after shiftFrom_ to the dataset's row.
-    int datasetRow(int row) const { return row >= shiftFrom_ ? row + shift_ : row; }
+    // row at or after shiftFrom_ to the dataset's row; during a move, the old row
+    // movedFrom_ is the dataset's movedTo_ and the rows between close up.
+    int datasetRow(int row) const;
 
     Dataset *dataset_ = nullptr;
     int shiftFrom_ = 0;
     int shift_ = 0;
+    int movedFrom_ = -1;
+    int movedTo_ = -1;
     int rows_ = 0;
     QStringList fields_;          // the dataset's field names the columns were resolved for
     QVector<GridColumn> builtColumns_;   // built columns as given
@@ -110,6 +118,7 @@ private:
     bool editable_ = true;
     int indicatorRow_ = -1;       // row whose indicator cell shows a marker
     bool storing_ = false;
+    bool changingRows_ = false;
     bool reportingError_ = false;
     bool rejected_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -30,6 +31,50 @@ QString editorText(const QWidget *editor)
 }
 
 } // namespace
+
+// The always-open cell editor covers its cell; the right mouse button on it is the
+// grid's, as on any other cell (the picture and hyperlink cells act on it), so the
+// editor's own Cut/Copy/Paste menu does not come up for the mouse.
+class RightButtonToViewport : public QObject {
+public:
+    RightButtonToViewport(QWidget *editor, QWidget *viewport) : QObject(editor), viewport_(viewport) {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (!widget || !viewport_)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::RightButton)
+                return false;
+            const QPointF at = viewport_->mapFromGlobal(mouse->globalPosition());
+            QMouseEvent forwarded(mouse->type(), at, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                  mouse->modifiers());
+            QCoreApplication::sendEvent(viewport_, &forwarded);
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            auto *menu = static_cast<QContextMenuEvent *>(event);
+            if (menu->reason() != QContextMenuEvent::Mouse)
+                return false;
+            QContextMenuEvent forwarded(menu->reason(), viewport_->mapFromGlobal(menu->globalPos()), menu->globalPos(),
+                                        menu->modifiers());
+            QCoreApplication::sendEvent(viewport_, &forwarded);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> viewport_;
+};
 
 // Paints the cells (grid lines as the options ask, selection only where it should
 // show) and makes the cell editors: a drop-down for a column with a value list, a
@@ -56,6 +101,10 @@ public:
             editor = line;
         }
         editor->setObjectName(QStringLiteral("CellEditor"));
+        auto *rightButton = new RightButtonToViewport(editor, grid_->viewport());
+        editor->installEventFilter(rightButton);
+        for (QWidget *part : editor->findChildren<QWidget *>())
+            part->installEventFilter(rightButton);
         grid_->editor_ = editor;
         grid_->editorIndex_ = index;
         return editor;
@@ -119,14 +168,25 @@ public:
                 // Escape first takes back what was typed; with nothing typed it
                 // cancels the row's edit, as the old grid did.
                 if (grid_->editorIndex_.isValid()
-                    && editorText(editor) == grid_->editorIndex_.data(Qt::EditRole).toString())
+                    && editorText(editor) == grid_->editorIndex_.data(Qt::EditRole).toString()) {
                     guard([&] { grid_->cancelRowEdit(); });
+                    // A new row that went took its editor along: the view is done with it.
+                    if (grid_->editor_ != editor || !grid_->editorIndex_.isValid())
+                        return true;
+                }
                 break;
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
                 // Without the Tabs option, Tab leaves the grid like any other control.
                 if (!(grid_->options() & GridOption::Tabs))
                     return false;
+                [[fallthrough]];
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // These close the editor: a text its field refused stays in it instead,
+                // for the user to correct (they have been told why).
+                if (bool taken = false; !guard([&] { taken = grid_->commitPendingEdit(); }) || !taken)
+                    return true;
                 break;
             case Qt::Key_Up:
             case Qt::Key_Down:
@@ -193,13 +253,21 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { emit cellClicked(index.column()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { emit cellDoubleClicked(index.column()); });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
 
     // The old grid's own defaults.
     setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize |
                GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete |
                GridOption::CancelOnExit);
+}
+
+DBGrid::~DBGrid()
+{
+    // Nothing may reach the handlers below while the view's bases tear down.
+    disconnect(focusConnection_);
+    model_->disconnect(this);
+    selectionModel()->disconnect(this);
 }
 
 void DBGrid::setDataSource(DataSource *source)
@@ -365,7 +433,9 @@ QList<int> DBGrid::selectedPositions() const
 void DBGrid::viewCurrentRowChanged(const QModelIndex &current)
 {
     Dataset *ds = dataset();
-    if (syncing_ || !ds || !ds->isOpen() || !current.isValid())
+    // A view moves its current index itself when the current row goes away; the
+    // dataset has already chosen its row then and tells us.
+    if (syncing_ || model_->isChangingRows() || !ds || !ds->isOpen() || !current.isValid())
         return;
     if (current.row() == ds->position())
         return;
@@ -441,7 +511,30 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     // keyboard: opening it elsewhere would take the focus from where the user is.
     if (trigger == CurrentChanged && !hasFocusWithin())
         return false;
+    // A click on the current row opens the editor as soon as the click is done, as
+    // in the old grids: Qt would wait out the double-click time first, and keys
+    // typed meanwhile went astray. A double click still counts as one.
+    if (trigger == SelectedClicked && (editTriggers() & EditKeyPressed)) {
+        clickedCell_ = index;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QModelIndex at = clickedCell_;
+                clickedCell_ = QPersistentModelIndex();
+                if (at.isValid() && at == currentIndex() && state() == NoState)
+                    guard([&] { QTableView::edit(at, EditKeyPressed, nullptr); });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    if (trigger == DoubleClicked)
+        clickedCell_ = QPersistentModelIndex();
     return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::keyboardSearch(const QString &)
+{
+    // Typing never goes looking for another row: it is meant for the current cell.
 }
 
 void DBGrid::openEditorIfWanted()
@@ -496,6 +589,10 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
             return false;
         if (ds->isEmpty())
             return true;
+        if (deleteRowCommand_) {
+            deleteRowCommand_();
+            return true;
+        }
         if ((options_ & GridOption::ConfirmDelete) && !prompter().okCancel(QStringLiteral("Delete record?"), {}, Prompter::Button::Cancel))
             return true;
         ds->remove();

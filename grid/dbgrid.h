@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
+#include <functional>
 
 #include "data/datamodule.h"
 
@@ -24,6 +25,7 @@ class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return source_; }
@@ -69,7 +71,12 @@ public:
     // The keyboard focus is on the grid or on its cell editor.
     bool hasFocusWithin() const;
 
+    // What Ctrl+Delete does instead of deleting the current row after "Delete
+    // record?" (a window whose rows own other rows deletes them its own way).
+    void setDeleteRowCommand(std::function<void()> command) { deleteRowCommand_ = std::move(command); }
+
     using QTableView::edit;
+    void keyboardSearch(const QString &search) override;
 
 Q_SIGNALS:
     void keyTyped();                    // a key was typed in the grid
@@ -112,9 +119,14 @@ private:
     GridOptions options_;
     QPointer<QWidget> editor_;
     QPersistentModelIndex editorIndex_;
+    QPersistentModelIndex clickedCell_; // its editor opens once the click is done
     int lastColumn_ = 0;
     bool syncing_ = false;
     bool committing_ = false;
     bool layingOut_ = false;
     bool defaultDrawing_ = true;
+    std::function<void()> deleteRowCommand_;
+    // To the application's focus changes; cut first thing on destruction, since
+    // destroying the cell editor moves the focus while the grid is half gone.
+    QMetaObject::Connection focusConnection_;
 };

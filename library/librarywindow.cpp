@@ -740,7 +740,7 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
 
     // Runs on the user's choice (also of the entry already shown), with that entry
     // current; never because the window hides.
-    connect(sql, &QComboBox::activated, this, guarded([this] { LibrarySQLComboBoxChange(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { LibrarySQLComboBoxChange(); }));
 }
 
 void TProcessLibrary::LibrarySQLComboBoxChange()

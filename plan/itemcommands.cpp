@@ -55,13 +55,6 @@ double wholeNumber(Dataset &d)
     return numberAt(d, d.position());
 }
 
-// The list is read ordered by number; after numbers changed it is read again so that
-// the rows show in their new order, with the moved row still current.
-void reorder(Dataset &d)
-{
-    d.refresh();
-}
-
 } // namespace
 
 QString deleteOperationQuestion(const QString &partNumber)
@@ -220,11 +213,15 @@ void RenumberItems(Dataset &items)
         items.refresh(); // keeps the current row by its key
         return;
     }
+    // A stored number moves its row to its place in the list at once: the rows are
+    // found by key, in the order they had when the command began.
+    std::vector<QVariant> keys;
+    keys.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        keys.push_back(items.valueAt(i, keyIndex));
     WriteGroup group(conn);
-    // Changing numbers does not reorder the rows already read, so position i is the
-    // row that gets number i.
     for (int i = 0; i < n; ++i) {
-        items.moveTo(i);
+        items.locate(CounterField, keys[size_t(i)]);
         storeValue(items, NumberField, double(i));
     }
     group.commit();
@@ -250,14 +247,15 @@ void MoveItemDown(Dataset &items)
         c = numberAt(items, p);
     }
     // Three stores, each leaving the rows in a sensible order should the next fail:
-    // the row first moves just past its neighbour, then both take whole numbers.
+    // the row first moves just past its neighbour (the list follows it there), then
+    // both take whole numbers.
     storeValue(items, NumberField, (c + 1) + 0.1);
-    items.moveTo(p + 1);
+    const int moved = items.position();
+    items.moveTo(moved - 1);
     storeValue(items, NumberField, c);
-    items.moveTo(p);
+    items.moveTo(moved);
     storeValue(items, NumberField, c + 1);
     group.commit();
-    reorder(items);
 }
 
 void MoveItemUp(Dataset &items)
@@ -275,12 +273,12 @@ void MoveItemUp(Dataset &items)
         c = numberAt(items, p);
     }
     storeValue(items, NumberField, (c - 2) + 0.1);
-    items.moveTo(p - 1);
+    const int moved = items.position();
+    items.moveTo(moved + 1);
     storeValue(items, NumberField, c);
-    items.moveTo(p);
+    items.moveTo(moved);
     storeValue(items, NumberField, c - 1);
     group.commit();
-    reorder(items);
 }
 
 bool RenumberTools(Dataset &items)

@@ -18,6 +18,9 @@ TCopyProgram *CopyProgram = nullptr;
 
 namespace {
 
+// Room a title bar takes besides its text: the window's icon and three buttons.
+constexpr int TitleBarButtons = 160;
+
 template <class W, class... Args>
 W *named(const char *name, Args &&...args)
 {
@@ -83,6 +86,9 @@ void TCopyProgram::showFor(int mode, const QString &title, const QString &number
                            const QString &numberField)
 {
     setWindowTitle(title);
+    // Wide enough for the title beside the title bar's buttons; the fields alone
+    // made the window so narrow that the title was cut.
+    setMinimumWidth(qMax(minimumSizeHint().width(), fontMetrics().horizontalAdvance(title) * 3 / 2 + TitleBarButtons));
     TeLabel1->setText(numberLabel);
     Tag = mode;
     TeThemeLabel2->setText(source.isOpen() && source.position() >= 0 ? source.text(numberField) : QString());

@@ -23,7 +23,7 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
     };
     auto *sql = named(new DropDownList(this), "SQLComboBox");
     SQLComboBox = sql;
-    connect(sql, &DropDownList::closedUp, this, guarded([this] { SQLComboBoxCloseUp(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { SQLComboBoxCloseUp(); }));
     TeEdit1 = named(new QLineEdit(this), "TeEdit1");
     TeEdit2 = named(new QLineEdit(this), "TeEdit2");
     PartFilterEdit = named(new QLineEdit(this), "PartFilterEdit");

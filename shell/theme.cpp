@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 
@@ -34,34 +35,36 @@ void applyTheme(int theme, int hueShift, int brightness)
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
-    // The platform's own style, remembered before any theme replaces it, so that a
-    // theme chooser can go back to it while the program runs.
+    // The platform's own style and palette, remembered before any theme replaces
+    // them, so that a theme chooser can go back to them while the program runs.
     static const QString platformStyle = QApplication::style()->name();
-    static bool paletteShifted = false;
+    static const QPalette platformPalette = QApplication::palette();
     const QStringList names = themeNames();
-    if (theme >= 0 && theme < names.size()) {
-        if (QStyle *style = QStyleFactory::create(names.at(theme)))
-            QApplication::setStyle(style);
-    } else if (theme < 0 && QApplication::style()->name() != platformStyle) {
+    const bool chosenStyle = theme >= 0 && theme < names.size();
+    if (chosenStyle) {
+        if (QApplication::style()->name().compare(names.at(theme), Qt::CaseInsensitive) != 0)
+            if (QStyle *style = QStyleFactory::create(names.at(theme)))
+                QApplication::setStyle(style);
+    } else if (QApplication::style()->name() != platformStyle) {
         if (QStyle *style = QStyleFactory::create(platformStyle))
             QApplication::setStyle(style);
     }
-    if (hueShift == 0 && brightness == 0) {
-        // An earlier shift set the palette explicitly; it stays until replaced.
-        if (paletteShifted) {
-            QApplication::setPalette(QApplication::style()->standardPalette());
-            paletteShifted = false;
+    QPalette palette = chosenStyle ? QApplication::style()->standardPalette() : platformPalette;
+    if (hueShift != 0 || brightness != 0) {
+        for (int g = 0; g < QPalette::NColorGroups; ++g) {
+            for (int r = 0; r < QPalette::NColorRoles; ++r) {
+                const auto group = QPalette::ColorGroup(g);
+                const auto role = QPalette::ColorRole(r);
+                palette.setColor(group, role, shifted(palette.color(group, role), hueShift, brightness));
+            }
         }
+    }
+    if (palette == QApplication::palette())
         return;
-    }
-    QPalette palette = QApplication::style()->standardPalette();
-    for (int g = 0; g < QPalette::NColorGroups; ++g) {
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto group = QPalette::ColorGroup(g);
-            const auto role = QPalette::ColorRole(r);
-            palette.setColor(group, role, shifted(palette.color(group, role), hueShift, brightness));
-        }
-    }
     QApplication::setPalette(palette);
-    paletteShifted = true;
+    // Controls with a style sheet took their colours when they were last polished
+    // and do not follow the application's palette: polish them again.
+    for (QWidget *w : QApplication::allWidgets())
+        if (!w->styleSheet().isEmpty())
+            w->setStyleSheet(w->styleSheet());
 }

@@ -13,9 +13,11 @@
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -28,11 +30,12 @@ Q_DECLARE_METATYPE(CellKind)
 
 namespace {
 
-const char *const PictureFilter =
-    "All (*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;"
-    "*.wmf|CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|JPEG Image File "
+// The old program's picture filter; ours keeps it and adds what Qt reads.
+const char *const OldPictureEntries =
+    "CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|JPEG Image File "
     "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles "
     "(*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+const char *const OldPicturePatterns = "*.gif;*.ani;*.pcx;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 const char *const AllFilesFilter = "All files (*.*)|*.*";
 
 // The special columns every item table and the operation list get for these tests.
@@ -101,6 +104,7 @@ private slots:
 
     void cellKinds_data();
     void cellKinds();
+    void pictureFilter();
     void hyperlinkSplit_data();
     void hyperlinkSplit();
     void doubleClick_data();
@@ -203,6 +207,29 @@ void CellsTest::cellKinds()
     QCOMPARE(cellKind(field), kind);
 }
 
+// The picture chooser offers what it always offered, and every format the picture
+// window reads (PNG among them) under "All" and in an entry of its own.
+void CellsTest::pictureFilter()
+{
+    const QStringList parts = pictureFileFilter().split(QLatin1Char('|'));
+    QVERIFY(parts.size() % 2 == 0);
+    QVERIFY(parts[0].startsWith(QStringLiteral("All (") + QLatin1String(OldPicturePatterns)));
+    const QStringList all = parts[1].split(QLatin1Char(';'));
+    QCOMPARE(all.mid(0, 9).join(QLatin1Char(';')), QLatin1String(OldPicturePatterns));
+    QCOMPARE(parts[0], QStringLiteral("All (%1)").arg(parts[1]));
+    QCOMPARE(parts.mid(2, 18).join(QLatin1Char('|')), QLatin1String(OldPictureEntries));
+    QStringList ownEntries;
+    for (int i = 3; i < parts.size(); i += 2)
+        ownEntries << parts[i];
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+        QVERIFY2(all.contains(pattern), qPrintable(pattern));
+        QVERIFY2(ownEntries.contains(pattern), qPrintable(pattern));
+    }
+    QVERIFY(all.contains(QStringLiteral("*.png")));
+    QVERIFY(parts.contains(QStringLiteral("PNG Image (*.png)")));
+}
+
 void CellsTest::hyperlinkSplit_data()
 {
     QTest::addColumn<QString>("text");
@@ -260,6 +287,8 @@ void CellsTest::doubleClick_data()
     QTest::addColumn<bool>("choose");      // the chooser is answered with a file
     QTest::addColumn<QString>("memoTitle"); // memo window expected ("" = none)
 
+    const QString PictureFilter = pictureFileFilter();
+
     QTest::newRow("picture, chosen") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << true << "";
     QTest::newRow("picture, cancelled") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << false << "";
     QTest::newRow("picture memo") << "Grid1" << "T_PICTURE_MEMO" << "programs" << PictureFilter << true << "";
@@ -314,18 +343,22 @@ void CellsTest::rightButton_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value"); // "<pic>": a picture file that exists
+    QTest::addColumn<bool>("editing");  // the grid has the keyboard: the always-open editor covers the cell
     QTest::addColumn<QString>("shown");    // title of the window shown, or ""
     QTest::addColumn<bool>("launches");
     QTest::addColumn<QString>("message");  // start of the message shown, or ""
 
-    QTest::newRow("picture") << "TabGrid1" << "PictureFile" << "<pic>" << "Image" << false << "";
-    QTest::newRow("picture named HYPERLINK") << "Grid1" << "T_PICTURE_MEMO" << "<pic>" << "Image" << false << "";
-    QTest::newRow("missing picture") << "TabGrid1" << "PictureFile" << "/no/such/file.jpg" << "" << false
+    QTest::newRow("picture") << "TabGrid1" << "PictureFile" << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("picture named HYPERLINK") << "Grid1" << "T_PICTURE_MEMO" << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("missing picture") << "TabGrid1" << "PictureFile" << "/no/such/file.jpg" << false << "" << false
                                      << "Cannot show the picture /no/such/file.jpg: ";
-    QTest::newRow("empty picture") << "TabGrid1" << "PictureFile" << "" << "" << false << "";
-    QTest::newRow("hyperlink") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << "" << true << "";
-    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "text" << "" << false << "";
-    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "<pic>" << "" << false << "";
+    QTest::newRow("empty picture") << "TabGrid1" << "PictureFile" << "" << false << "" << false << "";
+    QTest::newRow("hyperlink") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << false << "" << true << "";
+    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "text" << false << "" << false << "";
+    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "<pic>" << false << "" << false << "";
+    QTest::newRow("picture, in its editor") << "TabGrid1" << "PictureFile" << "<pic>" << true << "Image" << false << "";
+    QTest::newRow("hyperlink, in its editor") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << true << ""
+                                              << true << "";
 }
 
 void CellsTest::rightButton()
@@ -333,6 +366,7 @@ void CellsTest::rightButton()
     QFETCH(QString, grid);
     QFETCH(QString, field);
     QFETCH(QString, value);
+    QFETCH(bool, editing);
     QFETCH(QString, shown);
     QFETCH(bool, launches);
     QFETCH(QString, message);
@@ -351,9 +385,25 @@ void CellsTest::rightButton()
             pictureSize = image->Image1->picture().size();
         static_cast<QDialog *>(w)->accept();
     });
-    QTest::mousePress(g->viewport(), Qt::RightButton, {}, cell);
-    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, cell);
+    // The press and release go to whatever covers the cell, as the mouse's would,
+    // and the press brings the context-menu event the window system sends.
+    QWidget *target = g->viewport();
+    if (editing) {
+        QVERIFY(MainForm->EditAlways);
+        g->setFocus();
+        QTRY_VERIFY(g->cellEditor());
+        target = g->viewport()->childAt(cell);
+        QCOMPARE(target, g->cellEditor());
+    }
+    const QPoint at = target->mapFrom(g->viewport(), cell);
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &menuAsked);
+    QTest::mouseRelease(target, Qt::RightButton, {}, at);
     QTest::qWait(50);
+    // No menu of the cell editor: at most the grid's own.
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY2(!popup || popup == mainChild<QMenu>("GridPopup"), popup ? qPrintable(popup->objectName()) : "");
 
     QCOMPARE(modal.titles, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (!shown.isEmpty())

@@ -163,6 +163,9 @@ void CopyOperationTest::duplicateFromMainWindow()
     whenModalShows<TCopyProgram>([&seen](TCopyProgram *w) {
         seen << w->windowTitle() << w->TeLabel1->text() << w->TeThemeLabel2->text()
              << (w->Edit1->hasFocus() ? "focus" : "no focus");
+        // Wide enough for its title beside a title bar's icon and buttons.
+        if (w->width() < w->fontMetrics().horizontalAdvance(w->windowTitle()) + 150)
+            seen << QStringLiteral("title cut at width %1").arg(w->width());
         w->Edit1->setText(QStringLiteral("NEW-1"));
         w->TeThemeButton1->click();
     });

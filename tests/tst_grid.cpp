@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -66,7 +67,15 @@ private slots:
     void booleanColumn_data();
     void booleanColumn();
     void badValueReportedOnce();
+    void refusedTextStaysInItsCell_data();
+    void refusedTextStaysInItsCell();
     void multiSelect();
+    void insertCancelDrop_data();
+    void insertCancelDrop();
+    void postedRowTakesItsPlace_data();
+    void postedRowTakesItsPlace();
+    void destroyedGridLeavesItsRow_data();
+    void destroyedGridLeavesItsRow();
 
 private:
     void showHost();
@@ -392,7 +401,8 @@ void GridTest::booleanColumn()
         QVERIFY(prompts_.prompts().empty());
         tools_->post();
     } else {
-        QCOMPARE(prompts_.texts(), QStringList{QStringLiteral("'maybe' is not a valid boolean value for field 'T_USE_LINK'")});
+        QCOMPARE(prompts_.texts(),
+                 QStringList{QStringLiteral("'maybe' is not a valid boolean value for field 'T_USE_LINK' (column 'Linked')")});
         QCOMPARE(tools_->state(), DatasetState::Browse);
         QCOMPARE(index.data().toString(), QStringLiteral("False"));
     }
@@ -416,6 +426,48 @@ void GridTest::badValueReportedOnce()
     QCOMPARE(prompts.texts(), QStringList{QStringLiteral("'two' is not a valid floating point value for field 'S_NUMBER'")});
     QCOMPARE(tools_->position(), 1);
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Tools WHERE S_NUMBER=2")).toInt(), 1);
+}
+
+void GridTest::refusedTextStaysInItsCell_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
+// A text the field refuses is reported naming the column by its title, and stays in
+// the open editor of its cell for the user to correct; the corrected text is taken.
+void GridTest::refusedTextStaysInItsCell()
+{
+    QFETCH(int, key);
+    grid_->setColumns({gridColumn(QStringLiteral("T_NUMBER"), QStringLiteral("Tool")),
+                       gridColumn(QStringLiteral("S_NUMBER"), QStringLiteral("Number")),
+                       gridColumn(QStringLiteral("T_DESCRIPTION"), QStringLiteral("Description"))});
+    showHost();
+    const QModelIndex number = grid_->model()->index(1, 1);
+    grid_->setCurrentIndex(number);
+    QTest::keyClick(grid_, Qt::Key_A); // typing opens the cell's editor
+    auto *editor = qobject_cast<QLineEdit *>(grid_->cellEditor());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("bc"));
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key(key));
+
+    QCOMPARE(prompts_.texts(), QStringList{QStringLiteral(
+                                   "'abc' is not a valid floating point value for field 'S_NUMBER' (column 'Number')")});
+    QCOMPARE(grid_->cellEditor(), editor);
+    QCOMPARE(editor->text(), QStringLiteral("abc"));
+    QCOMPARE(grid_->currentIndex(), number);
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Tools WHERE S_NUMBER=2")).toInt(), 1);
+
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("2.5"));
+    QTest::keyClick(editor, Qt::Key(key));
+    QCOMPARE(prompts_.texts().size(), 1);
+    QCOMPARE(tools_->text(QStringLiteral("S_NUMBER")), QStringLiteral("2.5"));
+    tools_->post();
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Tools WHERE S_NUMBER=2.5")).toInt(), 1);
 }
 
 void GridTest::multiSelect()
@@ -445,6 +497,186 @@ void GridTest::multiSelect()
     grid_->setOptions(grid_->options() & ~GridOptions(GridOption::MultiSelect));
     QCOMPARE(grid_->selectedPositions(), QList<int>{tools_->position()});
     QVERIFY(prompts_.prompts().empty());
+}
+
+void GridTest::insertCancelDrop_data()
+{
+    QTest::addColumn<bool>("editorAlwaysOpen");
+    QTest::addColumn<int>("row");          // where the new row goes in
+    QTest::addColumn<QString>("how");      // escape, click, focus, up, down
+    QTest::addColumn<QString>("current");  // description of the row current afterwards
+
+    for (const bool always : {false, true}) {
+        const QString suffix = always ? QStringLiteral(", editor open") : QString();
+        QTest::newRow(qPrintable("escape in the middle" + suffix)) << always << 2 << "escape" << "Drill 3";
+        QTest::newRow(qPrintable("escape on the first row" + suffix)) << always << 0 << "escape" << "Drill 1";
+        QTest::newRow(qPrintable("escape on the last row" + suffix)) << always << 4 << "escape" << "Drill 5";
+        QTest::newRow(qPrintable("click on another row" + suffix)) << always << 1 << "click" << "Drill 4";
+        QTest::newRow(qPrintable("focus to another control" + suffix)) << always << 3 << "focus" << "Drill 4";
+        QTest::newRow(qPrintable("up in the middle" + suffix)) << always << 2 << "up" << "Drill 2";
+        QTest::newRow(qPrintable("down in the middle" + suffix)) << always << 2 << "down" << "Drill 3";
+        QTest::newRow(qPrintable("appended, up" + suffix)) << always << 5 << "up" << "Drill 5";
+    }
+}
+
+// An untouched new row dropped in any of the ways the user drops one: the rows and
+// the cursor stay as they were, the model announces exactly that (the tester and
+// Qt's own checks would complain otherwise), and nothing was written.
+void GridTest::insertCancelDrop()
+{
+    QFETCH(bool, editorAlwaysOpen);
+    QFETCH(int, row);
+    QFETCH(QString, how);
+    QFETCH(QString, current);
+
+    // Qt's item views and models say so when a change is announced wrongly.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QAbstractItem|index|editor")));
+    QAbstractItemModelTester tester(grid_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (editorAlwaysOpen)
+        grid_->setOptions(grid_->options() | GridOption::AlwaysShowEditor);
+    showHost();
+    auto focused = [] { return QApplication::focusWidget(); };
+    if (row < 5) {
+        grid_->setCurrentIndex(cell(row, QStringLiteral("T_DESCRIPTION")));
+        QTest::keyClick(focused(), Qt::Key_Insert);
+    } else {
+        grid_->setCurrentIndex(cell(4, QStringLiteral("T_DESCRIPTION")));
+        QTest::keyClick(focused(), Qt::Key_Down); // Down on the last row appends one
+    }
+    QCOMPARE(tools_->state(), DatasetState::Insert);
+    QCOMPARE(grid_->model()->rowCount(), 6);
+    QCOMPARE(grid_->currentIndex().row(), row);
+
+    if (how == QLatin1String("escape")) {
+        QTest::keyClick(focused(), Qt::Key_Escape);
+    } else if (how == QLatin1String("click")) {
+        const QRect r = grid_->visualRect(cell(4, QStringLiteral("T_NUMBER")));
+        QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, r.center());
+    } else if (how == QLatin1String("focus")) {
+        other_->setFocus();
+        QTRY_VERIFY(other_->hasFocus());
+    } else {
+        QTest::keyClick(focused(), how == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tools_->state(), DatasetState::Browse);
+    QCOMPARE(grid_->model()->rowCount(), 5);
+    QCOMPARE(tools_->text(QStringLiteral("T_DESCRIPTION")), current);
+    QCOMPARE(grid_->currentIndex().row(), tools_->position());
+    QCOMPARE(cell(grid_->currentIndex().row(), QStringLiteral("T_DESCRIPTION")).data().toString(), current);
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Tools")).toInt(), 5);
+    QVERIFY(prompts_.prompts().empty());
+}
+
+void GridTest::postedRowTakesItsPlace_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("insert");      // Insert first: the typing goes into a new row
+    QTest::addColumn<int>("row");          // where the typing happens
+    QTest::addColumn<QString>("number");   // typed into S_NUMBER
+    QTest::addColumn<int>("leave");        // the key that leaves the row
+    QTest::addColumn<QStringList>("shown"); // descriptions down the list afterwards
+    QTest::addColumn<QString>("current");
+
+    // Rows 1 .. 5 are "Drill 1" .. "Drill 5"; the odd ones are linked.
+    QTest::newRow("insert below")
+        << "" << true << 0 << "1.5" << int(Qt::Key_Down)
+        << QStringList{"Drill 1", "", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 1";
+    QTest::newRow("insert at the end")
+        << "" << true << 2 << "9" << int(Qt::Key_Up)
+        << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5", ""} << "Drill 2";
+    QTest::newRow("number raised, down")
+        << "" << false << 0 << "3.5" << int(Qt::Key_Down)
+        << QStringList{"Drill 2", "Drill 3", "Drill 1", "Drill 4", "Drill 5"} << "Drill 2";
+    QTest::newRow("number lowered, up")
+        << "" << false << 4 << "0" << int(Qt::Key_Up)
+        << QStringList{"Drill 5", "Drill 1", "Drill 2", "Drill 3", "Drill 4"} << "Drill 4";
+    QTest::newRow("number kept in place")
+        << "" << false << 2 << "3.2" << int(Qt::Key_Down)
+        << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 4";
+    QTest::newRow("filtered list")
+        << "T_USE_LINK = True" << false << 0 << "4" << int(Qt::Key_Down)
+        << QStringList{"Drill 3", "Drill 1", "Drill 5"} << "Drill 3";
+    QTest::newRow("filtered list, insert")
+        << "T_USE_LINK = True" << true << 1 << "0.5" << int(Qt::Key_Down)
+        << QStringList{"", "Drill 1", "Drill 3", "Drill 5"} << "Drill 3";
+}
+
+// A row stored by leaving it stands where the list's order puts it at once, and the
+// cursor goes to the row the key aimed at.
+void GridTest::postedRowTakesItsPlace()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, insert);
+    QFETCH(int, row);
+    QFETCH(QString, number);
+    QFETCH(int, leave);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+
+    QAbstractItemModelTester tester(grid_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (!filter.isEmpty()) {
+        tools_->setFilter(filter);
+        tools_->setFiltered(true);
+    }
+    showHost();
+    grid_->setCurrentIndex(cell(row, QStringLiteral("S_NUMBER")));
+    if (insert)
+        QTest::keyClick(grid_, Qt::Key_Insert);
+    grid_->edit(grid_->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(grid_->cellEditor());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, number);
+    QTest::keyClick(editor, Qt::Key(leave));
+
+    QCOMPARE(tools_->state(), DatasetState::Browse);
+    QStringList descriptions;
+    for (int r = 0; r < grid_->model()->rowCount(); ++r)
+        descriptions << cell(r, QStringLiteral("T_DESCRIPTION")).data().toString();
+    QCOMPARE(descriptions, shown);
+    QCOMPARE(tools_->text(QStringLiteral("T_DESCRIPTION")), current);
+    QCOMPARE(grid_->currentIndex().row(), tools_->position());
+    // What the list shows is what a fresh read of the table shows (a new row the
+    // filter does not take goes then).
+    if (filter.isEmpty()) {
+        tools_->refresh();
+        QStringList reread;
+        for (int r = 0; r < tools_->recordCount(); ++r)
+            reread << tools_->textAt(r, tools_->fieldIndex(QStringLiteral("T_DESCRIPTION")));
+        QCOMPARE(reread, shown);
+    }
+    QVERIFY(prompts_.prompts().empty());
+}
+
+void GridTest::destroyedGridLeavesItsRow_data()
+{
+    QTest::addColumn<bool>("wholeWindow");
+    QTest::newRow("the grid") << false;
+    QTest::newRow("its window") << true;
+}
+
+// A grid destroyed while its cell editor has the keyboard leaves its dataset alone:
+// the focus leaving a grid that is being torn down is no exit from it.
+void GridTest::destroyedGridLeavesItsRow()
+{
+    QFETCH(bool, wholeWindow);
+    grid_->setOptions(grid_->options() | GridOption::AlwaysShowEditor);
+    showHost();
+    grid_->setCurrentIndex(cell(4, QStringLiteral("T_DESCRIPTION")));
+    QTest::keyClick(grid_, Qt::Key_Insert);
+    QTRY_VERIFY(grid_->cellEditor() && grid_->cellEditor()->hasFocus());
+    QCOMPARE(tools_->state(), DatasetState::Insert);
+
+    if (wholeWindow)
+        host_.reset();
+    else
+        delete grid_;
+    grid_ = nullptr;
+    QCoreApplication::processEvents();
+    QCOMPARE(tools_->state(), DatasetState::Insert);
+    QCOMPARE(tools_->recordCount(), 6);
 }
 
 QTEST_MAIN(GridTest)

@@ -8,11 +8,14 @@
 #include "settings/settingsform.h"
 #include "app/startup.h"
 #include "data/verodantypes.h"
+#include "grid/datasetmodel.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -85,6 +88,7 @@ private slots:
     void moves_data();
     void moves();
     void insertBelowAndRenumber();
+    void insertItemStandsBelowThenMoves();
     void longListRenumberedWhole();
     void renumberTools_data();
     void renumberTools();
@@ -94,6 +98,8 @@ private slots:
     void deleteOperation_data();
     void deleteOperation();
     void deleteOnEmptyList();
+    void ctrlDeleteInOperationGrid_data();
+    void ctrlDeleteInOperationGrid();
     void errorsKeepWhatWasWritten();
 
     void cutAsksWithTabCaption();
@@ -211,6 +217,60 @@ void ItemCommandsTest::insertBelowAndRenumber()
     QCOMPARE(all.mid(0, 1) + all.mid(2, 1), QStringList({"0", "1"}));
     all.sort();
     QCOMPARE(all, QStringList({"0", "1", "2", "3"}));
+}
+
+// Insert Item on the row numbered 0, typed into and left with a click: the stored
+// row (0.5) stands below row 0 at once, and Move Down goes by that order.
+void ItemCommandsTest::insertItemStandsBelowThenMoves()
+{
+    makeTools({"0", "1", "2"}, {"T0", "T1", "T2"});
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    DBGrid *grid = MainForm->itemGrid(5);
+    QCOMPARE(ActiveItemGrid(), grid);
+    Dataset &tools = DataModule1->ToolTable;
+    auto cellAt = [&](int row) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->datasetModel()->fieldName(c).compare(QLatin1String("T_NUMBER"), Qt::CaseInsensitive) == 0)
+                return grid->model()->index(row, c);
+        return QModelIndex();
+    };
+    auto clickRow = [&](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cellAt(row)).center());
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << cellAt(r).data().toString();
+        return out;
+    };
+    clickRow(0);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T0"));
+
+    trigger("CustomItem13"); // Insert Item
+    QCOMPARE(tools.state(), DatasetState::Insert);
+    grid->setCurrentIndex(cellAt(tools.position()));
+    if (!grid->cellEditor()) // open already when Edit Always is on
+        grid->edit(grid->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("NEW"));
+    clickRow(3); // T2, below everything
+    QCOMPARE(tools.state(), DatasetState::Browse);
+    QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select S_NUMBER from Tools where T_NUMBER='NEW'")),
+             QStringList({"0.5"}));
+    QCOMPARE(shown(), QStringList({"T0", "NEW", "T1", "T2"}));
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T2"));
+
+    clickRow(1);
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
+    click("TeThemeButton1"); // move down
+    QCOMPARE(shown(), QStringList({"T0", "T1", "NEW", "T2"}));
+    QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select T_NUMBER from Tools order by S_NUMBER")),
+             QStringList({"T0", "T1", "NEW", "T2"}));
+    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 void ItemCommandsTest::longListRenumberedWhole()
@@ -385,6 +445,51 @@ void ItemCommandsTest::deleteOnEmptyList()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], QStringLiteral("Delete  and all its Processes?"));
     QCOMPARE(shown[1], QStringLiteral("ProgQuery: Cannot perform this operation on an empty dataset"));
+}
+
+void ItemCommandsTest::ctrlDeleteInOperationGrid_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("editing"); // the key goes to the cell editor open on the row
+    QTest::newRow("yes") << true << false;
+    QTest::newRow("no") << false << false;
+    QTest::newRow("yes, in the cell editor") << true << true;
+}
+
+// Ctrl+Delete in the operation grid is Delete Operation: its question, and on Yes the
+// items go with the operation (its router links stay, as with the tool-bar button).
+void ItemCommandsTest::ctrlDeleteInOperationGrid()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, editing);
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 2);
+    TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber) VALUES(1, 'R1');"
+                                    "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES(1, 2, 1);"));
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    DBGrid *grid = mainChild<DBGrid>("Grid1");
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocusWithin());
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QCOMPARE(DataModule1->ProgQuery.position(), 1);
+    if (editing) {
+        if (!grid->cellEditor()) // open already when Edit Always is on
+            grid->edit(grid->currentIndex());
+        QVERIFY(grid->cellEditor());
+    }
+    program_->prompts.push(yes ? Button::Yes : Button::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete PN-0002 and all its Processes?"}));
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::YesNo);
+    SqlConnection &conn = DataModule1->ADOConnection1;
+    QCOMPARE(count(conn, QStringLiteral("select count(*) from programs where P_ID=2")), yes ? 0 : 1);
+    for (const char *table : {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"})
+        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))), yes ? 0 : 2);
+    QCOMPARE(count(conn, QStringLiteral("select count(*) from RouterOpLink")), 1);
+    QCOMPARE(grid->model()->rowCount(), yes ? 2 : 3);
 }
 
 // A row the database refuses ends the command; what was written before stays written.

@@ -17,6 +17,7 @@
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,11 +55,15 @@ const EditedTable SettingsTables[] = {
     {"Reports", "PACKAGE"},         {"SQLTable", "Title"},
 };
 
+// A click on a cell reaches whatever is shown there: the cell, or its open editor.
 void clickCell(DBGrid *grid, int row, int column)
 {
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
     QVERIFY(cell.isValid());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QWidget *target = grid->viewport()->childAt(cell.center());
+    if (!target)
+        target = grid->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid->viewport(), cell.center()));
 }
 
 } // namespace
@@ -92,6 +97,10 @@ private slots:
     void pathChoosers_data();
     void pathChoosers();
     void themeChooser();
+    void themeChooserCancel_data();
+    void themeChooserCancel();
+    void newStoredQueryKeepsTyping_data();
+    void newStoredQueryKeepsTyping();
 
 private:
     void start(int databases = TW::All, const QString &ini = {});
@@ -706,6 +715,139 @@ void SettingsTest::themeChooser()
     QCOMPARE(ini.readInteger(Config::Section, Config::Key::Color, 0), 30);
     QCOMPARE(ini.readInteger(Config::Section, Config::Key::Brightness, 0), -20);
     applyTheme(-1, 0, 0);
+}
+
+void SettingsTest::themeChooserCancel_data()
+{
+    QTest::addColumn<int>("style"); // entry of the theme list chosen; 0 keeps "(default)"
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("brightness");
+    QTest::newRow("darker") << 0 << 0 << -150;
+    QTest::newRow("another style, hue and brightness") << 1 << 90 << -120;
+    QTest::newRow("another style") << 1 << 0 << 0;
+}
+
+// Cancel in the theme chooser puts back what every control of the main window showed.
+void SettingsTest::themeChooserCancel()
+{
+    QFETCH(int, style);
+    QFETCH(int, hue);
+    QFETCH(int, brightness);
+    start();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    const QList<QWidget *> controls = MainForm->findChildren<QWidget *>();
+    auto looks = [&controls] {
+        QStringList out{QApplication::style()->name()};
+        for (QWidget *w : controls)
+            out << w->objectName() + QLatin1Char(' ') + w->style()->name() + QLatin1Char(' ')
+                       + w->palette().color(QPalette::Window).name() + w->palette().color(QPalette::Base).name()
+                       + w->palette().color(QPalette::Button).name() + w->palette().color(QPalette::Text).name();
+        return out;
+    };
+    const QStringList before = looks();
+
+    bool changed = false;
+    whenModalShows<TThemeChooser>([&](TThemeChooser *chooser) {
+        chooser->ThemeList->setCurrentIndex(chooser->ThemeList->currentIndex() + style);
+        chooser->HueSlider->setValue(hue);
+        chooser->BrightnessSlider->setValue(brightness);
+        QCoreApplication::processEvents();
+        changed = looks() != before;
+        QTest::mouseClick(chooser->CancelButton, Qt::LeftButton);
+    });
+    Settings->TeButton1->click();
+    QVERIFY(changed);
+    QCoreApplication::processEvents();
+    QCOMPARE(looks(), before);
+    QCOMPARE(MainForm->ThemeIndex, -1);
+    QCOMPARE(MainForm->ThemeColor, 0);
+    QCOMPARE(MainForm->ThemeBrightness, 0);
+}
+
+void SettingsTest::newStoredQueryKeepsTyping_data()
+{
+    QTest::addColumn<int>("row");        // where Insert is pressed
+    QTest::addColumn<bool>("editing");   // a cell editor is open there when Insert is pressed
+    QTest::addColumn<int>("column");     // the new row's cell clicked into
+    QTest::addColumn<bool>("quick");     // the typing follows the click at once
+    QTest::addColumn<QString>("typed");  // starting like texts of other rows in that column
+    QTest::addColumn<QString>("stored"); // title|group|statement of the new row
+
+    QTest::newRow("first row, group") << 0 << false << 1 << false << "1" << "|1|";
+    QTest::newRow("first row, group, quick") << 0 << false << 1 << true << "1" << "|1|";
+    QTest::newRow("first row, title, quick") << 0 << false << 2 << true << "Query" << "Query||";
+    QTest::newRow("first row, editing, title") << 0 << true << 2 << false << "Query" << "Query||";
+    QTest::newRow("middle row, editing, title, quick") << 4 << true << 2 << true << "SQLTable" << "SQLTable||";
+    QTest::newRow("last row, statement, quick") << 9 << false << 3 << true << "Typed" << "||Typed";
+    QTest::newRow("last row, editing, group") << 9 << true << 1 << false << "12" << "|12|";
+}
+
+// The stored-query page: Insert, a click into the new row, typing, Save. The typing
+// lands in the new row, however soon it follows the click; no stored query is
+// touched; the new one shows after the others (its id is the highest).
+void SettingsTest::newStoredQueryKeepsTyping()
+{
+    QFETCH(int, row);
+    QFETCH(bool, editing);
+    QFETCH(int, column);
+    QFETCH(bool, quick);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    start();
+    QStringList values;
+    for (int n = 3; n <= 10; ++n)
+        values << QStringLiteral("(1, 'Query %1')").arg(n);
+    DataModule1->Settings.execute(QStringLiteral("INSERT INTO SQLTable([Group], Title) VALUES ") + values.join(QLatin1Char(',')));
+    Settings->SettingsSQLTable.refresh();
+    auto storedRows = [] {
+        Dataset rows(QStringLiteral("rows"), &DataModule1->Settings);
+        rows.setSql(QStringLiteral("select Title, [Group], SQLStatement from SQLTable order by SQL_ID"));
+        rows.open();
+        QStringList out;
+        for (int p = 0; p < rows.recordCount(); ++p)
+            out << rows.textAt(p, 0) + QLatin1Char('|') + rows.textAt(p, 1) + QLatin1Char('|') + rows.textAt(p, 2);
+        return out;
+    };
+    const QStringList before = storedRows();
+    QCOMPARE(before.size(), 10);
+
+    showSettings();
+    Settings->SettingsPageControl->setCurrentIndex(settingsPageIndex(QStringLiteral("SQL")));
+    DBGrid *grid = Settings->TeDBGrid19;
+    QVERIFY(grid->isVisible());
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Dataset &table = Settings->SettingsSQLTable;
+    // The user takes a moment between clicks and keys: a click on the current cell
+    // opens its editor after the double-click time.
+    const int moment = QApplication::doubleClickInterval() + 100;
+    clickCell(grid, row, 2);
+    if (editing) {
+        QTest::qWait(moment);
+        clickCell(grid, row, 2);
+        QTRY_VERIFY(grid->cellEditor());
+    }
+    QTRY_VERIFY(grid->hasFocusWithin());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    QCOMPARE(table.state(), DatasetState::Insert);
+    QCOMPARE(table.position(), row);
+
+    clickCell(grid, row, column);
+    if (!quick)
+        QTest::qWait(moment);
+    QCOMPARE(table.state(), DatasetState::Insert);
+    QCOMPARE(table.position(), row);
+    QCOMPARE(grid->currentIndex().row(), row);
+    for (const QChar c : typed) // each key to whatever has the keyboard
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QCOMPARE(table.state(), DatasetState::Insert);
+    QCOMPARE(table.position(), row);
+
+    Settings->SaveButton->click();
+    QCOMPARE(storedRows(), before + QStringList{stored});
+    // The list shows the new query last, as a fresh start would.
+    QCOMPARE(table.position(), 10);
+    QCOMPARE(program_->prompts.texts(), QStringList());
 }
 
 int main(int argc, char **argv)

@@ -571,7 +571,13 @@ void StartupTest::layoutInWindow()
         QCOMPARE(pages->y(), splitterTop + 10);
         QCOMPARE(pages->geometry().bottom() + 1, bottomGroup->y());
         QCOMPARE(bottomGroup->geometry().bottom() + 1, f->centralWidget()->height());
-        QCOMPARE(mainChild<QComboBox>("SQLComboBox")->width(), mainChild<QGroupBox>("TeGroupBox2")->x() - 30);
+        // From after its label ("SQL:" shown whole) to the left edge of the "Oper" group.
+        const auto *sql = mainChild<QComboBox>("SQLComboBox");
+        const auto *sqlLabel = mainChild<QLabel>("SQLLabel");
+        QCOMPARE(sql->x() + sql->width(), mainChild<QGroupBox>("TeGroupBox2")->x());
+        QVERIFY(sql->x() >= 30);
+        QVERIFY(sqlLabel->width() >= sqlLabel->sizeHint().width());
+        QVERIFY(sqlLabel->geometry().right() < sql->x());
         QCOMPARE(f->LastHeight, f->height());
     };
     checkGeometry(expected);

@@ -12,6 +12,7 @@
 #include "tests/testworkspace.h"
 #include "tests/uidriver.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
@@ -55,6 +56,74 @@ void choose(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(index);
 }
 
+enum class Pick { Keyboard, Mouse, Escape };
+
+// What the user does: a click opens the list; the arrow keys move to the entry and
+// Return takes it, or a click on the entry takes it, or Escape leaves the list.
+void pickFromPopup(QComboBox *combo, const QString &text, Pick how)
+{
+    if (combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        combo->addItem(text);
+    const int target = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    if (how == Pick::Mouse) {
+        // A release too soon after the opening click is taken as part of it.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QPoint at = view->visualRect(view->model()->index(target, 0)).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        for (int step = 0; step < combo->count() && view->currentIndex().row() != target; ++step)
+            QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(view->currentIndex().row(), target);
+        QTest::keyClick(view, how == Pick::Keyboard ? Qt::Key_Return : Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!view->isVisible());
+}
+
+// One window's stored-query list, the dataset it replaces and the controls whose
+// texts fill the placeholders, in placeholder order.
+struct Target {
+    QComboBox *list = nullptr;
+    Dataset *dataset = nullptr;
+    DBGrid *grid = nullptr;
+    QList<QWidget *> controls;
+};
+
+Target target(const QString &window)
+{
+    TDataModule1 &dm = *DataModule1;
+    Target t;
+    if (window == QLatin1String("main")) {
+        t = {mainChild<QComboBox>("SQLComboBox"), &dm.ProgQuery, mainChild<DBGrid>("Grid1"),
+             {mainChild<QLineEdit>("PartFilterEdit"), mainChild<QLineEdit>("ToolFilterEdit"),
+              mainChild<QComboBox>("PartSortCombo"), mainChild<QComboBox>("ToolSortCombo")}};
+    } else if (window == QLatin1String("router")) {
+        t = {Router->SQLComboBox, &dm.RouterQuery, nullptr, {Router->TeEdit1, Router->TeEdit2, Router->PartFilterEdit}};
+    } else {
+        t = {ProcessLibrary->LibrarySQLComboBox, &dm.ProcessQuery, nullptr,
+             {ProcessLibrary->Param1, ProcessLibrary->Param2, ProcessLibrary->TeComboBox2,
+              ProcessLibrary->TeComboBox1, ProcessLibrary->TeComboBox3}};
+        // Something else than the whole table, so that a change shows.
+        t.dataset->setSql(QStringLiteral("select * from libraryprocess where s_counter=1"));
+        t.dataset->open();
+    }
+    return t;
+}
+
+void setParams(const Target &t, const QStringList &params)
+{
+    for (int i = 0; i < t.controls.size(); ++i) {
+        const QString text = params.value(i);
+        if (auto *edit = qobject_cast<QLineEdit *>(t.controls[i]))
+            edit->setText(text);
+        else if (auto *combo = qobject_cast<QComboBox *>(t.controls[i]))
+            text.isEmpty() ? combo->setCurrentIndex(-1) : choose(combo, text);
+    }
+}
+
 } // namespace
 
 // Stored queries chosen in the three windows that offer them, on a started program.
@@ -68,6 +137,14 @@ private slots:
     void lists();
     void run_data();
     void run();
+    void runByMouse_data();
+    void runByMouse();
+    void escapeRunsNothing_data();
+    void escapeRunsNothing();
+    void hidingRunsNothing_data();
+    void hidingRunsNothing();
+    void destroyingRunsNothing_data();
+    void destroyingRunsNothing();
 
 private:
     std::unique_ptr<TestProgram> program_;
@@ -183,34 +260,11 @@ void StoredQueryRunTest::run()
     QFETCH(QString, sql);
     QFETCH(QString, message);
 
-    TDataModule1 &dm = *DataModule1;
-    QComboBox *list = nullptr;
-    Dataset *dataset = nullptr;
-    DBGrid *grid = nullptr;
-    QList<QWidget *> controls;
-    if (window == QLatin1String("main")) {
-        list = mainChild<QComboBox>("SQLComboBox");
-        dataset = &dm.ProgQuery;
-        grid = mainChild<DBGrid>("Grid1");
-        controls = {mainChild<QLineEdit>("PartFilterEdit"), mainChild<QLineEdit>("ToolFilterEdit"),
-                    mainChild<QComboBox>("PartSortCombo"), mainChild<QComboBox>("ToolSortCombo")};
-    } else if (window == QLatin1String("router")) {
-        list = Router->SQLComboBox;
-        dataset = &dm.RouterQuery;
-        controls = {Router->TeEdit1, Router->TeEdit2, Router->PartFilterEdit};
-    } else {
-        list = ProcessLibrary->LibrarySQLComboBox;
-        dataset = &dm.ProcessQuery;
-        controls = {ProcessLibrary->Param1, ProcessLibrary->Param2, ProcessLibrary->TeComboBox2,
-                    ProcessLibrary->TeComboBox1, ProcessLibrary->TeComboBox3};
-    }
-    for (int i = 0; i < controls.size(); ++i) {
-        const QString text = params.value(i);
-        if (auto *edit = qobject_cast<QLineEdit *>(controls[i]))
-            edit->setText(text);
-        else if (auto *combo = qobject_cast<QComboBox *>(controls[i]))
-            text.isEmpty() ? combo->setCurrentIndex(-1) : choose(combo, text);
-    }
+    const Target t = target(window);
+    QComboBox *list = t.list;
+    Dataset *dataset = t.dataset;
+    DBGrid *grid = t.grid;
+    setParams(t, params);
     if (window == QLatin1String("library")) {
         // Something else than the whole table, so that a change shows (set after the
         // machine and sort boxes, whose changes query the library themselves).
@@ -222,16 +276,10 @@ void StoredQueryRunTest::run()
     QVERIFY(dataset->isOpen());
     Flags::StoredQueryGate = gate;
 
-    if (window == QLatin1String("library")) {
-        // The library list runs the entry the user chooses from it.
-        if (list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            list->addItem(entry);
-        QVERIFY(UiDriver::showActive(ProcessLibrary));
-        QVERIFY(UiDriver::chooseInPopup(list, entry));
-    } else {
-        choose(list, entry);
-        list->hidePopup(); // the list closes up: that runs the entry
-    }
+    list->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    pickFromPopup(list, entry, Pick::Keyboard);
+    QCOMPARE(list->currentText(), entry);
 
     QCOMPARE(program_->prompts.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (sql == Unchanged) {
@@ -249,6 +297,136 @@ void StoredQueryRunTest::run()
     }
     if (window == QLatin1String("main") && sql.startsWith(QLatin1String("select")))
         QCOMPARE(grid->model()->rowCount(), dataset->recordCount());
+}
+
+void StoredQueryRunTest::runByMouse_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("sql");
+
+    QTest::newRow("main") << "main" << "Main keep case {2}" << QStringList{"abc"}
+                          << "select * from programs where P_OPERATION <> 'abc'";
+    QTest::newRow("router") << "router" << "Router filter {3}" << QStringList{"S-"}
+                            << "select * from routerheading where routernumber like 'S-%'";
+    QTest::newRow("library") << "library" << "Lib upper {9}" << QStringList{"abc"}
+                             << "select * from libraryprocess where t_description <> 'ABC'";
+}
+
+// A click on the entry in the open list runs that entry, once.
+void StoredQueryRunTest::runByMouse()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, params);
+    QFETCH(QString, sql);
+
+    const Target t = target(window);
+    setParams(t, params);
+    t.list->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.list->window()));
+    pickFromPopup(t.list, entry, Pick::Mouse);
+    QCOMPARE(t.list->currentText(), entry);
+    QCOMPARE(t.dataset->sql(), sql);
+    QVERIFY(t.dataset->isOpen());
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+void StoredQueryRunTest::escapeRunsNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main") << "main";
+    QTest::newRow("router") << "router";
+    QTest::newRow("library") << "library";
+}
+
+// Escape leaves the list as it was: no entry is chosen and nothing runs.
+void StoredQueryRunTest::escapeRunsNothing()
+{
+    QFETCH(QString, window);
+    const Target t = target(window);
+    t.list->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.list->window()));
+    const QString shown = t.list->currentText();
+    const QString before = t.dataset->sql();
+    pickFromPopup(t.list, t.list->itemText(t.list->count() - 1), Pick::Escape);
+    QCOMPARE(t.list->currentText(), shown);
+    QCOMPARE(t.dataset->sql(), before);
+    QVERIFY(t.dataset->isOpen());
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+void StoredQueryRunTest::hidingRunsNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("params");
+    // Each entry lacks a parameter: every run of it asks the user about it.
+    QTest::newRow("main") << "main" << "Main filter {1}" << QStringList();
+    QTest::newRow("router") << "router" << "Router filter {3}" << QStringList();
+    QTest::newRow("library") << "library" << "Lib machine {5}" << QStringList{"", "", "all"};
+}
+
+// The chosen entry ran once; hiding, showing and closing the window run nothing.
+void StoredQueryRunTest::hidingRunsNothing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, params);
+
+    const Target t = target(window);
+    setParams(t, params);
+    QWidget *w = t.list->window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pickFromPopup(t.list, entry, Pick::Keyboard);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QVERIFY(program_->prompts.texts().constFirst().startsWith(QLatin1String("Bad Parameter in ")));
+    program_->prompts.clear();
+
+    w->hide();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.list->currentText(), entry);
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+void StoredQueryRunTest::destroyingRunsNothing_data()
+{
+    hidingRunsNothing_data();
+}
+
+// A window destroyed while shown (its list hides on the way) runs nothing either.
+void StoredQueryRunTest::destroyingRunsNothing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, params);
+
+    const Target t = target(window);
+    setParams(t, params);
+    QWidget *w = t.list->window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pickFromPopup(t.list, entry, Pick::Keyboard);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    program_->prompts.clear();
+
+    if (w == MainForm) {
+        delete MainForm;
+        QVERIFY(!MainForm);
+    } else if (w == Router) {
+        delete Router;
+        Router = nullptr;
+    } else {
+        delete ProcessLibrary;
+        ProcessLibrary = nullptr;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(program_->prompts.prompts().empty());
 }
 
 QTEST_MAIN(StoredQueryRunTest)
