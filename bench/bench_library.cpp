@@ -140,7 +140,7 @@ void BM_OpenLibrary20000(benchmark::State &state)
                                                              window->TeComboBox2->itemText(machine),
                                                              QStringLiteral("T_DESCRIPTION"), QString());
         t0 = Clock::now();
-        sqlite3_stmt *stmt = conn.prepareFresh(translateSql(sql));
+        sqlite3_stmt *stmt = RawStatements(conn).fresh(translateSql(sql));
         benchmark::DoNotOptimize(stepAll(stmt));
         sqlite3_finalize(stmt);
         raw.push_back(seconds(t0));
@@ -170,6 +170,7 @@ void BM_InsertLibraryRows50(benchmark::State &state)
     QItemSelectionModel *selection = grid->selectionModel();
     SqlConnection &plan = dm.ADOConnection1;
     SqlConnection &library = dm.LibraryConnection;
+    RawStatements planRaw(plan), libraryRaw(library);
     Dataset &tools = dm.ToolTable;
 
     // Back to the four rows numbered 0 .. 3, the second current.
@@ -219,8 +220,8 @@ void BM_InsertLibraryRows50(benchmark::State &state)
         t0 = Clock::now();
         {
             Transaction t(plan);
-            sqlite3_stmt *ins = plan.prepareCached(insert);
-            sqlite3_stmt *get = library.prepareCached(read);
+            sqlite3_stmt *ins = planRaw.cached(insert);
+            sqlite3_stmt *get = libraryRaw.cached(read);
             std::vector<qint64> added;
             for (int k = 0; k < InsertedRows; ++k) {
                 sqlite3_bind_int64(get, 1, keys[size_t(k)]);
@@ -238,7 +239,7 @@ void BM_InsertLibraryRows50(benchmark::State &state)
                 added.push_back(sqlite3_last_insert_rowid(plan.handle()));
             }
             // The new rows whole after the second row, the last two behind them.
-            sqlite3_stmt *number = plan.prepareCached(QStringLiteral("UPDATE Tools SET S_NUMBER=? WHERE S_COUNTER=?"));
+            sqlite3_stmt *number = planRaw.cached(QStringLiteral("UPDATE Tools SET S_NUMBER=? WHERE S_COUNTER=?"));
             auto renumber = [&](double n, qint64 key) {
                 sqlite3_bind_double(number, 1, n);
                 sqlite3_bind_int64(number, 2, key);
@@ -251,7 +252,7 @@ void BM_InsertLibraryRows50(benchmark::State &state)
             renumber(double(3 + added.size()), 4);
             t.commit();
         }
-        sqlite3_stmt *list = plan.prepareCached(QStringLiteral("select * from \"Tools\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\""));
+        sqlite3_stmt *list = planRaw.cached(QStringLiteral("select * from \"Tools\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\""));
         sqlite3_bind_int64(list, 1, 1);
         benchmark::DoNotOptimize(stepAll(list));
         sqlite3_reset(list);
