@@ -23,7 +23,9 @@
 #include "router/router.h"
 #include "settings/settingsform.h"
 #include "plan/storedqueryrunner.h"
+#include "reports/reportrun.h"
 #include "data/verodantypes.h"
+#include "automation/automationserver.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -312,6 +314,13 @@ void TMainForm::fillSortCombos()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Clients of the automation interface still hold objects: the user decides.
+    bool allowed = true;
+    guard([&] { allowed = automationAllowsClose(); });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
     guard([&] { saveOnClose(); });
     event->accept();
     // Other windows (router, libraries) may still be open: the program ends with
@@ -418,10 +427,10 @@ void TMainForm::openSettings()
     if (Settings)
         Settings->exec();
 }
-void TMainForm::printReport() {}
-void TMainForm::previewReport() {}
-void TMainForm::setUpPrinter() {}
-void TMainForm::editReport() {}
+void TMainForm::printReport() { PrintReportCommand(Grid1); }
+void TMainForm::previewReport() { PreviewReportCommand(); }
+void TMainForm::setUpPrinter() { SetPrinterCommand(this); }
+void TMainForm::editReport() { EditReportCommand(this); }
 void TMainForm::exitProgram() { close(); }
 void TMainForm::addOperation() { ItemCommands::AddOperation(*DataModule1); }
 void TMainForm::duplicateOperation()
@@ -478,7 +487,7 @@ void TMainForm::openLibrary() { ShowActiveLibraryWindow(); }
 void TMainForm::openLibraryItem() { JumpToLibraryItem(); }
 void TMainForm::openRouter() {}
 void TMainForm::showHelp() {}
-void TMainForm::showReportHelp() {}
+void TMainForm::showReportHelp() { ReportHelpCommand(); }
 void TMainForm::showAbout()
 {
     if (AboutBox)

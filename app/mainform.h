@@ -51,6 +51,8 @@ public:
     QString currentItemTabCaption() const override;
     void setItemTabCaption(int tab, const QString &caption) override;
     DBGrid *itemGrid(int tab) const override;
+    void deleteSelectedOperation(CommandOriginator originator) override { DeleteOperation(originator); }
+    void closeMainWindow() override { close(); }
     DBGrid *operationGrid() const override { return Grid1; }
     Dataset *picklistTable() override { return &MainPicklistTable; }
     // The grid that BuildGridColumns calls number, nullptr out of range.

@@ -63,7 +63,14 @@ bool runStartup(const QStringList &arguments)
 
     StartupForm = new TStartupForm;
     StartupForm->show();
-    guard([&] { initialiseAutomation(arguments); });
+    bool carryOn = true;
+    guard([&] { carryOn = initialiseAutomation(arguments); });
+    if (!carryOn) {
+        // A registration run ends here, without a window.
+        delete StartupForm;
+        StartupForm = nullptr;
+        return false;
+    }
     StartupForm->repaint();
     QCoreApplication::processEvents();
 
@@ -108,6 +115,7 @@ bool runStartup(const QStringList &arguments)
 
 void destroyApplicationObjects()
 {
+    guard([] { finishAutomation(); });
     auto &list = destroyers();
     while (!list.empty()) {
         auto destroy = std::move(list.back());

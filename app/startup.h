@@ -4,7 +4,8 @@
 // Start-up: shows the splash, creates the data module and then every window, once and
 // in a fixed order, each creation inside the general error handler so that a failing
 // one is reported and the next one still runs. Ends with the splash gone and the main
-// window's tab-change handling run once. Returns true when the main window exists.
+// window's tab-change handling run once. Returns true when the main window exists; a
+// registration run ("/REGSERVER", "/UNREGSERVER") ends before any window and returns false.
 bool runStartup(const QStringList &arguments = {});
 
 // Destroys every window, in the reverse order of creation, and then the data module.

@@ -1,7 +1,44 @@
 #pragma once
+#include <QString>
 #include <QStringList>
 
-// The automation server's part of initialising the application: it looks at the
-// command line for its switches. Nothing is registered yet; other arguments are
-// ignored, as the program takes no other options.
-void initialiseAutomation(const QStringList &arguments);
+// The automation server: other programs reach the running program on the session bus
+// under "Verodan.tarnelx". The class object at classObjectPath() makes a new object of
+// the interface "Verodan.Itarnelx" for each Create call and returns its path; Release
+// (or the client leaving the bus) drops it again.
+
+// The switches of the command line that concern the server ("/REGSERVER", "-embedding"
+// ...: "/" or "-" followed by the word, letter case ignored).
+enum class AutomationStart { Ordinary, Activation, Register, Unregister };
+AutomationStart automationStart(const QStringList &arguments);
+
+// The service activation file the session bus starts the program from, in the user's
+// data folder ($XDG_DATA_HOME/dbus-1/services).
+QString serviceFilePath();
+// Writes it for programFile (started with "/AUTOMATION"), or removes it. On failure
+// error receives the reason.
+bool writeServiceFile(const QString &programFile, QString *error = nullptr);
+bool removeServiceFile(QString *error = nullptr);
+
+// The server's part of initialising the application. Registers (or unregisters) the
+// activation file and, on a start that goes on, offers the class object on the session
+// bus. False when the run ends here ("/REGSERVER", "/UNREGSERVER"); the program then
+// exits with automationExitCode().
+bool initialiseAutomation(const QStringList &arguments);
+int automationExitCode();
+
+// Closing the main window while clients hold objects asks whether to close anyway.
+// True when closing may go ahead.
+bool automationAllowsClose();
+
+// Objects held by clients now.
+int automationObjectCount();
+
+// Leaves the bus and drops every object; the next initialiseAutomation starts afresh.
+void finishAutomation();
+
+// The bus names and paths.
+QString automationServiceName();   // "Verodan.tarnelx"
+QString automationInterfaceName(); // "Verodan.Itarnelx"
+QString classObjectInterfaceName(); // "Verodan.tarnelx"
+QString classObjectPath();          // "/Verodan/tarnelx"

@@ -113,8 +113,10 @@ TDataModule1::TDataModule1()
                              &ToolQueryDataSource,   &FixtureQueryDataSource, &GageQueryDataSource,
                              &ProcessQueryDataSource, &InspectionQueryDataSource,
                              &ControlQueryDataSource, &SetupQueryDataSource};
-    for (DataSource *s : sources)
+    for (DataSource *s : sources) {
         sourcesByName_[s->name.toLower()] = s;
+        sources_.push_back(s);
+    }
 
     wireEvents();
 }

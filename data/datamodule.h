@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // A data source names the dataset that grids bound to it show.
 struct DataSource {
@@ -92,6 +93,8 @@ public:
     // come from outside the code; wiring tables name the members themselves.
     Dataset *dataset(const QString &name) const;
     DataSource *dataSource(const QString &name) const;
+    // Every data source, in the order they are declared.
+    const std::vector<DataSource *> &dataSources() const { return sources_; }
     // The seven item tables in tab order: Process, Control, Setup, Op. Detail, Tools, Fixtures, Gages.
     std::array<Dataset *, 7> itemTables();
 
@@ -102,6 +105,7 @@ private:
     void wireEvents();
     std::map<QString, Dataset *> byName_;
     std::map<QString, DataSource *> sourcesByName_;
+    std::vector<DataSource *> sources_;
 };
 
 // The single instance, created first at start-up.

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 export VERODAN_HOME="$PWD/demo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting under a virtual X server (xvfb-run)."
-  exec xvfb-run -a build/bin/verodan
+  cd demo && exec xvfb-run -a ../build/bin/verodan
 fi
-exec build/bin/verodan
+# Reports are listed from the folder the program starts in.
+cd demo && exec ../build/bin/verodan

@@ -9,7 +9,7 @@ packages=(
   mdbtools-dev libmdb3
   libbenchmark-dev
   poppler-utils
-  xvfb xauth dbus-x11
+  xvfb xauth dbus-x11 dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 class DBGrid;
 class Dataset;
 class QAction;
+enum class CommandOriginator;
 
 // What the windows below the main window need of it: the values it holds for the
 // whole run and the grid routines the settings window calls after a save. The main
@@ -46,6 +47,12 @@ public:
     // table "picklist" as the main window's grids read their value lists.
     virtual DBGrid *operationGrid() const = 0;
     virtual Dataset *picklistTable() = 0;
+
+    // Delete Operation on the operation selected in the operation list, question first
+    // (the automation interface runs it). Errors are thrown to the caller.
+    virtual void deleteSelectedOperation(CommandOriginator originator) = 0;
+    // Closes the main window as the user does; the program ends with it.
+    virtual void closeMainWindow() = 0;
 
 protected:
     MainWindowHost();

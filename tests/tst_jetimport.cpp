@@ -558,6 +558,9 @@ void JetImportTest::timeLimitStopsTheChild()
 // the report says which limit stopped it.
 void JetImportTest::memoryLimitAppliesToTheChild()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("an AddressSanitizer build runs the child without an address-space limit");
+#endif
     copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
     const Run r = import({QStringLiteral("--memory-limit"), QStringLiteral("64")});
     QCOMPARE(r.exitCode, 1);

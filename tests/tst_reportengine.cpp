@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QProcess>
 #include <QPrinter>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include <QtTest>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -121,10 +123,13 @@ private slots:
     void malformedFiles_data();
     void malformedFiles();
     void fuzzedFilesNeverCrash();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void writeReadRoundTrip();
     void documentedExample();
     void preview();
     void toolRendersPdfFromSqlite();
+    void toolCheckAgreesWithRender();
 };
 
 void TestReportEngine::expressions_data()
@@ -179,6 +184,15 @@ void TestReportEngine::expressions_data()
     row("text as number", QStringLiteral("'abc' * 2"), QString(), QStringLiteral("'abc' is not a number"));
     row("too deep", QString(500, QLatin1Char('(')) + QStringLiteral("1") + QString(500, QLatin1Char(')')), QString(),
         QStringLiteral("nested too deeply"));
+    // Long runs of one operator need no nesting: they evaluate without exhausting the stack.
+    auto run = [](const QString &term, const QString &op, const QString &last) {
+        return QStringList(100000, term).join(op) + op + last;
+    };
+    row("long sum", run(QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("1")), QStringLiteral("100001"));
+    row("long product", run(QStringLiteral("1"), QStringLiteral("*"), QStringLiteral("2")), QStringLiteral("2"));
+    row("long and", run(QStringLiteral("TRUE"), QStringLiteral(" AND "), QStringLiteral("TRUE")), QStringLiteral("True"));
+    row("long or", run(QStringLiteral("FALSE"), QStringLiteral(" OR "), QStringLiteral("TRUE")), QStringLiteral("True"));
+    row("long comparison", run(QStringLiteral("1"), QStringLiteral("="), QStringLiteral("1")), QStringLiteral("True"));
 }
 
 void TestReportEngine::expressions()
@@ -467,6 +481,19 @@ void TestReportEngine::malformedFiles_data()
                                 << QStringLiteral("bad.qr2, line 3: unexpected text \"hello\"");
     QTest::newRow("content after report") << head + "</report>\n<report/>"
                                           << QStringLiteral("bad.qr2, line 4: ");
+    // A damaged report says what is wrong and where; a file of another kind does not.
+    QTest::newRow("byte not UTF-8 in an element") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\xff\"/>\n</title></report>"
+                                                  << QStringLiteral("bad.qr2, line 4: the byte 0xFF is not UTF-8 text");
+    QTest::newRow("byte not UTF-8 in the root") << QByteArray("<?xml version=\"1.0\"?>\n<report format=\"verodan-report\" version=\"1\" title=\"Gr\xfc\xdf\"/>")
+                                                << QStringLiteral("bad.qr2, line 2: the byte 0xFC is not UTF-8 text");
+    QTest::newRow("UTF-8 cut short at the end") << head + "<page/>\n</report>\n<!-- \xc3"
+                                                << QStringLiteral("bad.qr2, line 5: the byte 0xC3 is not UTF-8 text");
+    QTest::newRow("undefined entity in the root") << QByteArray("<report format=\"verodan-report\"\n version=\"1\" title=\"&nbsp;\"/>")
+                                                  << QStringLiteral("bad.qr2, line 2: Entity 'nbsp' not declared");
+    QTest::newRow("undefined entity in an element") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"&eacute;\"/>\n</title></report>"
+                                                    << QStringLiteral("bad.qr2, line 4: Entity 'eacute' not declared");
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)
+                             << QStringLiteral("bad.qr2 is not a report file of this program");
 }
 
 void TestReportEngine::malformedFiles()
@@ -526,6 +553,46 @@ void TestReportEngine::fuzzedFilesNeverCrash()
     }
     QVERIFY(loaded > 50);
     QVERIFY(refused > 1000);
+}
+
+void TestReportEngine::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << "folder" << "it is a folder";
+    QTest::newRow("pipe") << "pipe" << "it is not a regular file";         // opening it would wait for a writer
+    QTest::newRow("device") << "device" << "it is not a regular file";     // /dev/zero never ends
+    QTest::newRow("too large") << "too large" << "it is larger than";
+}
+
+void TestReportEngine::onlyRegularFilesAreRead()
+{
+    // Chosen as a report and as a report's picture: refused at once, nothing read.
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.qr2"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.qr2")));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile big(path); // sparse: larger than any limit without using the disk
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(65) * 1024 * 1024));
+    }
+
+    QString error;
+    QVERIFY(!loadReport(path, &error));
+    QVERIFY2(error.startsWith(path + QStringLiteral(" cannot be read: ") + why), qPrintable(error));
+
+    const Report r = mustParse(wrap("<title height=\"20\"><image x=\"0\" y=\"0\" width=\"20\" height=\"20\" file=\""
+                                    + path.toHtmlEscaped().toUtf8() + "\"/></title>"));
+    const RenderedDocument doc = renderReport(r, ReportEnvironment());
+    QCOMPARE(doc.errors.size(), 1);
+    QVERIFY2(doc.errors[0].contains(QStringLiteral("the image %1 cannot be read: %2").arg(path, why)), qPrintable(doc.errors[0]));
 }
 
 void TestReportEngine::writeReadRoundTrip()
@@ -735,6 +802,28 @@ void TestReportEngine::toolRendersPdfFromSqlite()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("old.qr2 is not a report file of this program"));
+}
+
+void TestReportEngine::toolCheckAgreesWithRender()
+{
+    // What check calls ok renders: here an expression of 100,000 terms.
+    QTemporaryDir dir;
+    const QString reportFile = dir.filePath(QStringLiteral("sum.qr2"));
+    QFile f(reportFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(wrap("<title height=\"10\"><expression x=\"0\" y=\"0\" width=\"50\" height=\"6\" expr=\""
+                 + QByteArrayList(100000, "1").join(" + ") + "\"/></title>"));
+    f.close();
+    auto run = [&](const QStringList &args) {
+        QProcess tool;
+        tool.start(QStringLiteral(VERODAN_REPORT_TOOL), args);
+        tool.waitForFinished(60000);
+        return std::pair(tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAllStandardOutput());
+    };
+    QCOMPARE(run({QStringLiteral("check"), reportFile}), std::pair(0, (reportFile + QStringLiteral(": ok\n")).toUtf8()));
+    const auto [code, out] = run({QStringLiteral("render"), reportFile, QStringLiteral("--text")});
+    QCOMPARE(code, 0);
+    QCOMPARE(out, QByteArray("--- page 1 ---\n100000\n"));
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -1,5 +1,8 @@
 #include "tools/demodata.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "tools/rowdata.h"
 #include "tools/workspace.h"
 
@@ -346,6 +349,14 @@ void createDemoWorkspace(const QString &folder, bool force)
     setIniKey(keys, QStringLiteral("UserMenuParam1"), QString());
     w.writeIni(keys);
     w.commit();
+    // The report files, once the workspace is in place, in its folder: the program lists the reports of the
+    // folder it starts in, and the report folder setting stays empty.
+    for (const QString &name : QDir(QStringLiteral(":/demoreports")).entryList(QDir::Files)) {
+        const QString target = w.path(name);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(":/demoreports/") + name, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 }
 
 } // namespace verodan::dbtool

@@ -752,8 +752,14 @@ private:
         const rlim_t memory = rlim_t(o_.memoryLimitMb) * 1024 * 1024;
         const rlim_t cpu = rlim_t(std::ceil(limit)) + 5;
         p.setChildProcessModifier([memory, cpu] {
+#ifdef __SANITIZE_ADDRESS__
+            // AddressSanitizer reserves terabytes of address space as it starts: under
+            // an address-space limit the child could not run at all.
+            Q_UNUSED(memory);
+#else
             const rlimit as{memory, memory};
             setrlimit(RLIMIT_AS, &as);
+#endif
             const rlimit c{cpu, cpu + 5};
             setrlimit(RLIMIT_CPU, &c);
         });

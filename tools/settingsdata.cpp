@@ -139,6 +139,8 @@ void insertReportPackages(Database &db)
     Statement ins = db.prepare(QStringLiteral("INSERT INTO Reports (PACKAGE, REPORTS_MEMO) VALUES (?, ?)"));
     ins.bind(1, "Standard").bind(2, "OperationSheet.qr2\nToolList.qr2");
     ins.run();
+    ins.bind(1, "Floor Set").bind(2, "LANDSCAPE\nRouterSheet.qr2\nSetupSheet.qr2");
+    ins.run();
 }
 
 } // namespace

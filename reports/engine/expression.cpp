@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -241,52 +242,65 @@ int compareValues(const Value &a, const Value &b)
     return QString::compare(a.toText(), b.toText());
 }
 
-class BinaryNode : public Node {
+Value applyBinary(Op op, const Value &a, const Value &b)
+{
+    using T = Value::Type;
+    switch (op) {
+    case Op::Add:
+        if (a.type == T::Text || b.type == T::Text)
+            return Value::ofText(a.toText() + b.toText());
+        if (a.type == T::Date && !isDate(b))
+            return Value::ofDate(a.date.addMSecs(qint64(b.toNumber() * 86400000.0)));
+        return Value::ofNumber(a.toNumber() + b.toNumber());
+    case Op::Sub:
+        if (a.type == T::Date && b.type == T::Date)
+            return Value::ofNumber(double(b.date.msecsTo(a.date)) / 86400000.0);
+        if (a.type == T::Date)
+            return Value::ofDate(a.date.addMSecs(-qint64(b.toNumber() * 86400000.0)));
+        return Value::ofNumber(a.toNumber() - b.toNumber());
+    case Op::Mul: return Value::ofNumber(a.toNumber() * b.toNumber());
+    case Op::Div: {
+        const double d = b.toNumber();
+        if (d == 0)
+            throw EvalError(QStringLiteral("division by zero"));
+        return Value::ofNumber(a.toNumber() / d);
+    }
+    case Op::Eq: return Value::ofBool(compareValues(a, b) == 0);
+    case Op::Ne: return Value::ofBool(compareValues(a, b) != 0);
+    case Op::Lt: return Value::ofBool(compareValues(a, b) < 0);
+    case Op::Le: return Value::ofBool(compareValues(a, b) <= 0);
+    case Op::Gt: return Value::ofBool(compareValues(a, b) > 0);
+    case Op::Ge: return Value::ofBool(compareValues(a, b) >= 0);
+    default: break;
+    }
+    return {};
+}
+
+// Operators of one precedence level in a row, applied left to right. Held as a list
+// rather than a tree one level deeper per operator, so that a chain of thousands of
+// terms is evaluated and destroyed in a loop instead of by recursion.
+class ChainNode : public Node {
 public:
-    BinaryNode(Op op, NodePtr l, NodePtr r) : op_(op), l_(std::move(l)), r_(std::move(r)) {}
+    explicit ChainNode(NodePtr first) : first_(std::move(first)) {}
+    void append(Op op, NodePtr operand) { rest_.emplace_back(op, std::move(operand)); }
+
     Value eval(EvalContext &ctx) const override
     {
-        if (op_ == Op::And)
-            return Value::ofBool(l_->eval(ctx).toBool() && r_->eval(ctx).toBool());
-        if (op_ == Op::Or)
-            return Value::ofBool(l_->eval(ctx).toBool() || r_->eval(ctx).toBool());
-        const Value a = l_->eval(ctx);
-        const Value b = r_->eval(ctx);
-        using T = Value::Type;
-        switch (op_) {
-        case Op::Add:
-            if (a.type == T::Text || b.type == T::Text)
-                return Value::ofText(a.toText() + b.toText());
-            if (a.type == T::Date && !isDate(b))
-                return Value::ofDate(a.date.addMSecs(qint64(b.toNumber() * 86400000.0)));
-            return Value::ofNumber(a.toNumber() + b.toNumber());
-        case Op::Sub:
-            if (a.type == T::Date && b.type == T::Date)
-                return Value::ofNumber(double(b.date.msecsTo(a.date)) / 86400000.0);
-            if (a.type == T::Date)
-                return Value::ofDate(a.date.addMSecs(-qint64(b.toNumber() * 86400000.0)));
-            return Value::ofNumber(a.toNumber() - b.toNumber());
-        case Op::Mul: return Value::ofNumber(a.toNumber() * b.toNumber());
-        case Op::Div: {
-            const double d = b.toNumber();
-            if (d == 0)
-                throw EvalError(QStringLiteral("division by zero"));
-            return Value::ofNumber(a.toNumber() / d);
+        Value acc = first_->eval(ctx);
+        for (const auto &[op, operand] : rest_) {
+            if (op == Op::And)
+                acc = Value::ofBool(acc.toBool() && operand->eval(ctx).toBool());
+            else if (op == Op::Or)
+                acc = Value::ofBool(acc.toBool() || operand->eval(ctx).toBool());
+            else
+                acc = applyBinary(op, acc, operand->eval(ctx));
         }
-        case Op::Eq: return Value::ofBool(compareValues(a, b) == 0);
-        case Op::Ne: return Value::ofBool(compareValues(a, b) != 0);
-        case Op::Lt: return Value::ofBool(compareValues(a, b) < 0);
-        case Op::Le: return Value::ofBool(compareValues(a, b) <= 0);
-        case Op::Gt: return Value::ofBool(compareValues(a, b) > 0);
-        case Op::Ge: return Value::ofBool(compareValues(a, b) >= 0);
-        default: break;
-        }
-        return {};
+        return acc;
     }
 
 private:
-    Op op_;
-    NodePtr l_, r_;
+    NodePtr first_;
+    std::vector<std::pair<Op, NodePtr>> rest_;
 };
 
 class UnaryNode : public Node {
@@ -609,24 +623,32 @@ private:
         ~DepthGuard() { --p.depth_; }
     };
 
+    // operand (operator operand)... of one precedence level, left to right.
+    template<class Operand, class Operator>
+    NodePtr parseChain(Operand operand, Operator nextOperator)
+    {
+        NodePtr first = operand();
+        std::optional<Op> op = nextOperator();
+        if (!op)
+            return first;
+        auto chain = std::make_unique<ChainNode>(std::move(first));
+        for (; op; op = nextOperator()) {
+            advance();
+            chain->append(*op, operand());
+        }
+        return chain;
+    }
+
     NodePtr parseOr()
     {
         DepthGuard guard(*this);
-        NodePtr l = parseAnd();
-        while (isKeyword("OR")) {
-            advance();
-            l = std::make_unique<BinaryNode>(Op::Or, std::move(l), parseAnd());
-        }
-        return l;
+        return parseChain([this] { return parseAnd(); },
+                          [this]() -> std::optional<Op> { return isKeyword("OR") ? std::optional(Op::Or) : std::nullopt; });
     }
     NodePtr parseAnd()
     {
-        NodePtr l = parseNot();
-        while (isKeyword("AND")) {
-            advance();
-            l = std::make_unique<BinaryNode>(Op::And, std::move(l), parseNot());
-        }
-        return l;
+        return parseChain([this] { return parseNot(); },
+                          [this]() -> std::optional<Op> { return isKeyword("AND") ? std::optional(Op::And) : std::nullopt; });
     }
     NodePtr parseNot()
     {
@@ -639,41 +661,37 @@ private:
     }
     NodePtr parseComparison()
     {
-        NodePtr l = parseAdditive();
-        for (;;) {
-            Op op;
+        return parseChain([this] { return parseAdditive(); }, [this]() -> std::optional<Op> {
             switch (tok_.kind) {
-            case Tok::Eq: op = Op::Eq; break;
-            case Tok::Ne: op = Op::Ne; break;
-            case Tok::Lt: op = Op::Lt; break;
-            case Tok::Le: op = Op::Le; break;
-            case Tok::Gt: op = Op::Gt; break;
-            case Tok::Ge: op = Op::Ge; break;
-            default: return l;
+            case Tok::Eq: return Op::Eq;
+            case Tok::Ne: return Op::Ne;
+            case Tok::Lt: return Op::Lt;
+            case Tok::Le: return Op::Le;
+            case Tok::Gt: return Op::Gt;
+            case Tok::Ge: return Op::Ge;
+            default: return std::nullopt;
             }
-            advance();
-            l = std::make_unique<BinaryNode>(op, std::move(l), parseAdditive());
-        }
+        });
     }
     NodePtr parseAdditive()
     {
-        NodePtr l = parseMultiplicative();
-        while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
-            const Op op = tok_.kind == Tok::Plus ? Op::Add : Op::Sub;
-            advance();
-            l = std::make_unique<BinaryNode>(op, std::move(l), parseMultiplicative());
-        }
-        return l;
+        return parseChain([this] { return parseMultiplicative(); }, [this]() -> std::optional<Op> {
+            if (tok_.kind == Tok::Plus)
+                return Op::Add;
+            if (tok_.kind == Tok::Minus)
+                return Op::Sub;
+            return std::nullopt;
+        });
     }
     NodePtr parseMultiplicative()
     {
-        NodePtr l = parseUnary();
-        while (tok_.kind == Tok::Star || tok_.kind == Tok::Slash) {
-            const Op op = tok_.kind == Tok::Star ? Op::Mul : Op::Div;
-            advance();
-            l = std::make_unique<BinaryNode>(op, std::move(l), parseUnary());
-        }
-        return l;
+        return parseChain([this] { return parseUnary(); }, [this]() -> std::optional<Op> {
+            if (tok_.kind == Tok::Star)
+                return Op::Mul;
+            if (tok_.kind == Tok::Slash)
+                return Op::Div;
+            return std::nullopt;
+        });
     }
     NodePtr parseUnary()
     {

@@ -1,7 +1,9 @@
 #include "reports/engine/renderer.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/expression.h"
+#include "reports/engine/regularfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -47,6 +49,9 @@ void RenderedDocument::append(RenderedDocument &&other)
 }
 
 namespace {
+
+// A picture file larger than this is refused rather than read into memory.
+constexpr qint64 MaxImageFileSize = 64 * 1024 * 1024;
 
 // Font metrics in points: a device of 72 dots per inch.
 QPaintDevice *measureDevice()
@@ -842,11 +847,20 @@ private:
             return;
         auto it = doc_.images.constFind(path);
         if (it == doc_.images.cend()) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            QImage image = reader.read();
+            QImage image;
+            QString why;
+            if (const std::optional<QByteArray> data = readRegularFile(path, MaxImageFileSize, &why)) {
+                QBuffer buffer;
+                buffer.setData(*data);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+                reader.setAutoTransform(true);
+                image = reader.read();
+                if (image.isNull())
+                    why = reader.errorString();
+            }
             if (image.isNull())
-                runError(ce, QStringLiteral("the image %1 cannot be read: %2").arg(path, reader.errorString()));
+                runError(ce, QStringLiteral("the image %1 cannot be read: %2").arg(path, why));
             it = doc_.images.insert(path, image);
         }
         if (it->isNull() || it->width() <= 0 || it->height() <= 0)

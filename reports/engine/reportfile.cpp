@@ -1,8 +1,7 @@
 #include "reports/engine/reportfile.h"
-
+#include "reports/engine/regularfile.h"
 #include "reports/engine/savefile.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -29,6 +28,92 @@ struct ParseFailure {
     qint64 line;
     QString message;
 };
+
+// Where the first byte that is not UTF-8 stands, or -1. Strict: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+qsizetype firstInvalidUtf8(const QByteArray &data)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + more >= n || b[i + 1] < lo || b[i + 1] > hi)
+            return i;
+        for (int k = 2; k <= more; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
+// The XML declaration's encoding, lower case; empty when none is declared.
+QByteArray declaredEncoding(const QByteArray &data)
+{
+    if (!data.startsWith("<?xml"))
+        return {};
+    const qsizetype end = data.indexOf("?>");
+    const QByteArray decl = data.left(end < 0 ? 200 : end);
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype q = at + 8;
+    while (q < decl.size() && (decl[q] == ' ' || decl[q] == '=' || decl[q] == '\t'))
+        ++q;
+    if (q >= decl.size() || (decl[q] != '"' && decl[q] != '\''))
+        return {};
+    const qsizetype close = decl.indexOf(decl[q], q + 1);
+    return close < 0 ? QByteArray() : decl.mid(q + 1, close - q - 1).toLower();
+}
+
+// Whether the file opens with the root element of a report of ours, read byte by byte:
+// a damaged report is then told apart from a file of another kind even where the XML
+// reader gives up before the root element.
+bool opensAsReport(const QByteArray &data)
+{
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (i < data.size() && QChar::isSpace(uchar(data[i])))
+            ++i;
+        const QByteArrayView rest = QByteArrayView(data).sliced(i);
+        const char *close = rest.startsWith("<?") ? "?>" : rest.startsWith("<!--") ? "-->" : nullptr;
+        if (!close)
+            break;
+        const qsizetype end = data.indexOf(close, i);
+        if (end < 0)
+            return false;
+        i = end + qsizetype(qstrlen(close));
+    }
+    if (!QByteArrayView(data).sliced(i).startsWith("<report") || i + 7 >= data.size()
+        || !(QChar::isSpace(uchar(data[i + 7])) || data[i + 7] == '>' || data[i + 7] == '/'))
+        return false;
+    const qsizetype end = data.indexOf('>', i);
+    const QByteArray tag = data.mid(i, end < 0 ? -1 : end - i);
+    return tag.contains("format=\"verodan-report\"") || tag.contains("format='verodan-report'");
+}
 
 const QHash<QString, ElementKind> &elementKinds()
 {
@@ -153,7 +238,7 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray &data, const QString &file) : xml_(data), file_(file) {}
+    Reader(const QByteArray &data, const QString &file) : data_(data), xml_(data), file_(file) {}
 
     Report read()
     {
@@ -215,6 +300,8 @@ private:
             if (t == QXmlStreamReader::Characters && !xml_.isWhitespace())
                 throw ParseFailure{-1, notReport};
         }
+        if (xml_.hasError() && opensAsReport(data_))
+            checkXmlError();
         if (xml_.hasError() || !xml_.isStartElement() || xml_.name() != QLatin1String("report"))
             throw ParseFailure{-1, notReport};
         Attributes a(xml_, xml_.lineNumber());
@@ -503,6 +590,7 @@ private:
         return e;
     }
 
+    const QByteArray &data_;
     QXmlStreamReader xml_;
     QString file_;
 };
@@ -603,6 +691,18 @@ std::optional<Report> parseReport(const QByteArray &data, const QString &fileNam
 {
     Reader reader(data, fileName);
     try {
+        // The XML reader decodes the whole text before it reads a line and then blames
+        // line 1: a byte that is not UTF-8 is found here, with its own line.
+        const QByteArray encoding = declaredEncoding(data);
+        if (encoding.isEmpty() || encoding == "utf-8" || encoding == "utf8") {
+            if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0) {
+                if (!opensAsReport(data))
+                    throw ParseFailure{-1, QStringLiteral("%1 is not a report file of this program").arg(fileName)};
+                throw ParseFailure{data.left(bad).count('\n') + 1,
+                                   QStringLiteral("the byte 0x%1 is not UTF-8 text (report files are UTF-8)")
+                                       .arg(QString::number(uchar(data[bad]), 16).toUpper().rightJustified(2, QLatin1Char('0')))};
+            }
+        }
         return reader.read();
     } catch (const ParseFailure &f) {
         if (error)
@@ -613,18 +713,14 @@ std::optional<Report> parseReport(const QByteArray &data, const QString &fileNam
 
 std::optional<Report> loadReport(const QString &fileName, QString *error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> data = readRegularFile(fileName, MaxFileSize, &why);
+    if (!data) {
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(fileName, f.errorString());
+            *error = QStringLiteral("%1 cannot be read: %2").arg(fileName, why);
         return std::nullopt;
     }
-    if (f.size() > MaxFileSize) {
-        if (error)
-            *error = QStringLiteral("%1 is not a report file of this program (it is too large)").arg(fileName);
-        return std::nullopt;
-    }
-    return parseReport(f.readAll(), fileName, error);
+    return parseReport(*data, fileName, error);
 }
 
 QByteArray writeReport(const Report &r)

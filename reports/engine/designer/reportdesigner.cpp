@@ -166,7 +166,14 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent), doc_(new Desi
     refreshViews();
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner()
+{
+    // The document is a child, destroyed after this destructor has run; its undo stack
+    // then empties itself and signals a change that must not reach this half-destroyed
+    // window.
+    disconnect(doc_->undoStack(), nullptr, this, nullptr);
+    disconnect(doc_, nullptr, this, nullptr);
+}
 
 void ReportDesigner::buildActions()
 {

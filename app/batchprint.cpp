@@ -1,0 +1,90 @@
+#include "app/batchprint.h"
+
+#include "data/datamodule.h"
+#include "plan/operationlist.h"
+#include "reports/engine/output.h"
+#include "reports/reportrun.h"
+
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+QString option(const QStringList &arguments, const QString &name)
+{
+    const int i = int(arguments.indexOf(name));
+    return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+}
+
+} // namespace
+
+bool isBatchPrint(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--print"));
+}
+
+int runBatchPrint(const QStringList &arguments)
+{
+    QTextStream err(stderr);
+    const QString name = option(arguments, QStringLiteral("--print"));
+    const QString pdf = option(arguments, QStringLiteral("--pdf"));
+    const bool toPrinter = arguments.contains(QStringLiteral("--printer"));
+    const QString filter = option(arguments, QStringLiteral("--operations"));
+    if (name.isEmpty() || (pdf.isEmpty() && !toPrinter)) {
+        err << "usage: verodan --print NAME [--operations FIELD=START] (--pdf OUT.pdf | --printer)\n";
+        return 2;
+    }
+    if (!DataModule1) {
+        err << "The workspace could not be opened\n";
+        return 1;
+    }
+    Dataset &operations = DataModule1->ProgQuery;
+
+    // The filter's field goes into the statement as it stands: only a column of the
+    // operation list is taken.
+    OperationList::Inputs in;
+    if (!filter.isEmpty()) {
+        const int eq = int(filter.indexOf(QLatin1Char('=')));
+        in.sortField = (eq < 0 ? filter : filter.left(eq)).trimmed();
+        in.filterText = eq < 0 ? QString() : filter.mid(eq + 1);
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!identifier.match(in.sortField).hasMatch() || !operations.hasField(in.sortField)) {
+            err << "The operation list has no column " << in.sortField << "\n";
+            return 2;
+        }
+    }
+    try {
+        OperationList::reopen(operations, OperationList::filterStatement(in, QString()));
+    } catch (const std::exception &e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+
+    report::RenderedDocument all;
+    const ReportPrintSink before =
+        setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
+    const int count = operations.recordCount();
+    for (int i = 0; i < count; ++i) {
+        operations.moveTo(i);
+        err << QStringLiteral("Printing %1 of %2: %3 operation %4\n")
+                   .arg(i + 1)
+                   .arg(count)
+                   .arg(operations.text(QStringLiteral("P_PART_NUMBER")), operations.text(QStringLiteral("P_OPERATION")));
+        err.flush();
+        PrintReportByName(name);
+    }
+    setReportPrintSink(before);
+
+    if (all.pageCount() == 0) {
+        err << "Nothing was printed\n";
+        return 1;
+    }
+    QString error;
+    const bool ok = toPrinter ? reportPrinter().print(all, &error) : report::writePdf(all, pdf, &error);
+    if (!ok) {
+        err << error << "\n";
+        return 1;
+    }
+    err << QStringLiteral("%1 pages for %2 operations%3\n").arg(all.pageCount()).arg(count).arg(toPrinter ? QString() : QStringLiteral(" written to ") + pdf);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include "reports/engine/renderedpage.h"
+#include "reports/engine/renderer.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Dataset;
+class DBGrid;
+class QWidget;
+
+namespace report {
+class ReportPrinter;
+}
+
+// A package prints at most this many report files (the engine's sixteen slots).
+constexpr int ReportSlotCount = 16;
+
+// The names the print and preview windows offer: every package of Reports in table
+// order, then every "*.qr2" file of the current folder, sorted without regard to case.
+// Empty when the library database was missing at start-up.
+QStringList buildReportList();
+// The "*.qr2" file names alone, in list order.
+QStringList reportFileNames();
+
+// p_report of the current operation; empty when the operation list has no such column.
+QString OperationReportName();
+
+// The lines of a package's memo: the files it prints, at most sixteen, and whether it
+// asked for landscape. False when no Reports row carries the name or its memo is empty.
+struct PackageLines {
+    QStringList files;
+    bool landscape = false;
+};
+bool readPackage(const QString &name, PackageLines &lines);
+
+// Print or preview a report file (a name containing ".QR2" in any case, found in the
+// report folder) or a package.
+void PrintReportByName(const QString &name);
+void PreviewReportByName(const QString &name);
+
+// The data module's data sources as the engine reads them (not those whose name begins
+// with "__"), the program's VAR function and the report's own queries on the plan
+// database. The sources read the live datasets: their current rows are what prints.
+report::ReportEnvironment reportEnvironment();
+// Data source names with their fields, for the designer's lists.
+QList<std::pair<QString, QStringList>> reportSourceFields();
+
+// VAR(text): PDF, TOTAL and PICFILE; anything else gives "FALSE".
+QString QRExprHandler1CalcVar(const QString &text);
+// The n-th comma-separated argument of text, counting from 1.
+QString VarArgument(int n, const QString &text);
+// The data module's dataset a PDF call names (tab names first, then fixed names).
+Dataset *ReportDatasetByName(const QString &name);
+
+// The printer of the run: the set-up dialog's choice stays in it for later prints.
+report::ReportPrinter &reportPrinter();
+
+// Where printed documents go. Without a sink they go to reportPrinter(); batch runs
+// collect them into one PDF, tests inspect them. Returns the sink installed before.
+using ReportPrintSink = std::function<void(report::RenderedDocument &&)>;
+ReportPrintSink setReportPrintSink(ReportPrintSink sink);
+
+// The main window's report commands.
+void PrintReportCommand(DBGrid *operationGrid);
+void PreviewReportCommand();
+void EditReportCommand(QWidget *parent);
+void SetPrinterCommand(QWidget *parent);
+void ReportHelpCommand();
+// The HTML help of the report designer that Report Help opens.
+QString reportHelpFile();

@@ -1,0 +1,510 @@
+// Runs under its own session bus (dbus-run-session): the program serves, a second
+// connection of the test plays the client.
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "automation/automationserver.h"
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "shell/prompter.h"
+
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
+
+#include <QCloseEvent>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <memory>
+
+namespace TW = TestWorkspace;
+using Button = Prompter::Button;
+
+namespace {
+
+const char *const Iface = "Verodan.Itarnelx";
+
+// A client of its own on the session bus; leaves the bus when destroyed.
+class Client {
+public:
+    Client() : name_(QStringLiteral("client%1").arg(++serial_)),
+               bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {}
+    ~Client() { leave(); }
+    void leave()
+    {
+        if (left_)
+            return;
+        // The connection closes with its last reference.
+        bus_ = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name_);
+        left_ = true;
+    }
+    bool isConnected() const { return bus_.isConnected(); }
+
+    QDBusMessage call(const QString &path, const QString &interface, const QString &member,
+                      const QVariantList &arguments = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Verodan.tarnelx"), path, interface, member);
+        m.setArguments(arguments);
+        QDBusPendingCall pending = bus_.asyncCall(m, 20000);
+        // The server answers from this thread's event loop.
+        (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 20000);
+        return pending.reply();
+    }
+    QDBusMessage member(const QString &path, const char *member, const QVariantList &arguments = {})
+    {
+        return call(path, QLatin1String(Iface), QLatin1String(member), arguments);
+    }
+    QString create()
+    {
+        const QDBusMessage r = call(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Create"));
+        return r.type() == QDBusMessage::ReplyMessage ? r.arguments().value(0).value<QDBusObjectPath>().path()
+                                                      : QString();
+    }
+    QDBusMessage release(const QString &path)
+    {
+        return call(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Release"),
+                    {QVariant::fromValue(QDBusObjectPath(path))});
+    }
+
+private:
+    static inline int serial_ = 0;
+    QString name_;
+    QDBusConnection bus_;
+    bool left_ = false;
+};
+
+// Counts the close events the main window gets and whether they went through.
+class CloseWatch : public QObject {
+public:
+    int closes = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+int count(const QString &sql)
+{
+    return DataModule1->ADOConnection1.scalar(sql).toInt();
+}
+
+QVariant inner(const QDBusMessage &reply)
+{
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+} // namespace
+
+class AutomationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void switches_data();
+    void switches();
+    void introspection();
+    void membersDoNothing_data();
+    void membersDoNothing();
+    void deleteProgram_data();
+    void deleteProgram();
+    void deleteProgramError();
+    void badCalls_data();
+    void badCalls();
+    void activationEndsWithLastObject_data();
+    void activationEndsWithLastObject();
+    void closeWhileObjectsHeld_data();
+    void closeWhileObjectsHeld();
+    void registration();
+    void registrationError();
+
+private:
+    QString plan() const { return program_->home() + QStringLiteral("Verodan.mdb"); }
+    void start(const QStringList &arguments = {});
+
+    std::unique_ptr<TestProgram> program_;
+    std::unique_ptr<QTemporaryDir> data_;
+};
+
+void AutomationTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a session bus: run under dbus-run-session");
+}
+
+void AutomationTest::init()
+{
+    data_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", data_->path().toUtf8());
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
+}
+
+void AutomationTest::cleanup()
+{
+    program_.reset();
+    data_.reset();
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void AutomationTest::start(const QStringList &arguments)
+{
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 2);
+    QVERIFY(runStartup(arguments));
+    QVERIFY(MainForm);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::switches_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("start");
+    const int ordinary = int(AutomationStart::Ordinary), activation = int(AutomationStart::Activation);
+    QTest::newRow("none") << QStringList{"verodan"} << ordinary;
+    QTest::newRow("/AUTOMATION") << QStringList{"verodan", "/AUTOMATION"} << activation;
+    QTest::newRow("-embedding") << QStringList{"verodan", "-embedding"} << activation;
+    QTest::newRow("/Embedding") << QStringList{"verodan", "/Embedding"} << activation;
+    QTest::newRow("/REGSERVER") << QStringList{"verodan", "/REGSERVER"} << int(AutomationStart::Register);
+    QTest::newRow("-unregserver") << QStringList{"verodan", "-unregserver"} << int(AutomationStart::Unregister);
+    QTest::newRow("no switch sign") << QStringList{"verodan", "AUTOMATION"} << ordinary;
+    QTest::newRow("program name only") << QStringList{"/AUTOMATION"} << ordinary;
+}
+
+void AutomationTest::switches()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, start);
+    QCOMPARE(int(automationStart(arguments)), start);
+}
+
+void AutomationTest::introspection()
+{
+    start();
+    Client client;
+    const QString object = client.create();
+    QVERIFY(!object.isEmpty());
+    const QDBusMessage r = client.call(object, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                       QStringLiteral("Introspect"));
+    QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+
+    // Each method as name(arguments) -> result, argument as name:type; annotations apart.
+    QStringList methods;
+    QMap<QString, QString> annotations;
+    QString method, ins, outs;
+    bool inInterface = false;
+    QXmlStreamReader xml(r.arguments().value(0).toString());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto a = xml.attributes();
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface"))
+            inInterface = a.value("name") == QLatin1String(Iface);
+        if (!inInterface)
+            continue;
+        if (xml.isStartElement() && xml.name() == QLatin1String("method")) {
+            method = a.value("name").toString();
+            ins.clear();
+            outs.clear();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("arg")) {
+            QString &list = a.value("direction") == QLatin1String("out") ? outs : ins;
+            list += (list.isEmpty() ? QString() : QStringLiteral(",")) + a.value("name").toString() + QLatin1Char(':')
+                    + a.value("type").toString();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("annotation")) {
+            const QString key = method.isEmpty() ? a.value("name").toString() : method + QLatin1Char('.') + a.value("name").toString();
+            annotations[key] = a.value("value").toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("method")) {
+            methods << method + QLatin1Char('(') + ins + QLatin1Char(')') + (outs.isEmpty() ? QString() : QStringLiteral("->") + outs);
+            method.clear();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("interface")) {
+            inInterface = false;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+    QStringList expected{"PrintReport()", "DeleteProgram(ID:i)", "DeleteTool(ID:i)"};
+    const QStringList valued{"ToolNumber", "ToolName", "ToolMaterial", "ToolRadius", "ToolDepth"};
+    const QStringList plain{"ToolStandOut", "ToolZOffset", "ToolComp", "ToolSequence", "ToolDescription",
+                            "ToolHolder", "ToolMemo", "ToolLife", "PartNumber", "Operation", "Customer",
+                            "PartName", "FileName", "Date", "Machine", "OpDescription", "ProgramVersion",
+                            "AssyNumber", "AssyRev", "Cycle", "PartMaterial", "Sketch", "OpRev", "Directory",
+                            "MachineName", "SetupTime"};
+    for (const QString &p : valued)
+        expected << "get_" + p + "(ID:i)->:v" << "put_" + p + "(ID:i,:v)";
+    for (const QString &p : plain)
+        expected << "get_" + p + "(ID:i)" << "put_" + p + "(ID:i,:v)";
+    QCOMPARE(expected.size(), 65);
+    QCOMPARE(methods, expected);
+
+    QCOMPARE(annotations.value("DeleteProgram.Verodan.MemberId"), QStringLiteral("2"));
+    QCOMPARE(annotations.value("get_ToolNumber.Verodan.MemberId"), QStringLiteral("26"));
+    QCOMPARE(annotations.value("put_SetupTime.Verodan.MemberId"), QStringLiteral("56"));
+    QCOMPARE(annotations.value("Verodan.Library.Id"), QStringLiteral("{E1743128-8C52-4A82-A5A8-7E3733BBD800}"));
+    QCOMPARE(annotations.value("Verodan.Library.Version"), QStringLiteral("1.0"));
+    QCOMPARE(annotations.value("Verodan.Library.HelpString"), QStringLiteral("Tarnel Library"));
+    QCOMPARE(annotations.value("Verodan.Interface.Id"), QStringLiteral("{E629D77B-694B-4502-BE98-41E667E1F43C}"));
+    QCOMPARE(annotations.value("Verodan.Interface.Version"), QStringLiteral("1.0"));
+    QCOMPARE(annotations.value("Verodan.Interface.HelpString"), QStringLiteral("Interface for tarnelx Object"));
+    QCOMPARE(annotations.value("Verodan.Class.Id"), QStringLiteral("{0814C877-EF6C-4962-8FB9-9388D86FD4A6}"));
+    QCOMPARE(annotations.value("Verodan.Class.Version"), QStringLiteral("1.0"));
+    QCOMPARE(annotations.value("Verodan.Class.HelpString"), QStringLiteral("tarnelx"));
+}
+
+void AutomationTest::membersDoNothing_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<bool>("returnsValue");
+    const QVariant value = QVariant::fromValue(QDBusVariant(QStringLiteral("NEW")));
+    QTest::newRow("get_ToolNumber") << "get_ToolNumber" << QVariantList{2} << true;
+    QTest::newRow("get_ToolDepth, no such ID") << "get_ToolDepth" << QVariantList{9999} << true;
+    QTest::newRow("get_SetupTime") << "get_SetupTime" << QVariantList{2} << false;
+    QTest::newRow("put_PartName") << "put_PartName" << QVariantList{2, value} << false;
+    QTest::newRow("put_ToolNumber") << "put_ToolNumber" << QVariantList{1, value} << false;
+    QTest::newRow("PrintReport") << "PrintReport" << QVariantList{} << false;
+    QTest::newRow("DeleteTool") << "DeleteTool" << QVariantList{1} << false;
+}
+
+void AutomationTest::membersDoNothing()
+{
+    QFETCH(QString, member);
+    QFETCH(QVariantList, arguments);
+    QFETCH(bool, returnsValue);
+    start();
+    const auto dump = [] {
+        Dataset q(QStringLiteral("check"), &DataModule1->ADOConnection1);
+        q.setSql(QStringLiteral("select * from programs order by P_ID"));
+        q.open();
+        QStringList rows;
+        for (int p = 0; p < q.recordCount(); ++p)
+            for (int f = 0; f < q.fieldCount(); ++f)
+                rows << q.textAt(p, f);
+        return rows.join(QLatin1Char('|')) + QString::number(count(QStringLiteral("select count(*) from Tools")));
+    };
+    const QString before = dump();
+    Client client;
+    const QString object = client.create();
+    const QDBusMessage r = client.member(object, member.toLatin1().constData(), arguments);
+    QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+    if (returnsValue) {
+        // The empty variant: a variant holding an empty array of variants.
+        QCOMPARE(r.signature(), QStringLiteral("v"));
+        const QVariant v = inner(r);
+        if (v.canConvert<QDBusArgument>()) {
+            const QDBusArgument arg = v.value<QDBusArgument>();
+            QCOMPARE(arg.currentSignature(), QStringLiteral("av"));
+        } else {
+            QVERIFY(v.toList().isEmpty());
+        }
+    } else {
+        QCOMPARE(r.signature(), QString());
+    }
+    QCOMPARE(dump(), before);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::deleteProgram_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("its own ID, yes") << 2 << int(Button::Yes);
+    QTest::newRow("no such ID, yes") << 9999 << int(Button::Yes);
+    QTest::newRow("its own ID, no") << 2 << int(Button::No);
+    QTest::newRow("another ID, no") << 1 << int(Button::No);
+}
+
+void AutomationTest::deleteProgram()
+{
+    QFETCH(int, id);
+    QFETCH(int, answer);
+    start();
+    // The user selects the second operation.
+    DataModule1->ProgQuery.moveTo(1);
+    QCOMPARE(DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID")), 2);
+    program_->prompts.push(Button(answer));
+    Client client;
+    const QString object = client.create();
+    const QDBusMessage r = client.member(object, "DeleteProgram", {id});
+    // Success whatever the answer.
+    QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete PN-0002 and all its Processes?"}));
+    const bool deleted = answer == int(Button::Yes);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_ID=2")), deleted ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs")), deleted ? 2 : 3);
+    QCOMPARE(count(QStringLiteral("select count(*) from Tools where S_ID=2")), deleted ? 0 : 2);
+    QCOMPARE(count(QStringLiteral("select count(*) from Tools where S_ID<>2")), 4);
+}
+
+void AutomationTest::deleteProgramError()
+{
+    TW::create(program_->home());
+    QVERIFY(runStartup());
+    QCOMPARE(DataModule1->ProgQuery.recordCount(), 0);
+    // Yes on an empty list: the command fails, the client hears of it, the program goes on.
+    program_->prompts.push(Button::Yes);
+    Client client;
+    const QString object = client.create();
+    const QDBusMessage r = client.member(object, "DeleteProgram", {1});
+    QCOMPARE(r.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(r.errorMessage(), QStringLiteral("ProgQuery: Cannot perform this operation on an empty dataset"));
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete  and all its Processes?"}));
+    QVERIFY(MainForm);
+    QCOMPARE(client.member(object, "PrintReport").type(), QDBusMessage::ReplyMessage);
+}
+
+void AutomationTest::badCalls_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<bool>("released");
+    QTest::addColumn<QString>("error");
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    QTest::newRow("text for ID") << "get_ToolNumber" << QVariantList{QStringLiteral("1")} << false << invalid;
+    QTest::newRow("no ID") << "DeleteProgram" << QVariantList{} << false << invalid;
+    QTest::newRow("value not a variant") << "put_PartName" << QVariantList{1, QStringLiteral("x")} << false << invalid;
+    QTest::newRow("argument too many") << "PrintReport" << QVariantList{1} << false << invalid;
+    QTest::newRow("unknown member") << "get_Nothing" << QVariantList{1} << false
+                                    << "org.freedesktop.DBus.Error.UnknownMethod";
+    QTest::newRow("released object") << "get_ToolNumber" << QVariantList{1} << true
+                                     << "org.freedesktop.DBus.Error.UnknownObject";
+}
+
+void AutomationTest::badCalls()
+{
+    QFETCH(QString, member);
+    QFETCH(QVariantList, arguments);
+    QFETCH(bool, released);
+    QFETCH(QString, error);
+    start();
+    Client client;
+    const QString object = client.create();
+    if (released)
+        QCOMPARE(client.release(object).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage r = client.member(object, member.toLatin1().constData(), arguments);
+    QCOMPARE(r.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(r.errorName(), error);
+    // The program keeps serving.
+    const QString next = client.create();
+    QCOMPARE(client.member(next, "get_SetupTime", {1}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::activationEndsWithLastObject_data()
+{
+    QTest::addColumn<QString>("startSwitch");
+    QTest::addColumn<bool>("clientLeaves");
+    QTest::newRow("activation, released") << "/AUTOMATION" << false;
+    QTest::newRow("activation, client leaves") << "-Embedding" << true;
+    QTest::newRow("ordinary start") << "" << false;
+}
+
+void AutomationTest::activationEndsWithLastObject()
+{
+    QFETCH(QString, startSwitch);
+    QFETCH(bool, clientLeaves);
+    QStringList arguments{QStringLiteral("verodan")};
+    if (!startSwitch.isEmpty())
+        arguments << startSwitch;
+    start(arguments);
+    CloseWatch watch;
+    MainForm->installEventFilter(&watch);
+    auto first = std::make_unique<Client>();
+    Client second;
+    const QString a = first->create(), b = first->create(), c = second.create();
+    QCOMPARE(automationObjectCount(), 3);
+    QCOMPARE(first->release(a).type(), QDBusMessage::ReplyMessage);
+    // Only its owner releases an object.
+    QCOMPARE(first->release(c).errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    QCOMPARE(second.release(c).type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(50);
+    QCOMPARE(watch.closes, 0);
+    if (clientLeaves)
+        first->leave();
+    else
+        QCOMPARE(first->release(b).type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(automationObjectCount(), 0);
+    if (startSwitch.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(watch.closes, 0);
+    } else {
+        QTRY_COMPARE(watch.closes, 1);
+    }
+    // Nothing was held when the window closed: nobody was asked.
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::closeWhileObjectsHeld_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes") << int(Button::Yes);
+    QTest::newRow("no") << int(Button::No);
+}
+
+void AutomationTest::closeWhileObjectsHeld()
+{
+    QFETCH(int, answer);
+    start();
+    Client client;
+    QVERIFY(!client.create().isEmpty());
+    program_->prompts.push(Button(answer));
+    const bool closed = MainForm->close();
+    QCOMPARE(closed, answer == int(Button::Yes));
+    QCOMPARE(program_->prompts.prompts().size(), size_t(1));
+    QCOMPARE(program_->prompts.prompts().front().caption, QStringLiteral("COM Server Warning"));
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::YesNo);
+}
+
+void AutomationTest::registration()
+{
+    const QString file = data_->path() + QStringLiteral("/dbus-1/services/Verodan.tarnelx.service");
+    QCOMPARE(serviceFilePath(), file);
+    // A registration run writes the file and ends without a window.
+    QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("/REGSERVER")}));
+    QVERIFY(!MainForm);
+    QCOMPARE(automationExitCode(), 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()),
+             QStringLiteral("[D-BUS Service]\nName=Verodan.tarnelx\nExec=\"%1\" /AUTOMATION\n")
+                 .arg(QCoreApplication::applicationFilePath()));
+    f.close();
+    QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("-unregserver")}));
+    QVERIFY(!MainForm);
+    QCOMPARE(automationExitCode(), 0);
+    QVERIFY(!QFileInfo::exists(file));
+    // Removing what is not there is no error.
+    QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("/UNREGSERVER")}));
+    QCOMPARE(automationExitCode(), 0);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    // An ordinary start records the program too.
+    start({QStringLiteral("verodan")});
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void AutomationTest::registrationError()
+{
+    // The data folder is a file: the service file cannot be written.
+    QFile blocker(data_->path() + QStringLiteral("/dbus-1"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("/REGSERVER")}));
+    QCOMPARE(automationExitCode(), 1);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QVERIFY(program_->prompts.texts().front().contains(QLatin1String("dbus-1/services")));
+    program_->prompts.clear();
+    // On an ordinary start it goes unmentioned, and the program serves.
+    start({QStringLiteral("verodan")});
+    Client client;
+    QVERIFY(!client.create().isEmpty());
+}
+
+QTEST_MAIN(AutomationTest)
+#include "tst_automation.moc"

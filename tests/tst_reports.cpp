@@ -1,0 +1,751 @@
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "data/datamodule.h"
+#include "data/verodantypes.h"
+#include "grid/dbgrid.h"
+#include "grid/gridoptions.h"
+#include "reports/engine/datasource.h"
+#include "reports/engine/preview.h"
+#include "reports/engine/designer/designerdocument.h"
+#include "reports/engine/designer/reportdesigner.h"
+#include "reports/previewreport.h"
+#include "reports/printreport.h"
+#include "reports/reportform.h"
+#include "reports/reportrun.h"
+#include "settings/settingsform.h"
+#include "plan/itemtabs.h"
+#include "shell/mainwindowhost.h"
+
+#include "tools/demodata.h"
+#include "reports/engine/output.h"
+
+#include "tests/programfixture.h"
+#include "tests/testworkspace.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace TW = TestWorkspace;
+
+namespace {
+
+// A report whose title band names it and prints the current operation.
+QByteArray titleReport(const QString &title, const QByteArray &page = "<page paper=\"Letter\"/>")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report format=\"verodan-report\" version=\"1\">\n" + page
+           + "\n<title height=\"12\"><label x=\"0\" y=\"0\" width=\"80\" height=\"6\" text=\"" + title.toUtf8()
+           + "\"/><expression x=\"90\" y=\"0\" width=\"80\" height=\"6\" expr=\"'Op ' + ProgDataSource.P_OPERATION\"/>"
+             "</title>\n</report>\n";
+}
+
+QStringList allTexts(const QList<report::RenderedDocument> &docs)
+{
+    QStringList out;
+    for (const auto &d : docs)
+        for (const auto &p : d.pages)
+            out += p.texts();
+    return out;
+}
+
+} // namespace
+
+class ReportsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void packages_data();
+    void packages();
+    void preselection_data();
+    void preselection();
+    void printEachSelectedOperation();
+    void previewOnce();
+    void needReportFilename();
+    void emptyReportList();
+    void varArgument_data();
+    void varArgument();
+    void varFunctions_data();
+    void varFunctions();
+    void libraryReportKey();
+    void editReport_data();
+    void editReport();
+    void reportHelp();
+    void dataSourcesOffered();
+    void demoReports_data();
+    void demoReports();
+    void stopRequestPrintsWhatWasLoaded();
+    void batchPrint_data();
+    void batchPrint();
+
+private:
+    void start(const QString &ini = {});
+    void writeFile(const QString &name, const QByteArray &content);
+    void addPackage(const QString &name, const QString &memo);
+    // Chooses name in the window's list through its popup, then clicks the button.
+    static void choose(QComboBox *combo, const QString &name);
+
+    std::unique_ptr<TestProgram> program_;
+    QList<report::RenderedDocument> printed_;
+    ReportPrintSink before_;
+    QString oldCurrent_;
+    QStringList packagesSql_;
+};
+
+void ReportsTest::init()
+{
+    program_ = std::make_unique<TestProgram>();
+    QVERIFY(program_->isValid());
+    printed_.clear();
+    packagesSql_.clear();
+    oldCurrent_ = QDir::currentPath();
+    // Report files are listed from the folder the program starts in.
+    QDir::setCurrent(program_->home());
+    before_ = setReportPrintSink([this](report::RenderedDocument &&doc) { printed_ << std::move(doc); });
+}
+
+void ReportsTest::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<report::ReportPreview *>(w))
+            delete w;
+    setReportPrintSink(before_);
+    QDir::setCurrent(oldCurrent_);
+    program_.reset();
+    Flags::StopRequest = false;
+}
+
+void ReportsTest::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile f(program_->home() + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void ReportsTest::addPackage(const QString &name, const QString &memo)
+{
+    QString m = memo;
+    packagesSql_ << QStringLiteral("INSERT INTO Reports(PACKAGE, REPORTS_MEMO) VALUES('%1', '%2');")
+                        .arg(name, m.replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+// Operations 1 .. 3 (operation texts "10", "20", "30"); a.qr2, b.qr2, shop.qr2 and
+// r1 .. r20 in the program's folder.
+void ReportsTest::start(const QString &ini)
+{
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 2);
+    TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
+             QStringLiteral("UPDATE programs SET P_OPERATION = P_ID * 10;"));
+    if (!packagesSql_.isEmpty())
+        TW::exec(program_->home() + QStringLiteral("settings.mdb"), packagesSql_.join(QString()));
+    if (!ini.isEmpty())
+        TW::writeIni(program_->home(), ini);
+    QVERIFY(runStartup());
+}
+
+void ReportsTest::choose(QComboBox *combo, const QString &name)
+{
+    const int index = combo->findText(name);
+    QVERIFY2(index >= 0, qPrintable(name));
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(combo->currentText(), name);
+}
+
+void ReportsTest::packages_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("composite");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QStringList>("messages");
+
+    QStringList twenty, sixteen;
+    for (int i = 1; i <= 20; ++i) {
+        twenty << QStringLiteral("r%1.qr2").arg(i);
+        if (i <= 16)
+            sixteen << QStringLiteral("Report r%1").arg(i);
+    }
+    const QStringList ab{QStringLiteral("Report a"), QStringLiteral("Report b")};
+    QTest::newRow("landscape, lower case") << "landscape\na.qr2\nb.qr2" << "Pack" << true << 1 << ab << true << QStringList();
+    QTest::newRow("LANDSCAPE with blanks") << "  LANDSCAPE \r\na.qr2\r\nb.qr2" << "Pack" << true << 1 << ab << true
+                                           << QStringList();
+    QTest::newRow("portrait") << "a.qr2\nb.qr2" << "pack" << true << 1 << ab << false << QStringList();
+    QTest::newRow("separate jobs") << "LANDSCAPE\na.qr2\nb.qr2" << "Pack" << false << 2 << ab << false << QStringList();
+    QTest::newRow("20 lines use 16") << twenty.join(QLatin1Char('\n')) << "Pack" << true << 1 << sixteen << false
+                                     << QStringList();
+    QTest::newRow("unknown package") << "a.qr2" << "Nothing" << true << 0 << QStringList() << false
+                                     << QStringList{QStringLiteral("No files in package")};
+    QTest::newRow("empty memo") << "" << "Pack" << true << 0 << QStringList() << false
+                                << QStringList{QStringLiteral("No files in package")};
+    QTest::newRow("no dot: a package") << "a.qr2" << "SHOPQR2" << true << 0 << QStringList() << false
+                                       << QStringList{QStringLiteral("No files in package")};
+    QTest::newRow("typed file name") << "a.qr2" << "shop.qr2" << true << 1 << QStringList{QStringLiteral("Report shop")}
+                                     << false << QStringList();
+    // A file that does not load is named and left out; nothing prints in its place.
+    QTest::newRow("bad line left out") << "a.qr2\nmissing.qr2\nb.qr2" << "Pack" << true << 1 << ab << false
+                                       << QStringList{QStringLiteral("missing.qr2")};
+}
+
+void ReportsTest::packages()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, name);
+    QFETCH(bool, composite);
+    QFETCH(int, jobs);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, landscape);
+    QFETCH(QStringList, messages);
+
+    for (const char *n : {"a", "b", "shop"})
+        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)), titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
+    for (int i = 1; i <= 20; ++i)
+        writeFile(QStringLiteral("r%1.qr2").arg(i), titleReport(QStringLiteral("Report r%1").arg(i)));
+    addPackage(QStringLiteral("Pack"), memo);
+    start();
+    mainWindowHost()->PrintComposite = composite;
+
+    PrintReportByName(name);
+    QVERIFY(!Flags::PrintingReport);
+    QCOMPARE(printed_.size(), jobs);
+    QStringList found;
+    for (const QString &t : allTexts(printed_))
+        if (t.startsWith(QLatin1String("Report ")))
+            found << t;
+    QCOMPARE(found, titles);
+    if (jobs)
+        QCOMPARE(printed_.first().pages.first().landscape, landscape);
+    const QStringList shown = program_->prompts.texts();
+    QCOMPARE(shown.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY2(shown[i].contains(messages[i]), qPrintable(shown[i]));
+    // A composite print gives its reports the data a preview has: the current operation.
+    if (jobs)
+        QVERIFY(allTexts(printed_).contains(QStringLiteral("Op 10")));
+}
+
+void ReportsTest::preselection_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("pReport");
+    QTest::addColumn<QString>("routerReport");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("print: package") << "print" << "Pack" << "" << "Pack";
+    QTest::newRow("print: file") << "print" << "b.qr2" << "" << "b.qr2";
+    QTest::newRow("print: not listed") << "print" << "other" << "" << "";
+    QTest::newRow("preview: package") << "preview" << "Pack" << "" << "Pack";
+    QTest::newRow("preview: not listed") << "preview" << "other" << "" << "";
+    QTest::newRow("preview router") << "router" << "Pack" << "a.qr2" << "a.qr2";
+}
+
+void ReportsTest::preselection()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, pReport);
+    QFETCH(QString, routerReport);
+    QFETCH(QString, selected);
+
+    writeFile(QStringLiteral("b.qr2"), titleReport(QStringLiteral("Report b")));
+    writeFile(QStringLiteral("A.qr2"), titleReport(QStringLiteral("Report a")));
+    writeFile(QStringLiteral("a.qr2"), titleReport(QStringLiteral("Report a")));
+    addPackage(QStringLiteral("Pack"), QStringLiteral("a.qr2"));
+    addPackage(QStringLiteral("Other Pack"), QStringLiteral("b.qr2"));
+    start();
+    // Packages in table order, then files by name without regard to case.
+    QCOMPARE(PrintReport->TeComboBox1->count(), 5);
+    QCOMPARE(PrintReport->TeComboBox1->itemText(0), QStringLiteral("Pack"));
+    QCOMPARE(PrintReport->TeComboBox1->itemText(1), QStringLiteral("Other Pack"));
+    QCOMPARE(PrintReport->TeComboBox1->itemText(4), QStringLiteral("b.qr2"));
+
+    DataModule1->ProgQuery.edit();
+    DataModule1->ProgQuery.setValue(QStringLiteral("p_report"), pReport);
+    DataModule1->ProgQuery.post();
+    Settings->TeEdit4->setText(routerReport);
+
+    QString shown;
+    auto check = [&](QDialog *dialog, QComboBox *combo, QPushButton *cancel) {
+        shown = combo->currentIndex() >= 0 ? combo->currentText() : QString();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    };
+    if (window == QLatin1String("print")) {
+        whenModalShows<TPrintReport>([&](TPrintReport *w) { check(w, w->TeComboBox1, w->TeButton2); });
+        click("TeThemeSpeedButton7");
+    } else if (window == QLatin1String("preview")) {
+        whenModalShows<TPreviewReport>([&](TPreviewReport *w) { check(w, w->TeComboBox1, w->TeButton2); });
+        click("TeThemeSpeedButton8");
+    } else {
+        // How the router window asks.
+        whenModalShows<TPreviewReport>([&](TPreviewReport *w) { check(w, w->TeComboBox1, w->TeButton2); });
+        PreviewReport->setWindowTitle(QStringLiteral("Preview Router"));
+        PreviewReport->exec();
+    }
+    QCOMPARE(shown, selected);
+    QVERIFY(printed_.isEmpty());
+}
+
+// With three operations selected, Print prints the chosen report three times, once
+// with each of them current.
+void ReportsTest::printEachSelectedOperation()
+{
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    start();
+    DBGrid *grid = mainChild<DBGrid>("Grid1");
+    grid->setOptions(grid->options() | GridOption::MultiSelect);
+    auto clickRow = [grid](int row, Qt::KeyboardModifiers mods = {}) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    clickRow(0);
+    clickRow(2, Qt::ShiftModifier);
+    QCOMPARE(grid->selectedPositions().size(), 3);
+
+    whenModalShows<TPrintReport>([this](TPrintReport *w) {
+        choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton7");
+    QCOMPARE(printed_.size(), 3);
+    QStringList ops;
+    for (const QString &t : allTexts(printed_))
+        if (t.startsWith(QLatin1String("Op ")))
+            ops << t;
+    QCOMPARE(ops, (QStringList{QStringLiteral("Op 10"), QStringLiteral("Op 20"), QStringLiteral("Op 30")}));
+    QVERIFY(!Flags::PrintingReport);
+    QVERIFY(!Flags::ReportNameMissing);
+}
+
+// Preview shows the chosen report once, for the current operation, without blocking.
+void ReportsTest::previewOnce()
+{
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    addPackage(QStringLiteral("Both"), QStringLiteral("LANDSCAPE\nsheet.qr2\nsheet.qr2"));
+    start();
+    DataModule1->ProgQuery.moveTo(1);
+    whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("Preview Report"));
+        QCOMPARE(w->TeButton1->text(), QStringLiteral("Preview"));
+        choose(w->TeComboBox1, QStringLiteral("Both"));
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton8");
+    report::ReportPreview *preview = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::ReportPreview *>(w))
+            preview = p;
+    QVERIFY(preview);
+    QCOMPARE(preview->document().pageCount(), 2);
+    QVERIFY(preview->document().pages[0].landscape);
+    QVERIFY(preview->document().pages[0].texts().contains(QStringLiteral("Op 20")));
+    QVERIFY(!preview->thumbnailsEnabled());
+    QVERIFY(!preview->searchEnabled());
+    QVERIFY(printed_.isEmpty());
+}
+
+void ReportsTest::needReportFilename()
+{
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    start();
+    whenModalShows<TPrintReport>([](TPrintReport *w) {
+        w->TeComboBox1->lineEdit()->clear();
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton7");
+    QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("Need Report Filename")});
+    QVERIFY(printed_.isEmpty());
+    QVERIFY(!Flags::ReportNameMissing);
+}
+
+// No packages and no report files: the commands say so instead of taking the report
+// folder for a report name.
+void ReportsTest::emptyReportList()
+{
+    start(QStringLiteral("[Tarnel]\nReportPath=reports/\n"));
+    QVERIFY(PrintReport->isListEmpty());
+    click("TeThemeSpeedButton7");
+    click("TeThemeSpeedButton8");
+    const QStringList shown = program_->prompts.texts();
+    QCOMPARE(shown.size(), 2);
+    for (const QString &s : shown)
+        QVERIFY2(s.startsWith(QLatin1String("No reports were found in the folder")), qPrintable(s));
+    QVERIFY(printed_.isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<report::ReportPreview *>(w));
+}
+
+void ReportsTest::varArgument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first, no comma") << "PICFILE" << 1 << "PICFILE";
+    QTest::newRow("first") << "TOTAL,T,F" << 1 << "TOTAL";
+    QTest::newRow("second, no comma") << "PICFILE" << 2 << "";
+    QTest::newRow("middle") << "TOTAL,T,F,C" << 3 << "F";
+    QTest::newRow("last") << "TOTAL,T,F,C" << 4 << "C";
+    QTest::newRow("past the end") << "TOTAL,T" << 3 << "";
+    QTest::newRow("blanks kept") << "A, b ,C" << 2 << " b ";
+    QTest::newRow("n over 100") << "A,B" << 101 << "";
+    QTest::newRow("99 commas") << "A" + QString(99, QLatin1Char(',')) << 2 << "";
+    QTest::newRow("98 commas") << "A,B" + QString(97, QLatin1Char(',')) << 2 << "B";
+}
+
+void ReportsTest::varArgument()
+{
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(QString, expected);
+    QCOMPARE(VarArgument(n, text), expected);
+}
+
+void ReportsTest::varFunctions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("printing");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("launched");
+
+    const QStringList none;
+    QTest::newRow("TOTAL") << "TOTAL,TOOLS,T_NUM_REQ,S_ID=12" << false << "7" << none << false;
+    QTest::newRow("total, lower case with blanks") << " total , tools , t_num_req , s_id = 12 " << false << "7" << none
+                                                   << false;
+    QTest::newRow("TOTAL, no rows") << "TOTAL,TOOLS,T_NUM_REQ,S_ID=99" << false << "0" << none << false;
+    // The condition reaches the database in capitals.
+    QTest::newRow("TOTAL, literal upper-cased") << "TOTAL,TOOLS,T_NUM_REQ,T_CODE='abc'" << false << "5" << none << false;
+    QTest::newRow("TOTAL without condition") << "TOTAL,TOOLS,T_NUM_REQ" << false << "FALSE"
+                                             << QStringList{QStringLiteral("WHERE  not found in VAR command")} << false;
+    QTest::newRow("TOTAL without field") << "TOTAL,TOOLS" << false << "FALSE"
+                                         << QStringList{QStringLiteral("Fieldname  not found in VAR command")} << false;
+    QTest::newRow("PICFILE") << "PICFILE" << false << "TRUE" << none << false;
+    QTest::newRow("picfile with more") << "picfile,anything" << false << "TRUE" << none << false;
+    QTest::newRow("other") << "SOMETHING,A" << true << "FALSE" << none << false;
+    QTest::newRow("empty") << "" << true << "FALSE" << none << false;
+    QTest::newRow("PDF during preview") << "PDF,OPERATIONS,P_PART_NUMBER" << false << "FALSE" << none << false;
+    QTest::newRow("PDF printing") << "PDF,OPERATIONS,P_PART_NUMBER" << true << "TRUE" << none << true;
+    QTest::newRow("PDF, tab name in capitals") << "pdf, tools ,t_description" << true << "TRUE" << none << true;
+    QTest::newRow("PDF, unknown table") << "PDF, NOSUCH ,X" << true << "FALSE"
+                                        << QStringList{QStringLiteral("Table  NOSUCH  not found in VAR command")} << false;
+    QTest::newRow("PDF, tab name not in capitals") << "PDF,FIXTURES,T_DESCRIPTION" << true << "FALSE"
+                                                   << QStringList{QStringLiteral("Table FIXTURES not found in VAR command")}
+                                                   << false;
+    QTest::newRow("PDF, no field") << "PDF,OPERATIONS, " << true << "FALSE"
+                                   << QStringList{QStringLiteral("Fieldname   not found in VAR command")} << false;
+    QTest::newRow("PDF, empty path") << "PDF,OPERATIONS,P_OPERATION" << true << "FALSE" << none << false;
+    QTest::newRow("PDF, missing file") << "PDF,OPERATIONS,T_MACHINE" << true << "FALSE"
+                                       << QStringList{QStringLiteral("PDF file /nowhere/x.pdf not found in VAR command")}
+                                       << false;
+}
+
+void ReportsTest::varFunctions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, printing);
+    QFETCH(QString, value);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, launched);
+
+    start(QStringLiteral("[Tarnel]\nTabName5=TOOLS\nTabName6=Fixtures\n"));
+    const QString pdf = program_->home() + QStringLiteral("drawing.pdf");
+    writeFile(QStringLiteral("drawing.pdf"), "%PDF-1.4\n");
+    DataModule1->ADOConnection1.execute(QStringLiteral("ALTER TABLE Tools ADD COLUMN T_NUM_REQ INTEGER"));
+    DataModule1->ADOConnection1.execute(QStringLiteral("ALTER TABLE Tools ADD COLUMN T_CODE TEXT"));
+    DataModule1->ADOConnection1.execute(QStringLiteral(
+        "INSERT INTO Tools(S_ID, S_NUMBER, T_NUM_REQ, T_CODE) VALUES (12, 1, 1, 'x'), (12, 2, 2, 'x'), (12, 3, 4, 'x'),"
+        "(13, 1, 5, 'ABC'), (13, 2, 6, 'abc')"));
+    DataModule1->ProgQuery.first();
+    DataModule1->ProgQuery.edit();
+    DataModule1->ProgQuery.setValue(QStringLiteral("P_PART_NUMBER"), pdf);
+    DataModule1->ProgQuery.setValue(QStringLiteral("P_OPERATION"), QString());
+    DataModule1->ProgQuery.setValue(QStringLiteral("T_MACHINE"), QStringLiteral("/nowhere/x.pdf"));
+    DataModule1->ProgQuery.post();
+    DataModule1->ToolTable.edit();
+    DataModule1->ToolTable.setValue(QStringLiteral("T_DESCRIPTION"), pdf);
+    DataModule1->ToolTable.post();
+
+    Flags::PrintingReport = printing;
+    const QString result = QRExprHandler1CalcVar(text);
+    Flags::PrintingReport = false;
+    QCOMPARE(result, value);
+    QCOMPARE(program_->prompts.texts(), messages);
+    QCOMPARE(program_->launched.size(), launched ? 1 : 0);
+    if (launched) {
+        QCOMPARE(program_->launched[0].program, QStringLiteral("lp"));
+        QCOMPARE(program_->launched[0].arguments, QStringList{pdf});
+    }
+}
+
+// The library report window offers what carries the active tab's caption followed by
+// "Library", without a blank, in any case.
+void ReportsTest::libraryReportKey()
+{
+    writeFile(QStringLiteral("ToolsLibrary List.qr2"), titleReport(QStringLiteral("Tool library")));
+    writeFile(QStringLiteral("other.qr2"), titleReport(QStringLiteral("Other")));
+    addPackage(QStringLiteral("toolslibrary pack"), QStringLiteral("ToolsLibrary List.qr2"));
+    addPackage(QStringLiteral("Fixtures Library Sheet"), QStringLiteral("other.qr2"));
+    addPackage(QStringLiteral("FixturesLibrarySheet"), QStringLiteral("other.qr2"));
+    start(QStringLiteral("[Tarnel]\nTabName5=Tools\nTabName6=Fixtures\n"));
+    auto *tabs = mainChild<QTabWidget>("MainPageControl");
+
+    QStringList offered;
+    auto list = [&](TReportForm *w) {
+        offered.clear();
+        for (int i = 0; i < w->TeSComboBox1->count(); ++i)
+            offered << w->TeSComboBox1->itemText(i);
+    };
+    tabs->setCurrentIndex(4);
+    QCOMPARE(ActiveTabCaption(), QStringLiteral("Tools"));
+    whenModalShows<TReportForm>([&](TReportForm *w) {
+        list(w);
+        QCOMPARE(w->TeSComboBox1->currentText(), QStringLiteral("toolslibrary pack"));
+        QTest::mouseClick(w->TeButton2, Qt::LeftButton);
+    });
+    ShowLibraryReports();
+    QCOMPARE(offered, (QStringList{QStringLiteral("toolslibrary pack"), QStringLiteral("ToolsLibrary List.qr2")}));
+    QCOMPARE(printed_.size(), 1);
+    QVERIFY(allTexts(printed_).contains(QStringLiteral("Tool library")));
+
+    tabs->setCurrentIndex(5);
+    whenModalShows<TReportForm>([&](TReportForm *w) {
+        list(w);
+        QTest::mouseClick(w->TeButton3, Qt::LeftButton);
+    });
+    ShowLibraryReports();
+    QCOMPARE(offered, QStringList{QStringLiteral("FixturesLibrarySheet")});
+
+    // Nothing matches: Print reports an empty package name.
+    tabs->setCurrentIndex(0);
+    whenModalShows<TReportForm>([&](TReportForm *w) {
+        list(w);
+        QTest::mouseClick(w->TeButton2, Qt::LeftButton);
+    });
+    ShowLibraryReports();
+    QVERIFY(offered.isEmpty());
+    QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
+}
+
+void ReportsTest::editReport_data()
+{
+    QTest::addColumn<bool>("withReports");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("chosen file") << true << "sheet.qr2";
+    // An empty list starts a new report in the report folder.
+    QTest::newRow("empty list") << false << "reports/New Report.QR2";
+}
+
+void ReportsTest::editReport()
+{
+    QFETCH(bool, withReports);
+    QFETCH(QString, file);
+    if (withReports)
+        writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
+    start(QStringLiteral("[Tarnel]\nReportPath=reports/\n"));
+    if (withReports)
+        whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Edit Report"));
+            QCOMPARE(w->TeButton1->text(), QStringLiteral("Edit"));
+            choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+            QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+        });
+    QString opened;
+    whenModalShows<report::designer::ReportDesigner>([&](report::designer::ReportDesigner *d) {
+        opened = d->document()->fileName();
+        d->reject();
+    });
+    mainChild<QAction>("CustomItem9")->trigger();
+    QCOMPARE(QFileInfo(opened).absoluteFilePath(), QFileInfo(program_->home() + file).absoluteFilePath());
+    QCOMPARE(program_->prompts.texts().size(), withReports ? 0 : 1);
+}
+
+void ReportsTest::reportHelp()
+{
+    start();
+    mainChild<QAction>("CustomItem18")->trigger();
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->launched[0].kind, ShellRequest::Kind::OpenDocument);
+    const QString file = program_->launched[0].url.toLocalFile();
+    QVERIFY(file.endsWith(QLatin1String("reportdesigner.html")));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void ReportsTest::dataSourcesOffered()
+{
+    start();
+    QStringList names;
+    for (const auto &[name, fields] : reportSourceFields())
+        names << name;
+    QVERIFY(names.contains(QStringLiteral("ProgDataSource")));
+    QVERIFY(names.contains(QStringLiteral("ReportMachineDataSource")));
+    QVERIFY(names.contains(QStringLiteral("ToolQueryDataSource")));
+    QVERIFY(!names.contains(QStringLiteral("__MachineDataSource")));
+    QCOMPARE(names.size(), int(DataModule1->dataSources().size()) - 1);
+    const report::ReportEnvironment env = reportEnvironment();
+    report::ReportDataSource *prog = env.sources.first();
+    QCOMPARE(prog->name(), QStringLiteral("ProgDataSource"));
+    DataModule1->ProgQuery.moveTo(2);
+    QCOMPARE(prog->position(), 2);
+    QCOMPARE(prog->value(prog->fieldIndex(QStringLiteral("P_OPERATION"))).toString(), QStringLiteral("30"));
+}
+
+void ReportsTest::demoReports_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("landscape");
+
+    QTest::newRow("operation sheet") << "OperationSheet.qr2"
+                                     << QStringList{"Operation Sheet", "Machine:", "Tools", "Fixtures", "Gages", "$part",
+                                                    "$machine", "$tool"}
+                                     << false;
+    QTest::newRow("setup sheet") << "SetupSheet.qr2" << QStringList{"Setup Sheet", "Setup steps:", "$part"} << false;
+    QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"} << false;
+    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router", "Operations:"} << true;
+    QTest::newRow("tool library") << "ToolsLibraryList.qr2" << QStringList{"Tool Library", "Library tools: $library"}
+                                  << false;
+    QTest::newRow("package") << "Standard" << QStringList{"Operation Sheet", "Tool List", "Tools required: $total"}
+                             << false;
+    QTest::newRow("landscape package") << "Floor Set" << QStringList{"Router", "Setup Sheet"} << true;
+}
+
+// The demo workspace's reports, drawn with the designer, print what they are meant to.
+void ReportsTest::demoReports()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, landscape);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QVERIFY(runStartup());
+    TDataModule1 &dm = *DataModule1;
+    QVERIFY(PrintReport->TeComboBox1->findText(name) >= 0);
+    dm.ProgQuery.moveTo(3);
+
+    // Loadable by the designer.
+    if (name.endsWith(QLatin1String(".qr2"))) {
+        report::designer::ReportDesigner designer;
+        QVERIFY(designer.openFile(program_->home() + name));
+    }
+
+    PrintReportByName(name);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    QCOMPARE(printed_[0].pages[0].landscape, landscape);
+    const QString pdf = program_->home() + QStringLiteral("out.pdf");
+    QString error;
+    QVERIFY2(report::writePdf(printed_[0], pdf, &error), qPrintable(error));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+
+    const QString pid = dm.ProgQuery.text(QStringLiteral("P_ID"));
+    dm.ToolTable.first();
+    const QString total = dm.ADOConnection1.scalar(QStringLiteral("select sum(T_NUM_REQ) from Tools where S_ID=") + pid).toString();
+    for (QString e : expected) {
+        e.replace(QLatin1String("$part"), dm.ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
+        e.replace(QLatin1String("$machine"), dm.ProgQuery.text(QStringLiteral("T_MACHINE")));
+        e.replace(QLatin1String("$tool"), dm.ToolTable.text(QStringLiteral("T_NUMBER")));
+        e.replace(QLatin1String("$total"), total);
+        e.replace(QLatin1String("$library"), QString::number(dm.ToolQuery.recordCount()));
+        QVERIFY2(out.contains(e), qPrintable(e + QStringLiteral(" not in: ") + out.left(600)));
+    }
+}
+
+// StopRequest raised while the second report of a package loads: the job holds the
+// first report only.
+void ReportsTest::stopRequestPrintsWhatWasLoaded()
+{
+    for (const char *n : {"a", "b", "c"})
+        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)), titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
+    addPackage(QStringLiteral("Pack"), QStringLiteral("a.qr2\nb.qr2\nc.qr2"));
+    start();
+    // The first pass of pending messages arms the second, which raises the request.
+    QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { Flags::StopRequest = true; }); });
+    PrintReportByName(QStringLiteral("Pack"));
+    QCOMPARE(printed_.size(), 1);
+    QStringList found;
+    for (const QString &t : allTexts(printed_))
+        if (t.startsWith(QLatin1String("Report ")))
+            found << t;
+    QCOMPARE(found, QStringList{QStringLiteral("Report a")});
+}
+
+void ReportsTest::batchPrint_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("pdfWritten");
+
+    QTest::newRow("one part") << "P_PART_NUMBER=$part" << 0 << true;
+    QTest::newRow("all") << "" << 0 << true;
+    QTest::newRow("no such column") << "NOPE=1" << 2 << false;
+    QTest::newRow("not a column name") << "P_ID is not null;--=1" << 2 << false;
+}
+
+// verodan --print prints a report for every listed operation into one PDF, without a
+// display.
+void ReportsTest::batchPrint()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, exitCode);
+    QFETCH(bool, pdfWritten);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QStringList parts;
+    int expected = 0;
+    {
+        // The operations the filter should list.
+        QVERIFY(runStartup());
+        Dataset &ops = DataModule1->ProgQuery;
+        const QString part = ops.text(QStringLiteral("P_PART_NUMBER"));
+        filter.replace(QLatin1String("$part"), part);
+        for (int i = 0; i < ops.recordCount(); ++i)
+            if (filter.isEmpty() || ops.textAt(i, ops.fieldIndex(QStringLiteral("P_PART_NUMBER"))).startsWith(part))
+                ++expected;
+        destroyApplicationObjects();
+    }
+    const QString pdf = program_->home() + QStringLiteral("floor.pdf");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VERODAN_HOME"), program_->home());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(program_->home());
+    QStringList args{QStringLiteral("--print"), QStringLiteral("OperationSheet.qr2"), QStringLiteral("--pdf"), pdf};
+    if (!filter.isEmpty())
+        args << QStringLiteral("--operations") << filter;
+    run.start(QStringLiteral(VERODAN_EXECUTABLE), args);
+    QVERIFY(run.waitForFinished(120000));
+    const QString log = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitCode(), exitCode);
+    QCOMPARE(QFileInfo::exists(pdf), pdfWritten);
+    if (!pdfWritten)
+        return;
+    QCOMPARE(log.count(QStringLiteral("Printing ")), expected);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    QCOMPARE(out.count(QStringLiteral("Operation Sheet")), expected);
+}
+
+QTEST_MAIN(ReportsTest)
+#include "tst_reports.moc"
