@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,9 +54,15 @@ void keepColumns(const QString &file, const QString &table, const QStringList &c
     if (!def)
         fail(QStringLiteral("no table %1").arg(table));
     QString sql;
-    for (const QString &column : def->columnNames())
-        if (!columns.contains(column, Qt::CaseInsensitive))
+    for (const QString &column : def->columnNames()) {
+        const auto kept = std::find_if(columns.begin(), columns.end(), [&column](const QString &c) {
+            return c.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (kept == columns.end())
             sql += QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\";").arg(table, column);
+        else if (*kept != column)
+            sql += QStringLiteral("ALTER TABLE \"%1\" RENAME COLUMN \"%2\" TO \"%3\";").arg(table, column, *kept);
+    }
     exec(file, sql);
 }
 

@@ -29,8 +29,8 @@ void addOperations(const QString &planFile, int count, int itemsPerOperation);
 // T_CHARACTERISTIC in Control.
 QString descriptionColumn(const QString &itemTable);
 
-// Drops every column of table but these, for a test that lists all columns of a
-// table. Indexed columns must be among them.
+// Drops every column of table but these and spells the kept ones as given, for a
+// test that lists all columns of a table. Indexed columns must be among them.
 void keepColumns(const QString &file, const QString &table, const QStringList &columns);
 
 // Replaces the folder's configuration file with text.

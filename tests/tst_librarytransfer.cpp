@@ -116,7 +116,11 @@ void LibraryTransferTest::makeWorkspace(const QList<double> &items, int libraryR
                    .arg(QChar(QLatin1Char('a').unicode() + i));
     sql += QStringLiteral("INSERT INTO Machines(T_MACHINE) VALUES('LATHE'), ('GRINDER');");
     TW::exec(plan(), sql + extraPlan);
-    QString lib = QStringLiteral("BEGIN;");
+    // The tests spell out which library columns are copied: the tool library starts
+    // with three, spelled as they spell them.
+    TW::keepColumns(library(), QStringLiteral("librarytools"),
+                    {QStringLiteral("s_counter"), QStringLiteral("t_machine"), QStringLiteral("t_description")});
+    QString lib = QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_number TEXT;BEGIN;");
     for (int i = 1; i <= libraryRows; ++i)
         lib += QStringLiteral("INSERT INTO librarytools(t_machine, t_description, t_number) VALUES('LATHE', 'Tool %1', 'L%1');").arg(i);
     TW::exec(library(), lib + QStringLiteral("COMMIT;") + extraLibrary);

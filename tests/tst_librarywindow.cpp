@@ -120,6 +120,12 @@ void LibraryWindowTest::start(const QString &ini, const QString &librarySql, con
     TW::addOperations(home() + QStringLiteral("Verodan.mdb"), 1, 2);
     TW::exec(home() + QStringLiteral("Verodan.mdb"),
              QStringLiteral("INSERT INTO Machines(T_MACHINE) VALUES('LATHE'), ('MILL'), ('O''BRIEN MILL')"));
+    // The tests spell out every column of the tool library, its lists and the sorts
+    // it hands on to the fixture library: both start with three columns, spelled as
+    // the tests spell them.
+    for (const char *table : {"librarytools", "libraryfixtures"})
+        TW::keepColumns(library(), QString::fromLatin1(table),
+                        {QStringLiteral("s_counter"), QStringLiteral("t_machine"), QStringLiteral("t_description")});
     TW::exec(library(),
              QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_diameter REAL;"
                             "ALTER TABLE librarytools ADD COLUMN t_memo MEMO;"

@@ -464,7 +464,6 @@ void ReportsTest::varFunctions()
     start(QStringLiteral("[Tarnel]\nTabName5=TOOLS\nTabName6=Fixtures\n"));
     const QString pdf = program_->home() + QStringLiteral("drawing.pdf");
     writeFile(QStringLiteral("drawing.pdf"), "%PDF-1.4\n");
-    DataModule1->ADOConnection1.execute(QStringLiteral("ALTER TABLE Tools ADD COLUMN T_NUM_REQ INTEGER"));
     DataModule1->ADOConnection1.execute(QStringLiteral("ALTER TABLE Tools ADD COLUMN T_CODE TEXT"));
     DataModule1->ADOConnection1.execute(QStringLiteral(
         "INSERT INTO Tools(S_ID, S_NUMBER, T_NUM_REQ, T_CODE) VALUES (12, 1, 1, 'x'), (12, 2, 2, 'x'), (12, 3, 4, 'x'),"

@@ -137,6 +137,12 @@ void StartupTest::start(int databases, const QString &ini)
         TestWorkspace::addOperations(plan, 3, 2);
         TestWorkspace::exec(plan, QStringLiteral("UPDATE Control SET T_DESCRIPTION=T_CHARACTERISTIC"));
     }
+    if (databases & TW::Library)
+        // gageControl: without a gage-control database the gage library asks the
+        // library database for gagemaster, and this one has it.
+        TestWorkspace::exec(program_->home() + QStringLiteral("ProcessLibrary.mdb"),
+                            QStringLiteral("CREATE TABLE gagemaster(Gage_ID INTEGER PRIMARY KEY, "
+                                           "t_machine TEXT COLLATE NOCASE, description TEXT COLLATE NOCASE)"));
     if (!ini.isEmpty())
         TestWorkspace::writeIni(program_->home(), ini);
     QVERIFY(runStartup());
