@@ -69,7 +69,8 @@ int runBatchPrint(const QStringList &arguments)
         err << QStringLiteral("Printing %1 of %2: %3 operation %4\n")
                    .arg(i + 1)
                    .arg(count)
-                   .arg(operations.text(QStringLiteral("P_PART_NUMBER")), operations.text(QStringLiteral("P_OPERATION")));
+                   .arg(operations.text(QStringLiteral("P_PART_NUMBER")),
+                        operations.text(QStringLiteral("P_OPERATION")));
         err.flush();
         PrintReportByName(name);
     }
@@ -85,6 +86,9 @@ int runBatchPrint(const QStringList &arguments)
         err << error << "\n";
         return 1;
     }
-    err << QStringLiteral("%1 pages for %2 operations%3\n").arg(all.pageCount()).arg(count).arg(toPrinter ? QString() : QStringLiteral(" written to ") + pdf);
+    err << QStringLiteral("%1 pages for %2 operations%3\n")
+               .arg(all.pageCount())
+               .arg(count)
+               .arg(toPrinter ? QString() : QStringLiteral(" written to ") + pdf);
     return 0;
 }

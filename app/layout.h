@@ -6,15 +6,15 @@
 // button group. These are the numbers of one layout pass; all positions are in
 // client coordinates of the window body.
 struct LayoutInput {
-    int splitterPos = 0;       // SplitterPos before the pass
-    int lastHeight = 0;        // LastHeight: window height at the previous pass
-    int windowHeight = 0;      // window height now (becomes LastHeight)
+    int splitterPos = 0;  // SplitterPos before the pass
+    int lastHeight = 0;   // LastHeight: window height at the previous pass
+    int windowHeight = 0; // window height now (becomes LastHeight)
     int clientWidth = 0;
-    int headerBottom = 0;      // bottom of the header panel TeThemePanel2
-    int bottomGroupTop = 0;    // top of the bottom group TeThemeGroupBox1
+    int headerBottom = 0;   // bottom of the header panel TeThemePanel2
+    int bottomGroupTop = 0; // top of the bottom group TeThemeGroupBox1
     int bottomGroupHeight = 0;
     int splitterHeight = 10;
-    int operGroupLeft = 0;     // left edge of the "Oper" group TeGroupBox2
+    int operGroupLeft = 0; // left edge of the "Oper" group TeGroupBox2
 };
 
 struct LayoutResult {

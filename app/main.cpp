@@ -1,8 +1,8 @@
-#include "shell/errorhandler.h"
+#include "app/batchprint.h"
 #include "app/mainform.h"
 #include "app/startup.h"
-#include "app/batchprint.h"
 #include "automation/automationserver.h"
+#include "shell/errorhandler.h"
 
 #include <QFile>
 

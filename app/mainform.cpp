@@ -1,31 +1,31 @@
 #include "app/mainform.h"
 
 #include "app/aboutbox.h"
+#include "app/layout.h"
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
-#include "app/layout.h"
 #include "shell/prompter.h"
 #include "shell/splitterbar.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
 
-#include "grid/cellactions.h"
-#include "router/copyprogram.h"
+#include "automation/automationserver.h"
 #include "data/datamodule.h"
+#include "data/verodantypes.h"
+#include "grid/cellactions.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "grid/gridlayout.h"
+#include "library/librarywindow.h"
 #include "plan/itemcommands.h"
 #include "plan/itemtabs.h"
-#include "library/librarywindow.h"
 #include "plan/maingrids.h"
 #include "plan/operationlist.h"
-#include "router/router.h"
-#include "settings/settingsform.h"
 #include "plan/storedqueryrunner.h"
 #include "reports/reportrun.h"
-#include "data/verodantypes.h"
-#include "automation/automationserver.h"
+#include "router/copyprogram.h"
+#include "router/router.h"
+#include "settings/settingsform.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,9 +48,8 @@ namespace {
 // The lists are sorted the way the old sorted lists compared: ignoring case.
 void fillSorted(QComboBox *combo, QStringList entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     combo->clear();
     combo->addItems(entries);
 }
@@ -86,8 +85,7 @@ void TMainForm::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     guard([&] {
         // A window getting lower first pulls the splitter up, so the tabs keep room.
-        const int pos = splitterPosForNewHeight(SplitterPos, event->size().height(),
-                                                TeThemeGroupBox1->height());
+        const int pos = splitterPosForNewHeight(SplitterPos, event->size().height(), TeThemeGroupBox1->height());
         if (pos != SplitterPos) {
             SplitterPos = pos;
             LayoutPass();
@@ -112,8 +110,8 @@ void TMainForm::splitterMoved(int top)
 
 void TMainForm::reportMissingDatabase(const QString &fileName)
 {
-    prompter().message(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n") +
-                       QStringLiteral("Enter Path in Settings or INI file"));
+    prompter().message(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n")
+                       + QStringLiteral("Enter Path in Settings or INI file"));
 }
 
 void TMainForm::reportReadOnlyDatabases()
@@ -132,8 +130,8 @@ void TMainForm::bindGrids()
 {
     TDataModule1 *dm = DataModule1;
     Grid1->setDataSource(&dm->ProgDataSource);
-    DataSource *tabs[7] = {&dm->ProcessDataSource, &dm->ControlDataSource, &dm->SetupDataSource,
-                           &dm->InspectionDataSource, &dm->ToolDataSource, &dm->FixtureDataSource,
+    DataSource *tabs[7] = {&dm->ProcessDataSource,    &dm->ControlDataSource, &dm->SetupDataSource,
+                           &dm->InspectionDataSource, &dm->ToolDataSource,    &dm->FixtureDataSource,
                            &dm->GageDataSource};
     for (size_t i = 0; i < 7; ++i)
         TabGrids[i]->setDataSource(tabs[i]);
@@ -216,16 +214,14 @@ void TMainForm::FormCreate()
             d->open();
         ShowStartupStep(QStringLiteral("Activate Settings Tables"));
         const std::initializer_list<Dataset *> itemLayouts = {
-            &dm.SettingsGrid5Table,  &dm.SettingsGrid6Table,  &dm.SettingsGrid11Table,
-            &dm.SettingsGrid12Table, &dm.SettingsGrid14Table, &dm.SettingsGrid15Table,
-            &dm.SettingsGrid16Table, &dm.SettingsGrid17Table};
+            &dm.SettingsGrid5Table,  &dm.SettingsGrid6Table,  &dm.SettingsGrid11Table, &dm.SettingsGrid12Table,
+            &dm.SettingsGrid14Table, &dm.SettingsGrid15Table, &dm.SettingsGrid16Table, &dm.SettingsGrid17Table};
         for (Dataset *d : itemLayouts)
             d->open();
         ShowStartupStep(QStringLiteral("Activate Library Tables"));
         const std::initializer_list<Dataset *> libraryLayouts = {
-            &dm.SettingsFixtureLibraryTable,    &dm.SettingsGageLibraryTable,
-            &dm.SettingsProcessLibraryTable,    &dm.SettingsInspectionLibraryTable,
-            &dm.SettingsControlLibraryTable,    &dm.SettingsSetupLibraryTable};
+            &dm.SettingsFixtureLibraryTable,    &dm.SettingsGageLibraryTable,    &dm.SettingsProcessLibraryTable,
+            &dm.SettingsInspectionLibraryTable, &dm.SettingsControlLibraryTable, &dm.SettingsSetupLibraryTable};
         for (Dataset *d : libraryLayouts)
             d->open();
         dm.ReportsTable.open();
@@ -336,19 +332,17 @@ void TMainForm::saveOnClose()
         TDataModule1 &dm = *DataModule1;
         // Item rows before the operation list: storing the operation must not re-read
         // item lists that still hold a pending row.
-        for (Dataset *d : {&dm.ProcessTable, &dm.ControlTable, &dm.SetupTable, &dm.InspectionTable,
-                           &dm.ToolTable, &dm.FixtureTable, &dm.GageTable, &dm.ProgQuery,
-                           &dm.RouterQuery, &dm.RouterItemsQuery, &dm.ToolQuery, &dm.FixtureQuery,
-                           &dm.GageQuery, &dm.ProcessQuery, &dm.InspectionQuery, &dm.ControlQuery,
-                           &dm.SetupQuery}) {
+        for (Dataset *d :
+             {&dm.ProcessTable, &dm.ControlTable, &dm.SetupTable, &dm.InspectionTable, &dm.ToolTable, &dm.FixtureTable,
+              &dm.GageTable, &dm.ProgQuery, &dm.RouterQuery, &dm.RouterItemsQuery, &dm.ToolQuery, &dm.FixtureQuery,
+              &dm.GageQuery, &dm.ProcessQuery, &dm.InspectionQuery, &dm.ControlQuery, &dm.SetupQuery}) {
             if (d->isOpen() && d->isEditing())
                 guard([d] { d->checkBrowseMode(); });
         }
         dm.DataChanged = false;
     }
 
-    const ConfigFile ini(ProgramFolder.isEmpty() ? configFileName()
-                                                 : ProgramFolder + QStringLiteral("tarnel.ini"));
+    const ConfigFile ini(ProgramFolder.isEmpty() ? configFileName() : ProgramFolder + QStringLiteral("tarnel.ini"));
     if (configUnreadable_ && ini.readProblem())
         return; // said at start-up
     // One write: a failure leaves the whole file as it was.
@@ -393,16 +387,15 @@ void TMainForm::itemTabChanged()
 {
     if (!Flags::StartupComplete)
         return;
-    if (!ToolLibrary || !FixtureLibrary || !GageLibrary || !ProcessLibrary || !inspectionLibrary ||
-        !ControlLibrary || !SetupLibrary)
+    if (!ToolLibrary || !FixtureLibrary || !GageLibrary || !ProcessLibrary || !inspectionLibrary || !ControlLibrary
+        || !SetupLibrary)
         return;
     const QString caption = ActiveTabCaption();
     const int tab = ItemTabs::matchingTab(caption, ItemTabs::currentNames());
     if (tab > 0) {
         // In tab order, as ItemTabs numbers them.
-        TLibraryWindow *const libraries[ItemTabs::Count] = {ProcessLibrary, ControlLibrary, SetupLibrary,
-                                                             inspectionLibrary, ToolLibrary, FixtureLibrary,
-                                                             GageLibrary};
+        TLibraryWindow *const libraries[ItemTabs::Count] = {
+            ProcessLibrary, ControlLibrary, SetupLibrary, inspectionLibrary, ToolLibrary, FixtureLibrary, GageLibrary};
         for (int n = 1; n <= ItemTabs::Count; ++n)
             if (n != tab)
                 libraries[n - 1]->close();
@@ -427,24 +420,48 @@ void TMainForm::openSettings()
     if (Settings)
         Settings->exec();
 }
-void TMainForm::printReport() { PrintReportCommand(Grid1); }
-void TMainForm::previewReport() { PreviewReportCommand(); }
-void TMainForm::setUpPrinter() { SetPrinterCommand(this); }
-void TMainForm::editReport() { EditReportCommand(this); }
-void TMainForm::exitProgram() { close(); }
-void TMainForm::addOperation() { ItemCommands::AddOperation(*DataModule1); }
+void TMainForm::printReport()
+{
+    PrintReportCommand(Grid1);
+}
+void TMainForm::previewReport()
+{
+    PreviewReportCommand();
+}
+void TMainForm::setUpPrinter()
+{
+    SetPrinterCommand(this);
+}
+void TMainForm::editReport()
+{
+    EditReportCommand(this);
+}
+void TMainForm::exitProgram()
+{
+    close();
+}
+void TMainForm::addOperation()
+{
+    ItemCommands::AddOperation(*DataModule1);
+}
 void TMainForm::duplicateOperation()
 {
     if (CopyProgram)
         CopyProgram->showForOperation();
 }
-void TMainForm::DeleteOperation() { DeleteOperation(CommandOriginator::User); }
+void TMainForm::DeleteOperation()
+{
+    DeleteOperation(CommandOriginator::User);
+}
 void TMainForm::deleteItem()
 {
     if (Dataset *items = committedItemDataset())
         ItemCommands::DeleteItem(*items, ItemClipboard);
 }
-void TMainForm::insertItem() { ItemCommands::InsertItem(*DataModule1); }
+void TMainForm::insertItem()
+{
+    ItemCommands::InsertItem(*DataModule1);
+}
 void TMainForm::cutItem()
 {
     if (Dataset *items = committedItemDataset())
@@ -483,11 +500,20 @@ void TMainForm::refreshTabGrid()
     if (items && items->isOpen())
         items->refresh();
 }
-void TMainForm::openLibrary() { ShowActiveLibraryWindow(); }
-void TMainForm::openLibraryItem() { JumpToLibraryItem(); }
+void TMainForm::openLibrary()
+{
+    ShowActiveLibraryWindow();
+}
+void TMainForm::openLibraryItem()
+{
+    JumpToLibraryItem();
+}
 void TMainForm::openRouter() {}
 void TMainForm::showHelp() {}
-void TMainForm::showReportHelp() { ReportHelpCommand(); }
+void TMainForm::showReportHelp()
+{
+    ReportHelpCommand();
+}
 void TMainForm::showAbout()
 {
     if (AboutBox)
@@ -496,9 +522,9 @@ void TMainForm::showAbout()
 
 void TMainForm::runStoredQuery()
 {
-    StoredQueryRun::mainWindow(DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
-                               {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(),
-                                ToolSortCombo->currentText()});
+    StoredQueryRun::mainWindow(
+        DataModule1->ProgQuery, DataModule1->DropdownSQLTable, SQLComboBox->currentText(),
+        {PartFilterEdit->text(), ToolFilterEdit->text(), PartSortCombo->currentText(), ToolSortCombo->currentText()});
 }
 void TMainForm::sortOperationsByTitle(int column)
 {

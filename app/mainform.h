@@ -36,8 +36,8 @@ public:
     void FormCreate();
 
     QString SortField;
-    int SplitterPos = 0;       // top of the red splitter bar, body coordinates
-    int LastHeight = 0;        // window height at the last layout pass
+    int SplitterPos = 0; // top of the red splitter bar, body coordinates
+    int LastHeight = 0;  // window height at the last layout pass
 
     // The settings table "picklist", read by the grid layout builder.
     Dataset MainPicklistTable{"MainPicklistTable"};
@@ -141,22 +141,22 @@ private:
     // objectNames. Other windows and the tests find a control by its objectName.
     QMenu *UserMenu = nullptr;
     QMenu *GridPopup = nullptr;
-    QFrame *TeThemeGroupBox3 = nullptr;          // tool bar group
-    QGroupBox *TeGroupBox2 = nullptr;            // "Oper"
+    QFrame *TeThemeGroupBox3 = nullptr; // tool bar group
+    QGroupBox *TeGroupBox2 = nullptr;   // "Oper"
     QComboBox *PartSortCombo = nullptr;
     QLineEdit *PartFilterEdit = nullptr;
-    QFrame *TeThemePanel2 = nullptr;             // header panel
+    QFrame *TeThemePanel2 = nullptr; // header panel
     QLabel *SQLLabel = nullptr;
     QComboBox *SQLComboBox = nullptr;
-    QGroupBox *FindGroupBox = nullptr;           // "Find"
+    QGroupBox *FindGroupBox = nullptr; // "Find"
     QComboBox *ToolSortCombo = nullptr;
     QLineEdit *ToolFilterEdit = nullptr;
     DBGrid *Grid1 = nullptr;
     SplitterBar *Splitter1 = nullptr;
     QTabWidget *MainPageControl = nullptr;
-    std::array<DBGrid *, 7> TabGrids{};          // TabGrid1 .. TabGrid7
-    QFrame *TeThemeGroupBox1 = nullptr;          // bottom group
-    QToolButton *LibraryButton = nullptr;        // its hint names the tab's library
+    std::array<DBGrid *, 7> TabGrids{};   // TabGrid1 .. TabGrid7
+    QFrame *TeThemeGroupBox1 = nullptr;   // bottom group
+    QToolButton *LibraryButton = nullptr; // its hint names the tab's library
 };
 
 extern TMainForm *MainForm;

@@ -1,10 +1,10 @@
 // The main window's controls: building them, and the layout pass that places them.
 #include "app/mainform.h"
 
-#include "shell/dropdownlist.h"
-#include "shell/errorhandler.h"
 #include "app/filelistbox.h"
 #include "app/layout.h"
+#include "shell/dropdownlist.h"
+#include "shell/errorhandler.h"
 #include "shell/splitterbar.h"
 
 #include "grid/cellactions.h"
@@ -29,9 +29,9 @@ namespace {
 constexpr int ToolBarGroupHeight = 41;
 constexpr int HeaderPanelHeight = 36;
 constexpr int BottomGroupHeight = 47;
-constexpr int FilterGroupWidth = 330;    // as wide as there is room for, at most
+constexpr int FilterGroupWidth = 330; // as wide as there is room for, at most
 constexpr int MinFilterGroupWidth = 220;
-constexpr int GroupCaptionWidth = 38;   // the group's caption sits at its left edge
+constexpr int GroupCaptionWidth = 38; // the group's caption sits at its left edge
 
 // The two filter groups show their caption inside the frame, left of their controls,
 // so that they fit the low tool bar and header panel.
@@ -39,8 +39,7 @@ const char *const FilterGroupStyle =
     "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }"
     "QGroupBox::title { subcontrol-origin: border; subcontrol-position: left center; left: 4px; }";
 
-const char *const TabCaptions[7] = {"Process", "Control", "Setup", "Op. Detail",
-                                    "Tools",   "Fixtures", "Gages"};
+const char *const TabCaptions[7] = {"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"};
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
@@ -325,12 +324,11 @@ void TMainForm::buildMiddle(QWidget *body)
         // The right button acts when released, then the item grids show their pop-up
         // menu; the menu key opens the menu alone.
         onRightButtonRelease(grid, guarded([this, grid](const QPoint &at) {
-            guard([&] { gridRightButtonReleased(grid); });
-            if (grid != Grid1)
-                GridPopup->popup(at);
-        }));
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                guarded([this, grid](const QPoint &pos) {
+                                 guard([&] { gridRightButtonReleased(grid); });
+                                 if (grid != Grid1)
+                                     GridPopup->popup(at);
+                             }));
+        connect(grid, &QWidget::customContextMenuRequested, this, guarded([this, grid](const QPoint &pos) {
                     if (grid != Grid1)
                         GridPopup->popup(grid->viewport()->mapToGlobal(pos));
                 }));
@@ -370,8 +368,7 @@ void TMainForm::buildBottomGroup(QWidget *body)
 
 std::array<DBGrid *, 8> TMainForm::grids() const
 {
-    return {Grid1,       TabGrids[0], TabGrids[1], TabGrids[2],
-            TabGrids[3], TabGrids[4], TabGrids[5], TabGrids[6]};
+    return {Grid1, TabGrids[0], TabGrids[1], TabGrids[2], TabGrids[3], TabGrids[4], TabGrids[5], TabGrids[6]};
 }
 
 // The groups aligned to the top and bottom edges, and the two right-anchored filter

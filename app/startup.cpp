@@ -2,25 +2,25 @@
 
 #include "app/aboutbox.h"
 #include "app/afterform.h"
-#include "shell/errorhandler.h"
 #include "app/mainform.h"
+#include "shell/errorhandler.h"
 #include "shell/startupform.h"
 
 #include "automation/automationserver.h"
-#include "router/copyprogram.h"
 #include "data/datamodule.h"
-#include "library/librarywindow.h"
+#include "data/verodantypes.h"
 #include "grid/memobox.h"
+#include "grid/singleimage.h"
+#include "library/librarywindow.h"
+#include "library/requirements.h"
+#include "library/sqledit.h"
+#include "library/updatelist.h"
 #include "reports/previewreport.h"
 #include "reports/printreport.h"
 #include "reports/reportform.h"
-#include "library/requirements.h"
+#include "router/copyprogram.h"
 #include "router/router.h"
 #include "settings/settingsform.h"
-#include "grid/singleimage.h"
-#include "library/sqledit.h"
-#include "library/updatelist.h"
-#include "data/verodantypes.h"
 
 #include <QCoreApplication>
 #include <functional>

@@ -31,10 +31,10 @@ namespace {
 // What a member takes and gives: status results are a plain (empty) reply, errors an
 // error reply.
 enum class Shape {
-    NoArguments,   // PrintReport
-    IdOnly,        // DeleteProgram, DeleteTool, the getters that return only a status
-    IdToVariant,   // the getters that return the value
-    IdAndValue,    // every setter
+    NoArguments, // PrintReport
+    IdOnly,      // DeleteProgram, DeleteTool, the getters that return only a status
+    IdToVariant, // the getters that return the value
+    IdAndValue,  // every setter
 };
 
 struct Member {
@@ -53,10 +53,11 @@ std::span<const Member> members()
                               {"DeleteTool", 3, Shape::IdOnly}};
         const char *valueProperties[] = {"ToolNumber", "ToolName", "ToolMaterial", "ToolRadius", "ToolDepth"};
         const char *statusProperties[] = {
-            "ToolStandOut", "ToolZOffset", "ToolComp", "ToolSequence", "ToolDescription", "ToolHolder",
-            "ToolMemo", "ToolLife", "PartNumber", "Operation", "Customer", "PartName", "FileName", "Date",
-            "Machine", "OpDescription", "ProgramVersion", "AssyNumber", "AssyRev", "Cycle", "PartMaterial",
-            "Sketch", "OpRev", "Directory", "MachineName", "SetupTime"};
+            "ToolStandOut", "ToolZOffset", "ToolComp",     "ToolSequence",  "ToolDescription", "ToolHolder",
+            "ToolMemo",     "ToolLife",    "PartNumber",   "Operation",     "Customer",        "PartName",
+            "FileName",     "Date",        "Machine",      "OpDescription", "ProgramVersion",  "AssyNumber",
+            "AssyRev",      "Cycle",       "PartMaterial", "Sketch",        "OpRev",           "Directory",
+            "MachineName",  "SetupTime"};
         static std::vector<QByteArray> names; // keeps the composed names alive
         names.reserve(2 * 31);
         int id = 26;
@@ -183,7 +184,8 @@ QString exceptionText()
 // answer) waits its turn, so they run one at a time.
 class Server : public QDBusVirtualObject {
 public:
-    explicit Server(const QDBusConnection &bus) : bus_(bus), watcher_(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
+    explicit Server(const QDBusConnection &bus)
+        : bus_(bus), watcher_(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
     {
         QObject::connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
                          [this](const QString &client) { clientLeft(client); });
@@ -304,7 +306,8 @@ private:
         const QString client = message.service();
         if (message.member() == QLatin1String("Create")) {
             if (!message.signature().isEmpty())
-                return message.createErrorReply(QLatin1String(errInvalidArgs), QStringLiteral("Create takes no arguments"));
+                return message.createErrorReply(QLatin1String(errInvalidArgs),
+                                                QStringLiteral("Create takes no arguments"));
             const int number = ++lastNumber_;
             owners_[number] = client;
             watcher_.addWatchedService(client);
@@ -430,10 +433,22 @@ void joinBus()
 
 } // namespace
 
-QString automationServiceName() { return QStringLiteral("Verodan.tarnelx"); }
-QString automationInterfaceName() { return QStringLiteral("Verodan.Itarnelx"); }
-QString classObjectInterfaceName() { return QStringLiteral("Verodan.tarnelx"); }
-QString classObjectPath() { return QStringLiteral("/Verodan/tarnelx"); }
+QString automationServiceName()
+{
+    return QStringLiteral("Verodan.tarnelx");
+}
+QString automationInterfaceName()
+{
+    return QStringLiteral("Verodan.Itarnelx");
+}
+QString classObjectInterfaceName()
+{
+    return QStringLiteral("Verodan.tarnelx");
+}
+QString classObjectPath()
+{
+    return QStringLiteral("/Verodan/tarnelx");
+}
 
 AutomationStart automationStart(const QStringList &arguments)
 {
@@ -456,8 +471,8 @@ AutomationStart automationStart(const QStringList &arguments)
 
 QString serviceFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/dbus-1/services/") + automationServiceName() + QStringLiteral(".service");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dbus-1/services/")
+           + automationServiceName() + QStringLiteral(".service");
 }
 
 bool writeServiceFile(const QString &programFile, QString *error)
@@ -529,19 +544,24 @@ bool initialiseAutomation(const QStringList &arguments)
     return true;
 }
 
-int automationExitCode() { return exitCode; }
+int automationExitCode()
+{
+    return exitCode;
+}
 
-int automationObjectCount() { return server ? server->objectCount() : 0; }
+int automationObjectCount()
+{
+    return server ? server->objectCount() : 0;
+}
 
 bool automationAllowsClose()
 {
     if (automationObjectCount() == 0)
         return true;
-    return prompter().yesNo(
-               QStringLiteral("There are still active automation objects in this program. One or more "
-                              "clients may hold references to them, so closing the program may cause "
-                              "those clients to fail.\n\nAre you sure you want to close it?"),
-               QStringLiteral("COM Server Warning"), Prompter::Button::No)
+    return prompter().yesNo(QStringLiteral("There are still active automation objects in this program. One or more "
+                                           "clients may hold references to them, so closing the program may cause "
+                                           "those clients to fail.\n\nAre you sure you want to close it?"),
+                            QStringLiteral("COM Server Warning"), Prompter::Button::No)
            == Prompter::Button::Yes;
 }
 

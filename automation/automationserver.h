@@ -38,7 +38,7 @@ int automationObjectCount();
 void finishAutomation();
 
 // The bus names and paths.
-QString automationServiceName();   // "Verodan.tarnelx"
-QString automationInterfaceName(); // "Verodan.Itarnelx"
+QString automationServiceName();    // "Verodan.tarnelx"
+QString automationInterfaceName();  // "Verodan.Itarnelx"
 QString classObjectInterfaceName(); // "Verodan.tarnelx"
 QString classObjectPath();          // "/Verodan/tarnelx"

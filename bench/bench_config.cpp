@@ -46,10 +46,27 @@ const LargeIni &largeIni()
 QStringList startupKeys()
 {
     namespace K = Config::Key;
-    QStringList keys = {K::Left, K::Top, K::Height, K::Width, K::RedBar, K::DatabasePath, K::ReportPath,
-                        K::UseGageControl, K::GageControlDatabase, K::Theme, K::Color, K::Brightness,
-                        K::PrintComposite, K::HighlightLine, K::EditAlways, K::SortField, K::Tab,
-                        K::DatabasePath, K::ReportPath, K::DefaultRouterReport, K::GageControlDatabase};
+    QStringList keys = {K::Left,
+                        K::Top,
+                        K::Height,
+                        K::Width,
+                        K::RedBar,
+                        K::DatabasePath,
+                        K::ReportPath,
+                        K::UseGageControl,
+                        K::GageControlDatabase,
+                        K::Theme,
+                        K::Color,
+                        K::Brightness,
+                        K::PrintComposite,
+                        K::HighlightLine,
+                        K::EditAlways,
+                        K::SortField,
+                        K::Tab,
+                        K::DatabasePath,
+                        K::ReportPath,
+                        K::DefaultRouterReport,
+                        K::GageControlDatabase};
     for (int n = 1; n <= 20; ++n)
         keys << K::UserMenuItem(n) << K::UserMenuCommand(n) << K::UserMenuParam(n);
     for (int n = 1; n <= 6; ++n)

@@ -5,9 +5,9 @@
 #include "bench/benchworkspace.h"
 
 #include "data/connection.h"
-#include "router/copyoperation.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "router/copyoperation.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -40,17 +40,20 @@ qint64 makeSource(SqlConnection &c)
     Transaction t(c);
     QStringList heading = columnsOf(c, "programs").mid(2);
     const QString headingList = QLatin1Char('"') + heading.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-    c.executeNative(QStringLiteral("insert into programs(P_PART_NUMBER, %1) select ?, %1 from programs order by P_ID limit 1")
-                  .arg(headingList),
-              {kSourceNumber});
+    c.executeNative(
+        QStringLiteral("insert into programs(P_PART_NUMBER, %1) select ?, %1 from programs order by P_ID limit 1")
+            .arg(headingList),
+        {kSourceNumber});
     const qint64 id = c.lastInsertId();
     for (const char *table : BenchItemTables) {
-        const QString columns = QLatin1Char('"') + columnsOf(c, table).mid(2).join(QStringLiteral("\", \"")) + QLatin1Char('"');
-        c.executeNative(QStringLiteral("insert into \"%1\"(S_ID, %2) select ?, %2 from \"%1\" where S_ID in "
-                                 "(select P_ID from programs order by P_ID limit 20) order by S_ID, S_NUMBER limit %3")
-                      .arg(QLatin1String(table), columns)
-                      .arg(kItemsPerTable),
-                  {id});
+        const QString columns =
+            QLatin1Char('"') + columnsOf(c, table).mid(2).join(QStringLiteral("\", \"")) + QLatin1Char('"');
+        c.executeNative(
+            QStringLiteral("insert into \"%1\"(S_ID, %2) select ?, %2 from \"%1\" where S_ID in "
+                           "(select P_ID from programs order by P_ID limit 20) order by S_ID, S_NUMBER limit %3")
+                .arg(QLatin1String(table), columns)
+                .arg(kItemsPerTable),
+            {id});
     }
     t.commit();
     return id;
@@ -82,8 +85,9 @@ double rawCopySeconds(SqlConnection &c, qint64 sourceId, int rounds)
                                 .arg(list, QLatin1String(table), owner, order));
         QStringList marks(copy.width + 1, QStringLiteral("?"));
         copy.write = prepare(QStringLiteral("insert into \"%1\"(%2, %3) values(%4)")
-                                 .arg(QLatin1String(table), owner == QLatin1String("P_ID") ? QStringLiteral("P_PART_NUMBER") : owner,
-                                      list, marks.join(QLatin1Char(','))));
+                                 .arg(QLatin1String(table),
+                                      owner == QLatin1String("P_ID") ? QStringLiteral("P_PART_NUMBER") : owner, list,
+                                      marks.join(QLatin1Char(','))));
         return copy;
     };
     Copy heading = copyFor("programs", QStringLiteral("P_ID"), QStringLiteral("P_ID"));
@@ -107,9 +111,8 @@ double rawCopySeconds(SqlConnection &c, qint64 sourceId, int rounds)
             }
             sqlite3_reset(copy.read);
         };
-        copyRows(heading, sourceId, [&] {
-            sqlite3_bind_text(heading.write, 1, number.constData(), int(number.size()), SQLITE_STATIC);
-        });
+        copyRows(heading, sourceId,
+                 [&] { sqlite3_bind_text(heading.write, 1, number.constData(), int(number.size()), SQLITE_STATIC); });
         const qint64 newId = sqlite3_last_insert_rowid(db);
         for (Copy &copy : items)
             copyRows(copy, sourceId, [&] { sqlite3_bind_int64(copy.write, 1, newId); });
@@ -132,7 +135,8 @@ void BM_DuplicateOperation(benchmark::State &state)
     SqlConnection &c = dm.ADOConnection1;
     // What an interrupted run may have left.
     for (const QString &number : {kSourceNumber, kCopyNumber})
-        while (const qint64 left = c.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER=?"), {number}).toLongLong())
+        while (const qint64 left =
+                   c.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER=?"), {number}).toLongLong())
             removeBenchOperation(c, left);
     const qint64 sourceId = makeSource(c);
     dm.ProgQuery.open();

@@ -23,12 +23,16 @@ qint64 stepAll(sqlite3_stmt *stmt)
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); bytes += 8; break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); bytes += 8; break;
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i));
+                bytes += 8;
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, i));
+                bytes += 8;
+                break;
             case SQLITE_NULL: break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-                bytes += sqlite3_column_bytes(stmt, i);
+            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i)); bytes += sqlite3_column_bytes(stmt, i);
             }
         }
     }
@@ -105,8 +109,9 @@ void BM_ScrollOperation(benchmark::State &state)
     RawStatements statements(dm.ADOConnection1);
     sqlite3_stmt *raw[7];
     for (int t = 0; t < 7; ++t)
-        raw[t] = statements.fresh(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
-                                                    .arg(QString::fromLatin1(BenchItemTables[t])));
+        raw[t] =
+            statements.fresh(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
+                                 .arg(QString::fromLatin1(BenchItemTables[t])));
     std::vector<int> positions(2000);
     for (int &p : positions)
         p = pick(rng);
@@ -122,7 +127,8 @@ void BM_ScrollOperation(benchmark::State &state)
                 benchmark::DoNotOptimize(stepAll(s));
                 sqlite3_reset(s);
             }
-        rawSeconds = std::min(rawSeconds, std::chrono::duration<double>(Clock::now() - t0).count() / double(keys.size()));
+        rawSeconds =
+            std::min(rawSeconds, std::chrono::duration<double>(Clock::now() - t0).count() / double(keys.size()));
     }
     for (sqlite3_stmt *s : raw)
         sqlite3_finalize(s);

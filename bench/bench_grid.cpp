@@ -3,14 +3,14 @@
 // SQLite floor measured in the same run.
 #include "bench/benchworkspace.h"
 
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "shell/errorhandler.h"
-#include "app/mainform.h"
 #include "shell/prompter.h"
-#include "app/startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,7 +39,8 @@ struct RawScreen {
     {
         conn.open(benchPlanFile());
         stmt = RawStatements(conn).fresh(
-            QStringLiteral("select * from programs where P_PART_NUMBER >= ? order by P_PART_NUMBER limit %1").arg(rows));
+            QStringLiteral("select * from programs where P_PART_NUMBER >= ? order by P_PART_NUMBER limit %1")
+                .arg(rows));
     }
     ~RawScreen() { sqlite3_finalize(stmt); }
     qint64 read(const QByteArray &from)
@@ -170,7 +171,8 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
         conn.open(benchPlanFile());
         for (int k = 0; k < 3; ++k) {
             const auto t0 = Clock::now();
-            sqlite3_stmt *stmt = RawStatements(conn).fresh(QStringLiteral("select * from programs order by P_PART_NUMBER"));
+            sqlite3_stmt *stmt =
+                RawStatements(conn).fresh(QStringLiteral("select * from programs order by P_PART_NUMBER"));
             const int n = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 for (int c = 0; c < n; ++c)

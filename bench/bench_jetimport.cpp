@@ -27,8 +27,8 @@ struct JetFile {
 
 jetwriter::Type jetType(verodan::schema::ColumnType t)
 {
-    using verodan::schema::ColumnType;
     using jetwriter::Type;
+    using verodan::schema::ColumnType;
     switch (t) {
     case ColumnType::Key:
     case ColumnType::Integer: return Type::Long;
@@ -63,7 +63,8 @@ QByteArray toolsFile(qint64 rows)
             case Type::Double: r.cells.push_back(double(i % 977) / 8.0 + double(k)); break;
             case Type::Boolean: r.cells.push_back(i % 3 == 0); break;
             case Type::Memo:
-                r.cells.push_back(i % 4 == 0 ? Cell(QStringLiteral("Check the insert seat before the run; row %1").arg(i)) : Cell());
+                r.cells.push_back(
+                    i % 4 == 0 ? Cell(QStringLiteral("Check the insert seat before the run; row %1").arg(i)) : Cell());
                 break;
             default: r.cells.push_back(QStringLiteral("%1 %2").arg(c.name.mid(2, 6)).arg(i)); break;
             }
@@ -155,7 +156,8 @@ void BM_JetRawRead(benchmark::State &state)
     for (auto _ : state)
         if (rawRead(f.path) != f.rows)
             state.SkipWithError("libmdb read a different number of rows");
-    state.counters["rows_per_s"] = benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The child's work: the file read, converted and written as a SQLite file with its
@@ -172,7 +174,8 @@ void BM_JetConvert(benchmark::State &state)
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         QFile::remove(out);
     }
-    state.counters["rows_per_s"] = benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_raw"] = total / double(state.iterations()) / raw;
 }
 
@@ -194,7 +197,8 @@ void BM_JetImportCommand(benchmark::State &state)
             state.SkipWithError("verodan-db import failed");
         total += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    state.counters["rows_per_s"] = benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(f.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_raw"] = total / double(state.iterations()) / raw;
 }
 

@@ -81,14 +81,16 @@ public:
         plan.close();
         SqlConnection library;
         library.open(dir + QStringLiteral("ProcessLibrary.mdb"));
-        library.executeNative(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO librarytools(t_machine, T_NUMBER, T_DESCRIPTION, T_TOOL_TYPE, T_DIAMETER, T_CORNER_RADIUS, "
-            "T_LENGTH, T_FLUTES, T_HOLDER, T_STANDOUT, T_SPEED, T_FEED, T_LIFE, T_NUM_REQ, T_VENDOR, T_CATALOG_NO) "
-            "SELECT CASE i % 2 WHEN 0 THEN 'LATHE-1' ELSE 'MILL-1' END, 'T' || (i % 40), "
-            "'End mill ' || ((i * 7919) % 100003), 'End mill', (i % 25) + 0.5, 0.2, 50 + (i % 30), 4, 'HSK63', "
-            "30.5, 8000 + (i % 500), 0.05, 60, 1, 'Vendor ' || (i % 12), 'C-' || i FROM n")
-                                  .arg(2 * RowsPerMachine - 1));
+        library.executeNative(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO librarytools(t_machine, T_NUMBER, T_DESCRIPTION, T_TOOL_TYPE, T_DIAMETER, "
+                "T_CORNER_RADIUS, "
+                "T_LENGTH, T_FLUTES, T_HOLDER, T_STANDOUT, T_SPEED, T_FEED, T_LIFE, T_NUM_REQ, T_VENDOR, T_CATALOG_NO) "
+                "SELECT CASE i % 2 WHEN 0 THEN 'LATHE-1' ELSE 'MILL-1' END, 'T' || (i % 40), "
+                "'End mill ' || ((i * 7919) % 100003), 'End mill', (i % 25) + 0.5, 0.2, 50 + (i % 30), 4, 'HSK63', "
+                "30.5, 8000 + (i % 500), 0.05, 60, 1, 'Vendor ' || (i % 12), 'C-' || i FROM n")
+                .arg(2 * RowsPerMachine - 1));
         library.close();
         QFile ini(dir + QStringLiteral("tarnel.ini"));
         if (ini.open(QIODevice::Append))
@@ -136,9 +138,9 @@ void BM_OpenLibrary20000(benchmark::State &state)
         mine.push_back(seconds(t0));
 
         state.PauseTiming();
-        const QString sql = LibraryQueries::requeryStatement(QStringLiteral("librarytools"),
-                                                             window->TeComboBox2->itemText(machine),
-                                                             QStringLiteral("T_DESCRIPTION"), QString());
+        const QString sql =
+            LibraryQueries::requeryStatement(QStringLiteral("librarytools"), window->TeComboBox2->itemText(machine),
+                                             QStringLiteral("T_DESCRIPTION"), QString());
         t0 = Clock::now();
         sqlite3_stmt *stmt = RawStatements(conn).fresh(translateSql(sql));
         benchmark::DoNotOptimize(stepAll(stmt));
@@ -192,8 +194,10 @@ void BM_InsertLibraryRows50(benchmark::State &state)
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO Tools(%1) VALUES(%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QString read = QStringLiteral("SELECT s_counter,%1 FROM librarytools WHERE s_counter=?").arg(libraryColumns.join(QLatin1Char(',')));
+    const QString insert = QStringLiteral("INSERT INTO Tools(%1) VALUES(%2)")
+                               .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString read = QStringLiteral("SELECT s_counter,%1 FROM librarytools WHERE s_counter=?")
+                             .arg(libraryColumns.join(QLatin1Char(',')));
 
     std::vector<double> mine, raw;
     for (auto _ : state) {
@@ -252,7 +256,8 @@ void BM_InsertLibraryRows50(benchmark::State &state)
             renumber(double(3 + added.size()), 4);
             t.commit();
         }
-        sqlite3_stmt *list = planRaw.cached(QStringLiteral("select * from \"Tools\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\""));
+        sqlite3_stmt *list =
+            planRaw.cached(QStringLiteral("select * from \"Tools\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\""));
         sqlite3_bind_int64(list, 1, 1);
         benchmark::DoNotOptimize(stepAll(list));
         sqlite3_reset(list);

@@ -80,8 +80,9 @@ struct Workspace {
     void readItems(qint64 operation)
     {
         for (const char *table : BenchItemTables) {
-            sqlite3_stmt *s = raw.cached(
-                QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"").arg(QLatin1String(table)));
+            sqlite3_stmt *s =
+                raw.cached(QStringLiteral("select * from \"%1\" where \"S_ID\"=? order by \"S_ID\", \"S_NUMBER\"")
+                               .arg(QLatin1String(table)));
             sqlite3_bind_int64(s, 1, operation);
             benchmark::DoNotOptimize(stepAll(s));
             sqlite3_reset(s);
@@ -92,13 +93,15 @@ struct Workspace {
     qint64 makeOperation(int rowsPerTable, int tables)
     {
         Transaction t(conn());
-        conn().executeNative(QStringLiteral("INSERT INTO programs(P_PART_NUMBER, P_OPERATION) VALUES('ZZ-BENCH', '10')"));
+        conn().executeNative(
+            QStringLiteral("INSERT INTO programs(P_PART_NUMBER, P_OPERATION) VALUES('ZZ-BENCH', '10')"));
         const qint64 id = conn().lastInsertId();
         for (int k = 0; k < tables; ++k)
             for (int i = 0; i < rowsPerTable; ++i)
-                conn().executeNative(QStringLiteral("INSERT INTO \"%1\"(S_ID, S_NUMBER, T_MEMO) VALUES(?, ?, 'bench row')")
-                                         .arg(QLatin1String(BenchItemTables[k])),
-                                     {id, double(i) + 0.5});
+                conn().executeNative(
+                    QStringLiteral("INSERT INTO \"%1\"(S_ID, S_NUMBER, T_MEMO) VALUES(?, ?, 'bench row')")
+                        .arg(QLatin1String(BenchItemTables[k])),
+                    {id, double(i) + 0.5});
         t.commit();
         return id;
     }
@@ -133,7 +136,8 @@ void BM_FilterOperationsMode2(benchmark::State &state)
 
 void BM_FilterOperationsMode3(benchmark::State &state)
 {
-    listRebuild(state, {{}, {}, QStringLiteral("P_PART_NUMBER"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("Center")},
+    listRebuild(state,
+                {{}, {}, QStringLiteral("P_PART_NUMBER"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("Center")},
                 false);
 }
 
@@ -161,8 +165,7 @@ void BM_RenumberItems200(benchmark::State &state)
     // now and then a commit also writes the log back into the database, and a mean
     // of one side against a best of the other would compare different things.
     constexpr int Rounds = 50;
-    sqlite3_stmt *list = w.raw.fresh(
-        QStringLiteral("select * from Tools where S_ID=? order by S_ID, S_NUMBER"));
+    sqlite3_stmt *list = w.raw.fresh(QStringLiteral("select * from Tools where S_ID=? order by S_ID, S_NUMBER"));
     std::vector<double> rawTimes;
     for (int round = 0; round < Rounds; ++round) {
         w.conn().executeNative(shift);
@@ -248,7 +251,8 @@ void BM_DeleteOperation140(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 id = w.makeOperation(PerTable, 7);
-        w.dm.ProgQuery.setSql(QStringLiteral("select * from programs where P_ID in (%1, 1) order by P_ID desc").arg(id));
+        w.dm.ProgQuery.setSql(
+            QStringLiteral("select * from programs where P_ID in (%1, 1) order by P_ID desc").arg(id));
         w.dm.ProgQuery.open();
         yes.clear();
         yes.push(Prompter::Button::Yes);

@@ -61,7 +61,10 @@ struct Program {
     QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
 };
 
-double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 void BM_OperationSheets100(benchmark::State &state)
 {
@@ -138,8 +141,9 @@ void BM_ToolList200Pages(benchmark::State &state)
     dm.ADOConnection1.execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < 200 * 42; ++i)
         dm.ADOConnection1.execute(
-            QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER, T_DESCRIPTION, T_HOLDER, T_DIAMETER, T_NUM_REQ) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER, T_DESCRIPTION, T_HOLDER, T_DIAMETER, T_NUM_REQ) "
+                "VALUES(?, ?, ?, ?, ?, ?, ?)"),
             {id, 100 + i, QStringLiteral("T%1").arg(i), QStringLiteral("%1 mm carbide drill, coated").arg(1 + i % 25),
              QStringLiteral("ER32 collet"), 1.0 + (i % 250) / 10.0, 1 + i % 3});
     dm.ADOConnection1.execute(QStringLiteral("COMMIT"));

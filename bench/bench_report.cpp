@@ -62,8 +62,11 @@ std::unique_ptr<report::TableDataSource> toolRows(int rows)
     const QString vendors[] = {QStringLiteral("Harvey"), QStringLiteral("Kennametal"), QStringLiteral("OSG"),
                                QStringLiteral("Sandvik"), QStringLiteral("Iscar")};
     for (int i = 0; i < rows; ++i)
-        s->addRow({QStringLiteral("T%1").arg(10000 + i), QStringLiteral("%1 mm carbide %2, %3 flutes, coated")
-                                                              .arg(1 + i % 25).arg(types[i % 5].toLower()).arg(2 + i % 4),
+        s->addRow({QStringLiteral("T%1").arg(10000 + i),
+                   QStringLiteral("%1 mm carbide %2, %3 flutes, coated")
+                       .arg(1 + i % 25)
+                       .arg(types[i % 5].toLower())
+                       .arg(2 + i % 4),
                    types[i % 5], 1.0 + (i % 250) / 10.0, 2 + i % 4, vendors[i % 5]});
     return s;
 }
@@ -106,9 +109,7 @@ double rawSeconds(const report::RenderedDocument &doc, const QString &file)
                 painter.drawLine(item.line);
                 style = -1;
                 break;
-            case report::PageItem::Kind::Rect:
-                painter.fillRect(item.rect, item.fill);
-                break;
+            case report::PageItem::Kind::Rect: painter.fillRect(item.rect, item.fill); break;
             case report::PageItem::Kind::Image: break;
             }
         }

@@ -21,9 +21,10 @@ QString benchWorkspace()
         return dir;
     const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verodan-db"));
     std::fprintf(stderr, "Generating the benchmark workspace in %s ...\n", qPrintable(dir));
-    const int rc = QProcess::execute(tool, {QStringLiteral("generate"), dir, QStringLiteral("--operations"),
-                                            QStringLiteral("100000"), QStringLiteral("--items-per-tab"), QStringLiteral("4"),
-                                            QStringLiteral("--library-rows"), QStringLiteral("2000"), QStringLiteral("--force")});
+    const int rc =
+        QProcess::execute(tool, {QStringLiteral("generate"), dir, QStringLiteral("--operations"),
+                                 QStringLiteral("100000"), QStringLiteral("--items-per-tab"), QStringLiteral("4"),
+                                 QStringLiteral("--library-rows"), QStringLiteral("2000"), QStringLiteral("--force")});
     if (rc != 0) {
         std::fprintf(stderr, "could not generate the workspace with %s (exit %d)\n", qPrintable(tool), rc);
         std::exit(1);

@@ -14,7 +14,8 @@ QString benchWorkspace();
 QString benchPlanFile();
 
 // The seven item tables, Tools first.
-inline constexpr const char *BenchItemTables[] = {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"};
+inline constexpr const char *BenchItemTables[] = {"Tools",   "Fixtures", "Gages",     "Process",
+                                                  "Control", "Setup",    "Inspection"};
 
 // Deletes an operation and its items in one transaction.
 void removeBenchOperation(SqlConnection &conn, qint64 id);

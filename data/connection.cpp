@@ -36,7 +36,8 @@ void requireDatabaseFile(const QString &fileName)
     };
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DatabaseError(
+            QStringLiteral("Cannot open database %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};
     char header[16] = {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -222,8 +223,7 @@ void SqlConnection::runAll(const QString &translatedSql)
             break;
         any = true;
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
             raise();
@@ -251,8 +251,7 @@ int SqlConnection::executeNative(const QString &translated, const QVariantList &
         for (int i = 0; i < params.size(); ++i)
             stmt.bindUnchecked(i + 1, params[i]);
         int rc;
-        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE)
             raise();
     }
@@ -276,8 +275,7 @@ QVariant SqlConnection::scalar(const QString &sql, const QVariantList &params)
         case SQLITE_FLOAT: result = sqlite3_column_double(stmt, 0); break;
         case SQLITE_NULL: result = QVariant(); break;
         case SQLITE_BLOB:
-            result = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)),
-                                sqlite3_column_bytes(stmt, 0));
+            result = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
             break;
         default:
             result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
@@ -340,9 +338,18 @@ QString SqlConnection::primaryKey(const QString &table) const
     return key;
 }
 
-void SqlConnection::begin() { execute(QStringLiteral("BEGIN")); }
-void SqlConnection::commit() { execute(QStringLiteral("COMMIT")); }
-void SqlConnection::rollback() { execute(QStringLiteral("ROLLBACK")); }
+void SqlConnection::begin()
+{
+    execute(QStringLiteral("BEGIN"));
+}
+void SqlConnection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+void SqlConnection::rollback()
+{
+    execute(QStringLiteral("ROLLBACK"));
+}
 
 WriteGroup::WriteGroup(SqlConnection *c)
 {

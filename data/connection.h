@@ -113,12 +113,20 @@ private:
 class Transaction {
 public:
     explicit Transaction(SqlConnection &c) : c_(c) { c_.begin(); }
-    ~Transaction() {
+    ~Transaction()
+    {
         if (!done_) {
-            try { c_.rollback(); } catch (...) {}
+            try {
+                c_.rollback();
+            } catch (...) {
+            }
         }
     }
-    void commit() { c_.commit(); done_ = true; }
+    void commit()
+    {
+        c_.commit();
+        done_ = true;
+    }
 
 private:
     SqlConnection &c_;

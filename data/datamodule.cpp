@@ -11,10 +11,12 @@ TDataModule1::TDataModule1()
     ProgQuery.setConnection(&ADOConnection1);
     ProgQuery.setSql(QStringLiteral("select * from programs\norder by P_PART_NUMBER"));
 
-    struct Item { Dataset *ds; const char *table; };
-    const Item items[] = {{&ToolTable, "Tools"},     {&FixtureTable, "Fixtures"},
-                          {&GageTable, "Gages"},     {&ProcessTable, "Process"},
-                          {&ControlTable, "Control"}, {&SetupTable, "Setup"},
+    struct Item {
+        Dataset *ds;
+        const char *table;
+    };
+    const Item items[] = {{&ToolTable, "Tools"},           {&FixtureTable, "Fixtures"}, {&GageTable, "Gages"},
+                          {&ProcessTable, "Process"},      {&ControlTable, "Control"},  {&SetupTable, "Setup"},
                           {&InspectionTable, "Inspection"}};
     for (const Item &i : items) {
         i.ds->setConnection(&ADOConnection1);
@@ -23,10 +25,13 @@ TDataModule1::TDataModule1()
         i.ds->setMaster(&ProgQuery, QStringLiteral("P_ID"), QStringLiteral("S_ID"));
     }
 
-    const Item updates[] = {{&TarnelUpdateTable, "Tools"},       {&FixtureListUpdateTable, "Fixtures"},
-                            {&GageListUpdateTable, "Gages"},     {&ProcessListUpdateTable, "Process"},
+    const Item updates[] = {{&TarnelUpdateTable, "Tools"},
+                            {&FixtureListUpdateTable, "Fixtures"},
+                            {&GageListUpdateTable, "Gages"},
+                            {&ProcessListUpdateTable, "Process"},
                             {&InspectionListUpdateTable, "Inspection"},
-                            {&ControlListUpdateTable, "Control"}, {&SetupListUpdateTable, "Setup"}};
+                            {&ControlListUpdateTable, "Control"},
+                            {&SetupListUpdateTable, "Setup"}};
     for (const Item &i : updates) {
         i.ds->setConnection(&ADOConnection1);
         i.ds->setTableName(QString::fromLatin1(i.table));
@@ -89,30 +94,75 @@ TDataModule1::TDataModule1()
     DropdownSQLTable.setConnection(&Settings);
     DropdownSQLTable.setTableName(QStringLiteral("SQLTable"));
 
-    Dataset *all[] = {&ProgQuery, &ToolTable, &FixtureTable, &GageTable, &ProcessTable, &ControlTable,
-                      &SetupTable, &InspectionTable, &TarnelUpdateTable, &FixtureListUpdateTable,
-                      &GageListUpdateTable, &ProcessListUpdateTable, &InspectionListUpdateTable,
-                      &ControlListUpdateTable, &SetupListUpdateTable, &MachineTable,
-                      &ReportMachineTable, &RouterQuery, &RouterItemsQuery, &RouterOpLinkTable,
-                      &ToolQuery, &FixtureQuery, &GageQuery, &ProcessQuery, &InspectionQuery,
-                      &ControlQuery, &SetupQuery, &SettingsProgramTable, &SettingsGrid2Table,
-                      &SettingsGrid5Table, &SettingsGrid6Table, &SettingsGrid11Table,
-                      &SettingsGrid12Table, &SettingsGrid16Table, &SettingsGrid17Table,
-                      &SettingsGrid14Table, &SettingsGrid15Table, &SettingsToolLibraryGridTable,
-                      &SettingsFixtureLibraryTable, &SettingsGageLibraryTable,
-                      &SettingsProcessLibraryTable, &SettingsInspectionLibraryTable,
-                      &SettingsControlLibraryTable, &SettingsSetupLibraryTable,
-                      &SettingsPicklistTable, &ReportsTable, &DropdownSQLTable};
+    Dataset *all[] = {&ProgQuery,
+                      &ToolTable,
+                      &FixtureTable,
+                      &GageTable,
+                      &ProcessTable,
+                      &ControlTable,
+                      &SetupTable,
+                      &InspectionTable,
+                      &TarnelUpdateTable,
+                      &FixtureListUpdateTable,
+                      &GageListUpdateTable,
+                      &ProcessListUpdateTable,
+                      &InspectionListUpdateTable,
+                      &ControlListUpdateTable,
+                      &SetupListUpdateTable,
+                      &MachineTable,
+                      &ReportMachineTable,
+                      &RouterQuery,
+                      &RouterItemsQuery,
+                      &RouterOpLinkTable,
+                      &ToolQuery,
+                      &FixtureQuery,
+                      &GageQuery,
+                      &ProcessQuery,
+                      &InspectionQuery,
+                      &ControlQuery,
+                      &SetupQuery,
+                      &SettingsProgramTable,
+                      &SettingsGrid2Table,
+                      &SettingsGrid5Table,
+                      &SettingsGrid6Table,
+                      &SettingsGrid11Table,
+                      &SettingsGrid12Table,
+                      &SettingsGrid16Table,
+                      &SettingsGrid17Table,
+                      &SettingsGrid14Table,
+                      &SettingsGrid15Table,
+                      &SettingsToolLibraryGridTable,
+                      &SettingsFixtureLibraryTable,
+                      &SettingsGageLibraryTable,
+                      &SettingsProcessLibraryTable,
+                      &SettingsInspectionLibraryTable,
+                      &SettingsControlLibraryTable,
+                      &SettingsSetupLibraryTable,
+                      &SettingsPicklistTable,
+                      &ReportsTable,
+                      &DropdownSQLTable};
     for (Dataset *d : all)
         byName_[d->name().toLower()] = d;
 
-    DataSource *sources[] = {&ProgDataSource,        &ToolDataSource,         &FixtureDataSource,
-                             &GageDataSource,        &ProcessDataSource,      &ControlDataSource,
-                             &SetupDataSource,       &InspectionDataSource,   &RouterDataSource,
-                             &RouterItemsDataSource, &__MachineDataSource,    &ReportMachineDataSource,
-                             &ToolQueryDataSource,   &FixtureQueryDataSource, &GageQueryDataSource,
-                             &ProcessQueryDataSource, &InspectionQueryDataSource,
-                             &ControlQueryDataSource, &SetupQueryDataSource};
+    DataSource *sources[] = {&ProgDataSource,
+                             &ToolDataSource,
+                             &FixtureDataSource,
+                             &GageDataSource,
+                             &ProcessDataSource,
+                             &ControlDataSource,
+                             &SetupDataSource,
+                             &InspectionDataSource,
+                             &RouterDataSource,
+                             &RouterItemsDataSource,
+                             &__MachineDataSource,
+                             &ReportMachineDataSource,
+                             &ToolQueryDataSource,
+                             &FixtureQueryDataSource,
+                             &GageQueryDataSource,
+                             &ProcessQueryDataSource,
+                             &InspectionQueryDataSource,
+                             &ControlQueryDataSource,
+                             &SetupQueryDataSource};
     for (DataSource *s : sources) {
         sourcesByName_[s->name.toLower()] = s;
         sources_.push_back(s);
@@ -130,13 +180,10 @@ TDataModule1::~TDataModule1()
 void TDataModule1::wireEvents()
 {
     ToolTable.beforeInsert = [this](Dataset &d) {
-        ItemInsertBase = (d.isEmpty() || d.isNull(QStringLiteral("S_NUMBER")))
-                             ? 0.0
-                             : d.asFloat(QStringLiteral("S_NUMBER"));
+        ItemInsertBase =
+            (d.isEmpty() || d.isNull(QStringLiteral("S_NUMBER"))) ? 0.0 : d.asFloat(QStringLiteral("S_NUMBER"));
     };
-    ToolTable.onNewRecord = [this](Dataset &d) {
-        d.setValue(QStringLiteral("S_NUMBER"), ItemInsertBase + 0.5);
-    };
+    ToolTable.onNewRecord = [this](Dataset &d) { d.setValue(QStringLiteral("S_NUMBER"), ItemInsertBase + 0.5); };
     ToolTable.afterEdit = [this](Dataset &) { DataChanged = true; };
     RouterQuery.afterScroll = [this](Dataset &) {
         if (RefreshRouterItems)
@@ -158,13 +205,12 @@ DataSource *TDataModule1::dataSource(const QString &name) const
 
 std::array<Dataset *, 7> TDataModule1::itemTables()
 {
-    return {&ProcessTable, &ControlTable, &SetupTable, &InspectionTable,
-            &ToolTable,    &FixtureTable, &GageTable};
+    return {&ProcessTable, &ControlTable, &SetupTable, &InspectionTable, &ToolTable, &FixtureTable, &GageTable};
 }
 
 void TDataModule1::setKeyOnlyUpdates()
 {
-    Dataset *plan[] = {&ProgQuery,    &ToolTable,  &FixtureTable,    &GageTable,  &ProcessTable,
+    Dataset *plan[] = {&ProgQuery,    &ToolTable,  &FixtureTable,    &GageTable,   &ProcessTable,
                        &ControlTable, &SetupTable, &InspectionTable, &RouterQuery, &RouterItemsQuery};
     for (Dataset *d : plan)
         d->setKeyOnlyUpdates(true);

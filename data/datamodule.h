@@ -30,21 +30,18 @@ public:
 
     // Plan
     Dataset ProgQuery{"ProgQuery"};
-    Dataset ToolTable{"ToolTable"}, FixtureTable{"FixtureTable"}, GageTable{"GageTable"},
-        ProcessTable{"ProcessTable"}, ControlTable{"ControlTable"}, SetupTable{"SetupTable"},
-        InspectionTable{"InspectionTable"};
+    Dataset ToolTable{"ToolTable"}, FixtureTable{"FixtureTable"}, GageTable{"GageTable"}, ProcessTable{"ProcessTable"},
+        ControlTable{"ControlTable"}, SetupTable{"SetupTable"}, InspectionTable{"InspectionTable"};
     Dataset TarnelUpdateTable{"TarnelUpdateTable"}, FixtureListUpdateTable{"FixtureListUpdateTable"},
         GageListUpdateTable{"GageListUpdateTable"}, ProcessListUpdateTable{"ProcessListUpdateTable"},
-        InspectionListUpdateTable{"InspectionListUpdateTable"},
-        ControlListUpdateTable{"ControlListUpdateTable"}, SetupListUpdateTable{"SetupListUpdateTable"};
+        InspectionListUpdateTable{"InspectionListUpdateTable"}, ControlListUpdateTable{"ControlListUpdateTable"},
+        SetupListUpdateTable{"SetupListUpdateTable"};
     Dataset MachineTable{"MachineTable"}, ReportMachineTable{"ReportMachineTable"};
-    Dataset RouterQuery{"RouterQuery"}, RouterItemsQuery{"RouterItemsQuery"},
-        RouterOpLinkTable{"RouterOpLinkTable"};
+    Dataset RouterQuery{"RouterQuery"}, RouterItemsQuery{"RouterItemsQuery"}, RouterOpLinkTable{"RouterOpLinkTable"};
 
     // Library
-    Dataset ToolQuery{"ToolQuery"}, FixtureQuery{"FixtureQuery"}, GageQuery{"GageQuery"},
-        ProcessQuery{"ProcessQuery"}, InspectionQuery{"InspectionQuery"},
-        ControlQuery{"ControlQuery"}, SetupQuery{"SetupQuery"};
+    Dataset ToolQuery{"ToolQuery"}, FixtureQuery{"FixtureQuery"}, GageQuery{"GageQuery"}, ProcessQuery{"ProcessQuery"},
+        InspectionQuery{"InspectionQuery"}, ControlQuery{"ControlQuery"}, SetupQuery{"SetupQuery"};
 
     // Settings
     Dataset SettingsProgramTable{"SettingsProgramTable"}, SettingsGrid2Table{"SettingsGrid2Table"},
@@ -58,9 +55,8 @@ public:
         SettingsProcessLibraryTable{"SettingsProcessLibraryTable"},
         SettingsInspectionLibraryTable{"SettingsInspectionLibraryTable"},
         SettingsControlLibraryTable{"SettingsControlLibraryTable"},
-        SettingsSetupLibraryTable{"SettingsSetupLibraryTable"},
-        SettingsPicklistTable{"SettingsPicklistTable"}, ReportsTable{"ReportsTable"},
-        DropdownSQLTable{"DropdownSQLTable"};
+        SettingsSetupLibraryTable{"SettingsSetupLibraryTable"}, SettingsPicklistTable{"SettingsPicklistTable"},
+        ReportsTable{"ReportsTable"}, DropdownSQLTable{"DropdownSQLTable"};
 
     DataSource ProgDataSource{"ProgDataSource", &ProgQuery};
     DataSource ToolDataSource{"ToolDataSource", &ToolTable};

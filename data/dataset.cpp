@@ -70,9 +70,12 @@ bool isCanonicalDateText(QStringView s, QDate *date = nullptr, QTime *time = nul
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    static const char *const formats[] = {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss",
-                                          "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "M/d/yyyy h:mm:ss", "M/d/yyyy h:mm",
-                                          "M/d/yyyy", "M/d/yyyy h:mm:ss AP", "d.M.yyyy", "d.M.yyyy h:mm:ss"};
+    static const char *const formats[] = {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz",
+                                          "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm",
+                                          "yyyy-MM-dd",          "M/d/yyyy h:mm:ss",
+                                          "M/d/yyyy h:mm",       "M/d/yyyy",
+                                          "M/d/yyyy h:mm:ss AP", "d.M.yyyy",
+                                          "d.M.yyyy h:mm:ss"};
     for (const char *f : formats) {
         QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
         if (dt.isValid())
@@ -87,11 +90,14 @@ QDateTime parseDateTime(const QString &text)
 bool isNumericVariant(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
@@ -144,8 +150,7 @@ QString canonicalText(const QVariant &value, FieldType type)
         if (value.typeId() == QMetaType::QDate)
             return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateFormat);
         return value.toString();
-    case FieldType::Blob:
-        return QStringLiteral("(BLOB)");
+    case FieldType::Blob: return QStringLiteral("(BLOB)");
     case FieldType::Text:
     case FieldType::Memo:
         if (value.typeId() == QMetaType::Double)
@@ -215,12 +220,12 @@ QVariant convertForField(const QVariant &value, const FieldDef &field)
             return dt;
         throw fail("date and time");
     }
-    case FieldType::Blob:
-        return value.toByteArray();
+    case FieldType::Blob: return value.toByteArray();
     case FieldType::Text:
     case FieldType::Memo:
         if (!isText)
-            return canonicalText(value, isNumericVariant(value) && value.typeId() != QMetaType::Bool ? FieldType::Float : FieldType::Text);
+            return canonicalText(value, isNumericVariant(value) && value.typeId() != QMetaType::Bool ? FieldType::Float
+                                                                                                     : FieldType::Text);
         return text;
     }
     return value;
@@ -238,7 +243,8 @@ FieldType typeFromDecl(const char *decl, bool &known)
         return FieldType::Boolean;
     if (d.contains("DATE") || d.contains("TIME"))
         return FieldType::DateTime;
-    if (d.contains("INT") || d.contains("COUNTER") || d.contains("AUTOINCREMENT") || (d.contains("LONG") && !d.contains("TEXT") && !d.contains("BINARY")))
+    if (d.contains("INT") || d.contains("COUNTER") || d.contains("AUTOINCREMENT")
+        || (d.contains("LONG") && !d.contains("TEXT") && !d.contains("BINARY")))
         return FieldType::Integer;
     if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") || d.contains("DECIMAL")
         || d.contains("CURRENCY") || d.contains("MONEY") || d.contains("SINGLE"))
@@ -310,7 +316,10 @@ void skipCell(const char *&p)
     case TagNull: break;
     case TagInt: getVarint(p); break;
     case TagFloat: p += sizeof(double); break;
-    default: { const quint64 n = getVarint(p); p += n; }
+    default: {
+        const quint64 n = getVarint(p);
+        p += n;
+    }
     }
 }
 
@@ -326,7 +335,8 @@ QVariant readCell(const char *&p, FieldType type)
         switch (type) {
         case FieldType::Boolean: return i != 0;
         case FieldType::Float: return double(i);
-        case FieldType::Text: case FieldType::Memo: return QString::number(i);
+        case FieldType::Text:
+        case FieldType::Memo: return QString::number(i);
         default: return i;
         }
     }
@@ -337,7 +347,8 @@ QVariant readCell(const char *&p, FieldType type)
         switch (type) {
         case FieldType::Boolean: return d != 0.0;
         case FieldType::Integer: return fitsInteger(d) ? QVariant(qint64(d)) : QVariant(d);
-        case FieldType::Text: case FieldType::Memo: return shortestNumber(d);
+        case FieldType::Text:
+        case FieldType::Memo: return shortestNumber(d);
         default: return d;
         }
     }
@@ -375,9 +386,12 @@ void writeCell(Bytes &out, const QVariant &v)
     }
     switch (v.typeId()) {
     case QMetaType::Bool: putInt(out, v.toBool() ? 1 : 0); break;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        putInt(out, v.toLongLong()); break;
-    case QMetaType::Double: case QMetaType::Float: putFloat(out, v.toDouble()); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: putInt(out, v.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: putFloat(out, v.toDouble()); break;
     case QMetaType::QDateTime: {
         const QByteArray t = v.toDateTime().toString(kDateFormat).toUtf8();
         putBytes(out, TagText, t.constData(), t.size());
@@ -612,7 +626,8 @@ void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
             int pk = 0;
             const char *decl = nullptr;
             if (sqlite3_table_column_metadata(conn_->handle(), sqlite3_column_database_name(stmt, i), table, origin,
-                                              &decl, nullptr, nullptr, &pk, nullptr) == SQLITE_OK) {
+                                              &decl, nullptr, nullptr, &pk, nullptr)
+                == SQLITE_OK) {
                 f.primaryKey = pk && conn_->primaryKey(f.baseTable).compare(f.baseColumn, Qt::CaseInsensitive) == 0;
             }
         }
@@ -648,11 +663,17 @@ void Dataset::readResult(sqlite3_stmt *stmt)
             case SQLITE_NULL: store_.push_back(TagNull); break;
             case SQLITE_INTEGER:
                 putInt(store_, sqlite3_column_int64(stmt, i));
-                if (!declared_[size_t(i)]) { fields_[i].type = FieldType::Integer; declared_[size_t(i)] = true; }
+                if (!declared_[size_t(i)]) {
+                    fields_[i].type = FieldType::Integer;
+                    declared_[size_t(i)] = true;
+                }
                 break;
             case SQLITE_FLOAT:
                 putFloat(store_, sqlite3_column_double(stmt, i));
-                if (!declared_[size_t(i)]) { fields_[i].type = FieldType::Float; declared_[size_t(i)] = true; }
+                if (!declared_[size_t(i)]) {
+                    fields_[i].type = FieldType::Float;
+                    declared_[size_t(i)] = true;
+                }
                 break;
             case SQLITE_BLOB: {
                 const void *b = sqlite3_column_blob(stmt, i);
@@ -662,7 +683,8 @@ void Dataset::readResult(sqlite3_stmt *stmt)
             default: {
                 const unsigned char *t = sqlite3_column_text(stmt, i);
                 putBytes(store_, TagText, reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, i));
-                if (!declared_[size_t(i)]) declared_[size_t(i)] = true;
+                if (!declared_[size_t(i)])
+                    declared_[size_t(i)] = true;
             }
             }
         }
@@ -684,7 +706,10 @@ void Dataset::close()
     if (beforeClose)
         beforeClose(*this);
     state_ = DatasetState::Inactive;
-    { Bytes empty; store_.swap(empty); }
+    {
+        Bytes empty;
+        store_.swap(empty);
+    }
     std::vector<quint32>().swap(rows_);
     visible_.clear();
     describedSql_.clear();
@@ -710,7 +735,10 @@ void Dataset::refresh()
     // Keep the current row by its key when it is still there after the re-read.
     int keyField = -1;
     for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].primaryKey) { keyField = i; break; }
+        if (fields_[i].primaryKey) {
+            keyField = i;
+            break;
+        }
     const QVariant key = (keyField >= 0 && pos_ >= 0) ? value(keyField) : QVariant();
     const int oldPos = pos_;
     std::vector<Dataset *> details;
@@ -721,7 +749,13 @@ void Dataset::refresh()
         auto after = afterScroll, opened = afterOpen;
         afterScroll = nullptr;
         afterOpen = nullptr;
-        try { open(); } catch (...) { afterScroll = after; afterOpen = opened; throw; }
+        try {
+            open();
+        } catch (...) {
+            afterScroll = after;
+            afterOpen = opened;
+            throw;
+        }
         afterScroll = after;
         afterOpen = opened;
     } catch (...) {
@@ -735,7 +769,10 @@ void Dataset::refresh()
     if (key.isValid() && !key.isNull()) {
         const int count = recordCount();
         for (int p = 0; p < count; ++p)
-            if (compareValues(valueAt(p, keyField), key) == 0) { target = p; break; }
+            if (compareValues(valueAt(p, keyField), key) == 0) {
+                target = p;
+                break;
+            }
     }
     if (target < 0 && oldPos >= 0)
         target = std::min(oldPos, recordCount() - 1);
@@ -816,9 +853,7 @@ bool storedCellText(const char *p, FieldType type, QString &out)
         return false;
     const char tag = *p++;
     switch (tag) {
-    case TagNull:
-        out.clear();
-        return true;
+    case TagNull: out.clear(); return true;
     case TagInt: {
         const quint64 z = getVarint(p);
         const qint64 i = qint64(z >> 1) ^ -qint64(z & 1);
@@ -850,8 +885,7 @@ bool storedCellText(const char *p, FieldType type, QString &out)
         out = QString::fromUtf8(p, qsizetype(n));
         return type != FieldType::DateTime || isCanonicalDateText(out);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -1329,7 +1363,8 @@ QVector<Dataset::TableInfo> Dataset::updatableTables() const
             out.push_back(t);
             it = out.end() - 1;
         }
-        if (it->keyField < 0 && !it->keyColumn.isEmpty() && f.baseColumn.compare(it->keyColumn, Qt::CaseInsensitive) == 0)
+        if (it->keyField < 0 && !it->keyColumn.isEmpty()
+            && f.baseColumn.compare(it->keyColumn, Qt::CaseInsensitive) == 0)
             it->keyField = i;
     }
     return out;
@@ -1479,7 +1514,8 @@ void Dataset::postEdit()
         const QString sql = QStringLiteral("UPDATE ") + quoteIdent(t.table) + QStringLiteral(" SET ")
                             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
         if (conn_->executeNative(sql, params) == 0)
-            throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+            throw DatabaseError(QStringLiteral(
+                "Row cannot be located for updating. Some values may have been changed since it was last read."));
         any = true;
     }
     Q_UNUSED(any);
@@ -1513,8 +1549,9 @@ void Dataset::postInsert()
     }
     const QString sql = cols.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" DEFAULT VALUES")
-                            : QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
-                                  + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                            : QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (")
+                                  + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                  + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     conn_->executeNative(sql, params);
     const qint64 rowid = conn_->lastInsertId();
 
@@ -1527,9 +1564,9 @@ void Dataset::postInsert()
             which << i;
         }
     if (!select.isEmpty()) {
-        const Statement statement = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-                                                         + QStringLiteral(" FROM ") + quoteIdent(table)
-                                                         + QStringLiteral(" WHERE rowid=?"));
+        const Statement statement =
+            conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                 + QStringLiteral(" FROM ") + quoteIdent(table) + QStringLiteral(" WHERE rowid=?"));
         sqlite3_stmt *stmt = statement.handle();
         sqlite3_bind_int64(stmt, 1, rowid);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -1542,10 +1579,12 @@ void Dataset::postInsert()
                 case SQLITE_INTEGER: putInt(cell, sqlite3_column_int64(stmt, k)); break;
                 case SQLITE_FLOAT: putFloat(cell, sqlite3_column_double(stmt, k)); break;
                 case SQLITE_BLOB:
-                    putBytes(cell, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, k)), sqlite3_column_bytes(stmt, k));
+                    putBytes(cell, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, k)),
+                             sqlite3_column_bytes(stmt, k));
                     break;
                 default:
-                    putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)), sqlite3_column_bytes(stmt, k));
+                    putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)),
+                             sqlite3_column_bytes(stmt, k));
                 }
                 const char *p = cell.data();
                 buffer_[i] = readCell(p, fields_[i].type);
@@ -1598,8 +1637,11 @@ void Dataset::remove()
                 t = c;
     QVariantList params;
     const QString where = rowCondition(t, original, params);
-    if (conn_->executeNative(QStringLiteral("DELETE FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ") + where, params) == 0)
-        throw DatabaseError(QStringLiteral("Row cannot be located for deletion. Some values may have been changed since it was last read."));
+    if (conn_->executeNative(QStringLiteral("DELETE FROM ") + quoteIdent(t.table) + QStringLiteral(" WHERE ") + where,
+                             params)
+        == 0)
+        throw DatabaseError(QStringLiteral(
+            "Row cannot be located for deletion. Some values may have been changed since it was last read."));
     const int at = pos_;
     rows_.erase(rows_.begin() + si);
     if (filtered_ && filterExpr_) {
@@ -1711,5 +1753,6 @@ void Dataset::notifyState()
 
 qint64 Dataset::storageBytes() const
 {
-    return qint64(store_.capacity()) + qint64(rows_.capacity() * sizeof(quint32)) + qint64(visible_.capacity() * sizeof(int));
+    return qint64(store_.capacity()) + qint64(rows_.capacity() * sizeof(quint32))
+           + qint64(visible_.capacity() * sizeof(int));
 }

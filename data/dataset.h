@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -70,7 +70,11 @@ public:
         return data_ + size_;
     }
     void commit(size_t n) { size_ += n; }
-    void push_back(char c) { *grow(1) = c; ++size_; }
+    void push_back(char c)
+    {
+        *grow(1) = c;
+        ++size_;
+    }
     void append(const char *p, size_t n)
     {
         if (n)
@@ -87,10 +91,10 @@ private:
 enum class FieldType { Boolean, Integer, Float, Text, Memo, DateTime, Blob };
 
 struct FieldDef {
-    QString name;        // name in the result; "table.column" when the column name repeats in a join
-    QString column;      // column name as SQLite reports it
-    QString baseTable;   // table the column comes from ("" for expressions)
-    QString baseColumn;  // column in that table
+    QString name;       // name in the result; "table.column" when the column name repeats in a join
+    QString column;     // column name as SQLite reports it
+    QString baseTable;  // table the column comes from ("" for expressions)
+    QString baseColumn; // column in that table
     FieldType type = FieldType::Text;
     bool primaryKey = false;
     bool isNumeric() const { return type == FieldType::Integer || type == FieldType::Float; }
@@ -171,12 +175,12 @@ public:
     bool locate(const QString &field, const QVariant &value, bool caseInsensitive = true, bool partial = false);
 
     // Editing
-    void insert();   // before the current row
-    void append();   // at the end
+    void insert(); // before the current row
+    void append(); // at the end
     void edit();
     void post();
     void cancel();
-    void remove();   // deletes the current row from the database
+    void remove();          // deletes the current row from the database
     void checkBrowseMode(); // posts a modified edit, cancels an untouched one
 
     // Fields
@@ -210,9 +214,8 @@ public:
     bool filtered() const { return filtered_; }
 
     // Events, plain callbacks.
-    std::function<void(Dataset &)> beforeInsert, onNewRecord, afterInsert, afterEdit,
-        beforePost, afterPost, beforeDelete, afterDelete, afterScroll, afterOpen, beforeClose,
-        afterClose, afterCancel;
+    std::function<void(Dataset &)> beforeInsert, onNewRecord, afterInsert, afterEdit, beforePost, afterPost,
+        beforeDelete, afterDelete, afterScroll, afterOpen, beforeClose, afterClose, afterCancel;
 
     // Observers for views (grid models). They must not throw.
     struct Observer {
@@ -267,7 +270,11 @@ private:
     void notifyUpdateData();
     void ensureOpen() const;
     void ensureCurrent() const;
-    struct TableInfo { QString table; QString keyColumn; int keyField = -1; };
+    struct TableInfo {
+        QString table;
+        QString keyColumn;
+        int keyField = -1;
+    };
     QVector<TableInfo> updatableTables() const;
     // WHERE condition that finds the row a stored row came from, binding into params.
     QString rowCondition(const TableInfo &t, const QVector<QVariant> &original, QVariantList &params) const;
@@ -284,16 +291,16 @@ private:
     QString updateTable_;
     QVariant lastMasterKey_;
     mutable QString preparedSql_; // effective statement, built once per configuration
-    QString describedSql_;  // statement the field list was made for
+    QString describedSql_;        // statement the field list was made for
     bool initializing_ = false;
     std::vector<bool> declared_;
     quint64 liveBytes_ = 0;
 
     DatasetState state_ = DatasetState::Inactive;
     QVector<FieldDef> fields_;
-    PackedBytes store_;                // packed rows
-    std::vector<quint32> rows_;        // offsets into store_, in result order
-    std::vector<int> visible_;         // indices into rows_ when filtered
+    PackedBytes store_;         // packed rows
+    std::vector<quint32> rows_; // offsets into store_, in result order
+    std::vector<int> visible_;  // indices into rows_ when filtered
     int pos_ = -1;
     bool eof_ = true, bof_ = true;
 
@@ -301,7 +308,7 @@ private:
     QVector<QVariant> buffer_;
     QVector<bool> changed_;
     bool modified_ = false;
-    int insertAt_ = -1; // visible position of an inserted row
+    int insertAt_ = -1;                 // visible position of an inserted row
     int movedFrom_ = -1, movedTo_ = -1; // the last move placeInOrder made
 
     QString filterText_;

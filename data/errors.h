@@ -7,8 +7,7 @@
 // words, with the database's or the system's own message where there is one.
 class VerodanError : public std::runtime_error {
 public:
-    explicit VerodanError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit VerodanError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString &message() const noexcept { return message_; }
 
 private:

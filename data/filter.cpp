@@ -30,18 +30,29 @@ std::vector<Token> tokenize(const QString &s)
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         Token t;
         t.at = i;
-        if (c == QLatin1Char('(')) { t.type = Token::LParen; ++i; }
-        else if (c == QLatin1Char(')')) { t.type = Token::RParen; ++i; }
-        else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (c == QLatin1Char('(')) {
+            t.type = Token::LParen;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            t.type = Token::RParen;
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             int j = i + 1;
             QString body;
             bool closed = false;
             while (j < n) {
                 if (s[j] == c) {
-                    if (j + 1 < n && s[j + 1] == c) { body += c; j += 2; continue; }
+                    if (j + 1 < n && s[j + 1] == c) {
+                        body += c;
+                        j += 2;
+                        continue;
+                    }
                     closed = true;
                     break;
                 }
@@ -60,9 +71,13 @@ std::vector<Token> tokenize(const QString &s)
             t.text = s.mid(i + 1, j - i - 1);
             i = j + 1;
             t.at = -1; // bracketed: always a field name
-        } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < n && (s[i + 1].isDigit() || s[i + 1] == QLatin1Char('.')))) {
+        } else if (c.isDigit()
+                   || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < n
+                       && (s[i + 1].isDigit() || s[i + 1] == QLatin1Char('.')))) {
             int j = i + 1;
-            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.') || s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')))
+            while (
+                j < n
+                && (s[j].isDigit() || s[j] == QLatin1Char('.') || s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')))
                 ++j;
             t.type = Token::Number;
             t.text = s.mid(i, j - i);
@@ -94,8 +109,9 @@ std::vector<Token> tokenize(const QString &s)
 
 class Parser {
 public:
-    Parser(const QString &text, const QVector<FieldDef> &fields)
-        : text_(text), fields_(fields), toks_(tokenize(text)) {}
+    Parser(const QString &text, const QVector<FieldDef> &fields) : text_(text), fields_(fields), toks_(tokenize(text))
+    {
+    }
 
     std::unique_ptr<FilterExpression::Node> parse()
     {
@@ -113,7 +129,8 @@ private:
     Token take() { return toks_[pos_++]; }
     bool isWord(const char *w) const
     {
-        return peek().type == Token::Word && peek().at >= 0 && peek().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return peek().type == Token::Word && peek().at >= 0
+               && peek().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     [[noreturn]] void fail(const QString &what) const
     {
@@ -177,14 +194,20 @@ private:
         if (isWord("is")) {
             take();
             n->kind = FilterExpression::Node::IsNull;
-            if (isWord("not")) { take(); n->negate = true; }
+            if (isWord("not")) {
+                take();
+                n->negate = true;
+            }
             if (!isWord("null"))
                 fail(QStringLiteral("expected NULL after IS"));
             take();
             return n;
         }
         n->kind = FilterExpression::Node::Compare;
-        if (isWord("not")) { take(); n->negate = true; }
+        if (isWord("not")) {
+            take();
+            n->negate = true;
+        }
         if (isWord("like")) {
             take();
             n->op = QStringLiteral("like");
@@ -212,9 +235,12 @@ private:
         }
         case Token::Word:
             if (t.at >= 0) {
-                if (t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return 1.0;
-                if (t.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return 0.0;
-                if (t.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return QVariant();
+                if (t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                    return 1.0;
+                if (t.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                    return 0.0;
+                if (t.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+                    return QVariant();
             }
             fail(QStringLiteral("expected a value, found '%1'").arg(t.text));
         case Token::End: fail(QStringLiteral("a value is missing at the end"));
@@ -263,12 +289,18 @@ bool evaluate(const FilterExpression::Node &n, const std::function<QVariant(int)
         if (v.isNull() || n.literal.isNull())
             return false; // comparisons with null are never true
         const int c = compareValues(v, n.literal);
-        if (n.op == QLatin1String("=")) return c == 0;
-        if (n.op == QLatin1String("<>")) return c != 0;
-        if (n.op == QLatin1String("<")) return c < 0;
-        if (n.op == QLatin1String(">")) return c > 0;
-        if (n.op == QLatin1String("<=")) return c <= 0;
-        if (n.op == QLatin1String(">=")) return c >= 0;
+        if (n.op == QLatin1String("="))
+            return c == 0;
+        if (n.op == QLatin1String("<>"))
+            return c != 0;
+        if (n.op == QLatin1String("<"))
+            return c < 0;
+        if (n.op == QLatin1String(">"))
+            return c > 0;
+        if (n.op == QLatin1String("<="))
+            return c <= 0;
+        if (n.op == QLatin1String(">="))
+            return c >= 0;
         return false;
     }
     }
@@ -297,12 +329,16 @@ QRegularExpression likePattern(const QString &pattern)
     re.reserve(pattern.size() * 2 + 4);
     re += QLatin1Char('^');
     for (const QChar c : pattern) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('*')) re += QStringLiteral(".*");
-        else if (c == QLatin1Char('_') || c == QLatin1Char('?')) re += QLatin1Char('.');
-        else re += QRegularExpression::escape(QString(c));
+        if (c == QLatin1Char('%') || c == QLatin1Char('*'))
+            re += QStringLiteral(".*");
+        else if (c == QLatin1Char('_') || c == QLatin1Char('?'))
+            re += QLatin1Char('.');
+        else
+            re += QRegularExpression::escape(QString(c));
     }
     re += QLatin1Char('$');
-    return QRegularExpression(re, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return QRegularExpression(re, QRegularExpression::CaseInsensitiveOption
+                                      | QRegularExpression::DotMatchesEverythingOption);
 }
 
 bool likeMatch(const QString &text, const QString &pattern)

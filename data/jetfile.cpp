@@ -11,7 +11,7 @@ bool isJetDatabaseFile(const QString &fileName)
         return false;
     const QByteArray head = f.read(19);
     return head.size() == 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4))
-        && (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB");
+           && (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB");
 }
 
 QString jetDatabaseMessage(const QString &fileName)

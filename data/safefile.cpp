@@ -143,11 +143,11 @@ bool writeFileSafely(const QString &fileName, const QByteArray &content, QString
         if (hadOld && !S_ISREG(old.st_mode))
             throw Failure(QStringLiteral("it is not a regular file"));
         QByteArray temporary;
-        int fd = createTemporary(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()),
-                                 temporary);
+        int fd = createTemporary(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()), temporary);
         if (fd < 0) {
             const int err = errno;
-            if (!hadOld || (err != EACCES && err != EPERM && err != EROFS) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+            if (!hadOld || (err != EACCES && err != EPERM && err != EROFS)
+                || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
                 failWith(err);
             rewriteInPlace(target, content);
             return true;
@@ -162,7 +162,8 @@ bool writeFileSafely(const QString &fileName, const QByteArray &content, QString
         }
         // The new name on the disk too, not only the content (best effort: some file
         // systems cannot sync a folder).
-        const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder =
+            ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
             ::fsync(folder);
             ::close(folder);

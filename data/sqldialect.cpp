@@ -9,16 +9,22 @@
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 // Reads a #...# date literal of the old dialect: #m/d/yyyy#, #yyyy-mm-dd#, optional time.
 bool parseDateLiteral(const QString &body, QString &out)
 {
     const QString t = body.trimmed();
-    static const char *const formats[] = {"M/d/yyyy h:mm:ss", "M/d/yyyy h:mm", "M/d/yyyy",
-                                          "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd",
-                                          "yyyy/M/d", "M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP"};
+    static const char *const formats[] = {"M/d/yyyy h:mm:ss", "M/d/yyyy h:mm", "M/d/yyyy", "yyyy-MM-dd hh:mm:ss",
+                                          "yyyy-MM-dd hh:mm", "yyyy-MM-dd",    "yyyy/M/d", "M/d/yyyy h:mm:ss AP",
+                                          "M/d/yyyy h:mm AP"};
     for (const char *f : formats) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
         if (dt.isValid()) {
@@ -45,7 +51,10 @@ QString translateSql(const QString &sql)
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -60,7 +69,11 @@ QString translateSql(const QString &sql)
             QString body;
             while (j < n) {
                 if (sql[j] == QLatin1Char('"')) {
-                    if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) { body += QLatin1Char('"'); j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) {
+                        body += QLatin1Char('"');
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 body += sql[j];
@@ -82,7 +95,8 @@ QString translateSql(const QString &sql)
         }
         if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
             int j = int(sql.indexOf(QLatin1Char('\n'), i));
-            if (j < 0) j = n;
+            if (j < 0)
+                j = n;
             out += sql.mid(i, j - i);
             i = j;
             continue;
@@ -120,9 +134,11 @@ QString translateSql(const QString &sql)
                 out += QLatin1Char('0');
             } else if (lastWordSelect && upper == QLatin1String("TOP")) {
                 int k = j;
-                while (k < n && sql[k].isSpace()) ++k;
+                while (k < n && sql[k].isSpace())
+                    ++k;
                 int m = k;
-                while (m < n && sql[m].isDigit()) ++m;
+                while (m < n && sql[m].isDigit())
+                    ++m;
                 if (m > k) {
                     topLimit = sql.mid(k, m - k);
                     while (m < n && sql[m].isSpace())
@@ -135,12 +151,15 @@ QString translateSql(const QString &sql)
             } else if (!qualified && (upper == QLatin1String("LEFT") || upper == QLatin1String("RIGHT"))) {
                 // SQLite reads LEFT/RIGHT as join words; as functions they get their own names.
                 int k = j;
-                while (k < n && sql[k].isSpace()) ++k;
+                while (k < n && sql[k].isSpace())
+                    ++k;
                 out += (k < n && sql[k] == QLatin1Char('(')) ? QStringLiteral("DIALECT_") + upper : word;
             } else {
                 out += word;
             }
-            lastWordSelect = upper == QLatin1String("SELECT") || (lastWordSelect && (upper == QLatin1String("DISTINCT") || upper == QLatin1String("DISTINCTROW")));
+            lastWordSelect =
+                upper == QLatin1String("SELECT")
+                || (lastWordSelect && (upper == QLatin1String("DISTINCT") || upper == QLatin1String("DISTINCTROW")));
             if (upper == QLatin1String("DISTINCTROW")) {
                 out.chop(word.size());
                 out += QStringLiteral("DISTINCT");
@@ -187,12 +206,18 @@ bool anyNull(int argc, sqlite3_value **argv)
 
 void fnUcase(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).toUpper());
 }
 void fnLcase(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).toLower());
 }
 void fnIif(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -211,30 +236,45 @@ void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 void fnLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
 }
 void fnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
 }
 void fnMid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const int start = qMax(1, sqlite3_value_int(argv[1]));
     const QString s = argText(argv[0]);
     resultText(ctx, argc > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(argv[2]))) : s.mid(start - 1));
 }
 void fnLen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int(ctx, int(argText(argv[0]).size()));
 }
 // VAL reads the leading number of a text, 0 when there is none.
 void fnVal(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_int(ctx, 0); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
     const QString s = argText(argv[0]).trimmed();
     static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*([eE][+-]?\\d+)?|\\.\\d+)"));
     const auto m = re.match(s);
@@ -242,7 +282,10 @@ void fnVal(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 void fnCstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (anyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
         char buf[64];
         const double d = sqlite3_value_double(argv[0]);
@@ -263,7 +306,10 @@ void fnDate0(sqlite3_context *ctx, int, sqlite3_value **)
 // FORMAT(value, pattern): dates with Qt's date patterns, numbers with "0.00" style patterns.
 void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const QString pattern = argc > 1 ? argText(argv[1]) : QString();
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -297,12 +343,27 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void registerDialectFunctions(sqlite3 *db)
 {
-    struct Fn { const char *name; int args; void (*fn)(sqlite3_context *, int, sqlite3_value **); bool deterministic; };
-    const Fn fns[] = {{"UCASE", 1, fnUcase, true},  {"LCASE", 1, fnLcase, true}, {"IIF", 3, fnIif, true},
-                      {"NZ", 1, fnNz, true},        {"NZ", 2, fnNz, true},       {"DIALECT_LEFT", 2, fnLeft, true},
-                      {"DIALECT_RIGHT", 2, fnRight, true},  {"MID", 2, fnMid, true},     {"MID", 3, fnMid, true},
-                      {"LEN", 1, fnLen, true},      {"VAL", 1, fnVal, true},     {"CSTR", 1, fnCstr, true},
-                      {"NOW", 0, fnNow, false},     {"DATE", 0, fnDate0, false}, {"FORMAT", 1, fnFormat, true},
+    struct Fn {
+        const char *name;
+        int args;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
+    const Fn fns[] = {{"UCASE", 1, fnUcase, true},
+                      {"LCASE", 1, fnLcase, true},
+                      {"IIF", 3, fnIif, true},
+                      {"NZ", 1, fnNz, true},
+                      {"NZ", 2, fnNz, true},
+                      {"DIALECT_LEFT", 2, fnLeft, true},
+                      {"DIALECT_RIGHT", 2, fnRight, true},
+                      {"MID", 2, fnMid, true},
+                      {"MID", 3, fnMid, true},
+                      {"LEN", 1, fnLen, true},
+                      {"VAL", 1, fnVal, true},
+                      {"CSTR", 1, fnCstr, true},
+                      {"NOW", 0, fnNow, false},
+                      {"DATE", 0, fnDate0, false},
+                      {"FORMAT", 1, fnFormat, true},
                       {"FORMAT", 2, fnFormat, true}};
     for (const Fn &f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

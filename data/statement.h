@@ -16,8 +16,9 @@ class StoredRows {
 public:
     StoredRows() = default;
     ~StoredRows();
-    StoredRows(StoredRows &&other) noexcept
-        : values_(std::move(other.values_)), width_(std::exchange(other.width_, 0)) {}
+    StoredRows(StoredRows &&other) noexcept : values_(std::move(other.values_)), width_(std::exchange(other.width_, 0))
+    {
+    }
     StoredRows &operator=(StoredRows &&other) noexcept;
     StoredRows(const StoredRows &) = delete;
     StoredRows &operator=(const StoredRows &) = delete;

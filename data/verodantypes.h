@@ -3,14 +3,14 @@
 
 // Process-wide flags. Plain values, set and read on the one user-interface thread.
 namespace Flags {
-inline bool LibraryMissing = false;   // the library database was not found at start-up
-inline bool StartupComplete = false;  // plan and library databases were opened
-inline bool StoredQueryGate = false;  // stored-query lists answer only once settings are built
-inline bool StopRequest = false;      // raised to end a long loop early
+inline bool LibraryMissing = false;  // the library database was not found at start-up
+inline bool StartupComplete = false; // plan and library databases were opened
+inline bool StoredQueryGate = false; // stored-query lists answer only once settings are built
+inline bool StopRequest = false;     // raised to end a long loop early
 inline bool LibraryEdited = false;
 inline bool PrintingReport = false;
 inline bool ReportNameMissing = false;
-}
+} // namespace Flags
 
 // One copied item row as texts by column position. Position 0 (the row key) is
 // never filled; an empty list means nothing has been copied. Written by Copy Item

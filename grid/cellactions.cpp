@@ -17,8 +17,7 @@ namespace {
 
 bool hasRow(const Dataset *dataset)
 {
-    return dataset && dataset->isOpen() &&
-           (dataset->state() == DatasetState::Insert || dataset->position() >= 0);
+    return dataset && dataset->isOpen() && (dataset->state() == DatasetState::Insert || dataset->position() >= 0);
 }
 
 void storeChosenFile(Dataset &dataset, const QString &fieldName, const QString &filter)
@@ -50,10 +49,8 @@ protected:
             }
             return false;
         }
-        case QEvent::ContextMenu:
-            return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse;
-        default:
-            return false;
+        case QEvent::ContextMenu: return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse;
+        default: return false;
         }
     }
 
@@ -82,17 +79,10 @@ void CellDoubleClickAction(Dataset *dataset, const QString &fieldName)
     if (!hasRow(dataset))
         return;
     switch (cellKind(fieldName)) {
-    case CellKind::Picture:
-        storeChosenFile(*dataset, fieldName, pictureFileFilter());
-        break;
-    case CellKind::Hyperlink:
-        storeChosenFile(*dataset, fieldName, allFilesFilter());
-        break;
-    case CellKind::Memo:
-        OpenMemoWindow(dataset, fieldName);
-        break;
-    case CellKind::Ordinary:
-        break;
+    case CellKind::Picture: storeChosenFile(*dataset, fieldName, pictureFileFilter()); break;
+    case CellKind::Hyperlink: storeChosenFile(*dataset, fieldName, allFilesFilter()); break;
+    case CellKind::Memo: OpenMemoWindow(dataset, fieldName); break;
+    case CellKind::Ordinary: break;
     }
 }
 

@@ -22,9 +22,9 @@ QString pictureFileFilter()
     // The old program's entries, as they were, and every other format the picture
     // window can show (Qt's image readers: PNG, TIFF, WebP ...).
     static const QString filter = [] {
-        const QStringList old = {QStringLiteral("gif"), QStringLiteral("ani"), QStringLiteral("pcx"),
+        const QStringList old = {QStringLiteral("gif"), QStringLiteral("ani"),  QStringLiteral("pcx"),
                                  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
-                                 QStringLiteral("ico"), QStringLiteral("emf"), QStringLiteral("wmf")};
+                                 QStringLiteral("ico"), QStringLiteral("emf"),  QStringLiteral("wmf")};
         QStringList added;
         for (const QByteArray &format : QImageReader::supportedImageFormats()) {
             const QString extension = QString::fromLatin1(format).toLower();
@@ -34,10 +34,11 @@ QString pictureFileFilter()
         QStringList patterns;
         for (const QString &e : old + added)
             patterns << QStringLiteral("*.") + e;
-        QString out = QStringLiteral("All (%1)|%1|").arg(patterns.join(QLatin1Char(';')))
-                      + QStringLiteral("CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|"
-                                       "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
-                                       "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+        QString out =
+            QStringLiteral("All (%1)|%1|").arg(patterns.join(QLatin1Char(';')))
+            + QStringLiteral("CompuServe GIF Image (*.gif)|*.gif|ANI Image (*.ani)|*.ani|PCX Image (*.pcx)|*.pcx|"
+                             "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+                             "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
         for (const QString &e : added)
             out += QStringLiteral("|%1 Image (*.%2)|*.%2").arg(e.toUpper(), e);
         return out;

@@ -120,8 +120,8 @@ QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
 
 DatasetModel::Column DatasetModel::shownColumn(const GridColumn &built, int field)
 {
-    return {field, built.fieldName, built.title.isEmpty() ? built.fieldName : built.title, built.readOnly,
-            built.alignment, built.titleAlignment};
+    return {field,          built.fieldName, built.title.isEmpty() ? built.fieldName : built.title,
+            built.readOnly, built.alignment, built.titleAlignment};
 }
 
 void DatasetModel::resetFromDataset()
@@ -261,12 +261,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         case DatasetState::Edit: return editMarker();
         default: return browseMarker();
         }
-    case Qt::SizeHintRole:
-        return QSize(12, 12);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    default:
-        return {};
+    case Qt::SizeHintRole: return QSize(12, 12);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    default: return {};
     }
 }
 

@@ -69,7 +69,7 @@ signals:
 
 private:
     struct Column {
-        int field = -1;        // dataset field, -1 when the dataset lacks it
+        int field = -1; // dataset field, -1 when the dataset lacks it
         QString fieldName;
         QString title;
         bool readOnly = false;
@@ -112,11 +112,11 @@ private:
     int movedFrom_ = -1;
     int movedTo_ = -1;
     int rows_ = 0;
-    QStringList fields_;          // the dataset's field names the columns were resolved for
-    QVector<GridColumn> builtColumns_;   // built columns as given
-    QVector<Column> columns_;     // what is shown
+    QStringList fields_;               // the dataset's field names the columns were resolved for
+    QVector<GridColumn> builtColumns_; // built columns as given
+    QVector<Column> columns_;          // what is shown
     bool editable_ = true;
-    int indicatorRow_ = -1;       // row whose indicator cell shows a marker
+    int indicatorRow_ = -1; // row whose indicator cell shows a marker
     bool storing_ = false;
     bool changingRows_ = false;
     bool reportingError_ = false;

@@ -67,8 +67,7 @@ protected:
             QCoreApplication::sendEvent(viewport_, &forwarded);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -207,8 +206,7 @@ public:
                     break;
                 grid_->forwardKey(key);
                 return true;
-            default:
-                break;
+            default: break;
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -250,16 +248,17 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { guard([&] { applyColumnLayout(); }); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { guard([&] { rememberWidth(column, width); }); });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { emit cellClicked(index.column()); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { emit cellClicked(index.column()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { emit cellDoubleClicked(index.column()); });
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget *from, QWidget *to) { guard([&] { focusMoved(from, to); }); });
 
     // The old grid's own defaults.
-    setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize |
-               GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete |
-               GridOption::CancelOnExit);
+    setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize
+               | GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete
+               | GridOption::CancelOnExit);
 }
 
 DBGrid::~DBGrid()
@@ -539,8 +538,8 @@ void DBGrid::keyboardSearch(const QString &)
 
 void DBGrid::openEditorIfWanted()
 {
-    if ((options_ & GridOption::Editing) && (options_ & GridOption::AlwaysShowEditor) && state() != EditingState &&
-        currentIndex().isValid() && hasFocusWithin())
+    if ((options_ & GridOption::Editing) && (options_ & GridOption::AlwaysShowEditor) && state() != EditingState
+        && currentIndex().isValid() && hasFocusWithin())
         QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
 }
 
@@ -559,8 +558,8 @@ void DBGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRi
         return;
     const int row = editorIndex_.row();
     const int column = editorIndex_.column();
-    if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column() &&
-        column <= bottomRight.column() && (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole)))
+    if (row >= topLeft.row() && row <= bottomRight.row() && column >= topLeft.column() && column <= bottomRight.column()
+        && (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole)))
         delegate_->setEditorData(editor_, editorIndex_);
 }
 
@@ -593,7 +592,8 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
             deleteRowCommand_();
             return true;
         }
-        if ((options_ & GridOption::ConfirmDelete) && !prompter().okCancel(QStringLiteral("Delete record?"), {}, Prompter::Button::Cancel))
+        if ((options_ & GridOption::ConfirmDelete)
+            && !prompter().okCancel(QStringLiteral("Delete record?"), {}, Prompter::Button::Cancel))
             return true;
         ds->remove();
         return true;
@@ -611,8 +611,7 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

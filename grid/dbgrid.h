@@ -79,9 +79,9 @@ public:
     void keyboardSearch(const QString &search) override;
 
 Q_SIGNALS:
-    void keyTyped();                    // a key was typed in the grid
-    void cellClicked(int column);       // a cell of that (grid) column was clicked
-    void columnEntered(int column);     // the current column changed to that one
+    void keyTyped();                // a key was typed in the grid
+    void cellClicked(int column);   // a cell of that (grid) column was clicked
+    void columnEntered(int column); // the current column changed to that one
     void cellDoubleClicked(int column);
 
 protected:
@@ -115,7 +115,7 @@ private:
     DatasetModel *model_ = nullptr;
     GridDelegate *delegate_ = nullptr;
     QVector<GridColumn> columns_;
-    QHash<QString, int> autoWidths_;   // widths the user gave columns that were not built
+    QHash<QString, int> autoWidths_; // widths the user gave columns that were not built
     GridOptions options_;
     QPointer<QWidget> editor_;
     QPersistentModelIndex editorIndex_;

@@ -4,9 +4,9 @@ namespace GridOptionRules {
 
 namespace {
 
-constexpr GridOptions Common = GridOptions(GridOption::Editing) | GridOption::Titles | GridOption::Indicator |
-                               GridOption::ColumnResize | GridOption::ColLines | GridOption::RowLines |
-                               GridOption::Tabs;
+constexpr GridOptions Common = GridOptions(GridOption::Editing) | GridOption::Titles | GridOption::Indicator
+                               | GridOption::ColumnResize | GridOption::ColLines | GridOption::RowLines
+                               | GridOption::Tabs;
 
 GridOptions with(GridOptions set, GridOption option, bool on)
 {
@@ -23,8 +23,8 @@ GridOptions designedOperationGrid()
 
 GridOptions designedTabGrid(bool setupGrid)
 {
-    return with(Common | GridOption::ConfirmDelete | GridOption::CancelOnExit | GridOption::AlwaysShowEditor |
-                    GridOption::MultiSelect,
+    return with(Common | GridOption::ConfirmDelete | GridOption::CancelOnExit | GridOption::AlwaysShowEditor
+                    | GridOption::MultiSelect,
                 GridOption::AlwaysShowEditor, !setupGrid);
 }
 

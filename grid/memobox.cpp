@@ -113,8 +113,7 @@ void TMemoBox::showEvent(QShowEvent *event)
         if (owner == this)
             owner = nullptr;
     }
-    const QRect area = owner ? owner->frameGeometry()
-                             : (screen() ? screen()->availableGeometry() : QRect());
+    const QRect area = owner ? owner->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())
         centreOn(this, area);
 }

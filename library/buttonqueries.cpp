@@ -77,8 +77,8 @@ bool hasPlaceholder(const QString &statement)
 QString noStatementMessage(int tag)
 {
     // The spelling is the program's own.
-    return QStringLiteral("No SQL statment for Button") + QString::number(tag % 10) + QLatin1Char('\n') +
-           QStringLiteral("Ctrl-click button to set.");
+    return QStringLiteral("No SQL statment for Button") + QString::number(tag % 10) + QLatin1Char('\n')
+           + QStringLiteral("Ctrl-click button to set.");
 }
 
 QString badParameterMessage(const QString &statement)
@@ -102,8 +102,7 @@ void store(int tag, const QString &statement, const QString &title)
                              {{Config::Key::Sql(tag), statement}, {Config::Key::SqlTitle(tag), title}});
 }
 
-void RunButtonQuery(int tag, const QString &param, const QString &machine, const QString &sort1,
-                    const QString &sort2)
+void RunButtonQuery(int tag, const QString &param, const QString &machine, const QString &sort1, const QString &sort2)
 {
     Dataset *library = DataModule1 ? datasetForTag(*DataModule1, tag) : nullptr;
     if (!library)

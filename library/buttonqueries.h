@@ -44,7 +44,6 @@ void store(int tag, const QString &statement, const QString &title);
 // without a statement only says so; a placeholder left over closes the list and says
 // so; otherwise the statement replaces the list's. What the database rejects is not
 // caught. A row still being edited in the list is stored first.
-void RunButtonQuery(int tag, const QString &param, const QString &machine, const QString &sort1,
-                    const QString &sort2);
+void RunButtonQuery(int tag, const QString &param, const QString &machine, const QString &sort1, const QString &sort2);
 
 } // namespace ButtonQueries

@@ -71,8 +71,8 @@ void numberInOrder(const Dataset &items, const QVector<ListedRow> &rows)
 {
     const FieldDef &number = items.field(NumberField);
     const FieldDef &key = items.field(CounterField);
-    const QString set = QStringLiteral("UPDATE ") + quoteIdent(number.baseTable) + QStringLiteral(" SET ") +
-                        quoteIdent(number.baseColumn) + QStringLiteral("=? WHERE ");
+    const QString set = QStringLiteral("UPDATE ") + quoteIdent(number.baseTable) + QStringLiteral(" SET ")
+                        + quoteIdent(number.baseColumn) + QStringLiteral("=? WHERE ");
     const QString byKey = set + quoteIdent(key.baseColumn) + QStringLiteral("=?");
     const QString byRowid = set + QStringLiteral("rowid=?");
     SqlConnection *conn = items.connection();
@@ -125,7 +125,8 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
     const int keyField = items.fieldIndex(CounterField);
     const int numberField = items.fieldIndex(NumberField);
     if (keyField < 0 || numberField < 0 || items.fields()[numberField].baseTable.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: an item list needs the fields S_COUNTER and S_NUMBER").arg(items.name()));
+        throw DatabaseError(
+            QStringLiteral("%1: an item list needs the fields S_COUNTER and S_NUMBER").arg(items.name()));
     const QString table = items.fields()[numberField].baseTable;
 
     // The list as it is shown, to place the new rows should it be renumbered.
@@ -145,16 +146,17 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
     QStringList names, marks;
     for (int f : targets) {
         if (f < 0)
-            throw DatabaseError(QStringLiteral("%1: an item list needs the fields S_ID, T_LINK and T_USE_LINK").arg(items.name()));
+            throw DatabaseError(
+                QStringLiteral("%1: an item list needs the fields S_ID, T_LINK and T_USE_LINK").arg(items.name()));
         const FieldDef &def = items.fields()[f];
         if (def.baseTable.compare(table, Qt::CaseInsensitive) != 0)
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
         names << quoteIdent(def.baseColumn);
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (") +
-                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (")
+                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                           + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     const int link = library.fieldIndex(linkField);
     SqlConnection *conn = items.connection();
 
@@ -164,10 +166,10 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
         for (int k = 1; k <= positions.size(); ++k) {
             const int source = positions[k - 1];
             const double number = insertedNumber(base, k);
-            QVariantList values{bindable(number, items.fields()[numberField]),
-                                bindable(operation, items.fields()[targets[1]]),
-                                bindable(link >= 0 ? library.valueAt(source, link) : QVariant(), items.fields()[targets[2]]),
-                                bindable(true, items.fields()[targets[3]])};
+            QVariantList values{
+                bindable(number, items.fields()[numberField]), bindable(operation, items.fields()[targets[1]]),
+                bindable(link >= 0 ? library.valueAt(source, link) : QVariant(), items.fields()[targets[2]]),
+                bindable(true, items.fields()[targets[3]])};
             // Values travel as text; an empty library value stays empty. Between
             // fields of one type the text would give back the value itself.
             for (const ColumnPair &c : columns) {
@@ -202,9 +204,9 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
     library.moveTo(positions.back());
     items.refresh();
     // The statement goes through the dialect, where names are bracketed.
-    const QVariant last = conn->scalar(QStringLiteral("SELECT [%1] FROM [%2] WHERE rowid=?")
-                                           .arg(items.fields()[keyField].baseColumn, table),
-                                       {inserted.back().id});
+    const QVariant last = conn->scalar(
+        QStringLiteral("SELECT [%1] FROM [%2] WHERE rowid=?").arg(items.fields()[keyField].baseColumn, table),
+        {inserted.back().id});
     items.locate(items.fields()[keyField].name, last);
     return int(inserted.size());
 }

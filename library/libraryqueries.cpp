@@ -26,8 +26,8 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-QString requeryStatement(const QString &table, const QString &machine, const QString &sort1,
-                         const QString &sort2, bool machineColumn)
+QString requeryStatement(const QString &table, const QString &machine, const QString &sort1, const QString &sort2,
+                         bool machineColumn)
 {
     QString sql = QStringLiteral("select * from ") + table;
     if (machineColumn && machine != AllMachines)

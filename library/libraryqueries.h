@@ -17,8 +17,8 @@ QString quoted(const QString &text);
 // machine unless the machine reads exactly "ALL" or the table has no machine column;
 // ordered by sort1, then sort2, unless sort1 is empty or "None" (sort2 counts only
 // after a sort1, and not when empty or "None"). Each line ends with a line break.
-QString requeryStatement(const QString &table, const QString &machine, const QString &sort1,
-                         const QString &sort2, bool machineColumn = true);
+QString requeryStatement(const QString &table, const QString &machine, const QString &sort1, const QString &sort2,
+                         bool machineColumn = true);
 
 // The library table of item tab 1 .. 7 (Process, Control, Setup, Op. Detail, Tools,
 // Fixtures, Gages): the configured process, control and op. detail tables, the gage

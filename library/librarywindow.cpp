@@ -23,8 +23,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,8 +33,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -53,9 +53,9 @@ constexpr int GagesTab = 7;
 
 using DM = TDataModule1;
 
-LibraryKind makeKind(const char *objectName, const char *caption, Dataset DM::*dataset,
-                     DataSource DM::*dataSource, const char *tableKey, const char *table, Dataset DM::*layout,
-                     Dataset DM::*itemTable, const char *itemGrid, int firstTag, int tab)
+LibraryKind makeKind(const char *objectName, const char *caption, Dataset DM::*dataset, DataSource DM::*dataSource,
+                     const char *tableKey, const char *table, Dataset DM::*layout, Dataset DM::*itemTable,
+                     const char *itemGrid, int firstTag, int tab)
 {
     LibraryKind k;
     k.objectName = QString::fromLatin1(objectName);
@@ -136,7 +136,8 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
     if (DataModule1) {
         DataSource *source = nullptr;
         if (!kind_.dataSource) {
-            ownDataSource_ = std::make_unique<DataSource>(DataSource{QStringLiteral("LibraryDataSource"), libraryDataset()});
+            ownDataSource_ =
+                std::make_unique<DataSource>(DataSource{QStringLiteral("LibraryDataSource"), libraryDataset()});
             source = ownDataSource_.get();
             ownMachineTable_ = std::make_unique<Dataset>(QStringLiteral("MachineTable"), &DataModule1->ADOConnection1);
             ownMachineTable_->setTableName(QStringLiteral("Machines"));
@@ -213,10 +214,9 @@ void TLibraryWindow::buildControls()
     statements->addWidget(TeThemeEdit1, 1);
 
     LibraryGrid = named(new DBGrid(this), "LibraryGrid");
-    LibraryGrid->setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator |
-                            GridOption::ColumnResize | GridOption::ColLines | GridOption::RowLines |
-                            GridOption::Tabs | GridOption::ConfirmDelete | GridOption::CancelOnExit |
-                            GridOption::MultiSelect);
+    LibraryGrid->setOptions(GridOption::Editing | GridOption::Titles | GridOption::Indicator | GridOption::ColumnResize
+                            | GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete
+                            | GridOption::CancelOnExit | GridOption::MultiSelect);
 
     TeThemeButton2 = button(this, "TeThemeButton2", QStringLiteral("Insert"));
     TeButton3 = button(this, "TeButton3", QStringLiteral("Replace"));
@@ -324,8 +324,8 @@ Dataset *TLibraryWindow::machineTable()
 bool TLibraryWindow::hasCurrentOperation() const
 {
     const Dataset &operations = DataModule1->ProgQuery;
-    return operations.isOpen() && operations.state() != DatasetState::Insert && operations.position() >= 0 &&
-           operations.hasField(QStringLiteral("P_ID")) && !operations.isNull(QStringLiteral("P_ID"));
+    return operations.isOpen() && operations.state() != DatasetState::Insert && operations.position() >= 0
+           && operations.hasField(QStringLiteral("P_ID")) && !operations.isNull(QStringLiteral("P_ID"));
 }
 
 // ---------------------------------------------------------------------------
@@ -335,8 +335,8 @@ void TLibraryWindow::FormCreate()
 {
     // Without the library (or without the plan database, whose absence has already
     // been reported) there is nothing to show.
-    if (Flags::LibraryMissing || !DataModule1 || !DataModule1->LibraryConnection.isOpen() ||
-        !DataModule1->ADOConnection1.isOpen())
+    if (Flags::LibraryMissing || !DataModule1 || !DataModule1->LibraryConnection.isOpen()
+        || !DataModule1->ADOConnection1.isOpen())
         return;
     // Nor when the gage-control database named could not be opened (also reported).
     Dataset *library = libraryDataset();
@@ -408,9 +408,9 @@ void TLibraryWindow::RequeryLibrary()
     }
     // A gagemaster without machines lists every row whatever machine is chosen.
     const bool machineColumn = kind_.tab != GagesTab || library->hasField(QStringLiteral("t_machine"));
-    const QString sql = LibraryQueries::requeryStatement(libraryTable(), TeComboBox2->currentText(),
-                                                         TeComboBox1->currentText(), TeComboBox3->currentText(),
-                                                         machineColumn);
+    const QString sql =
+        LibraryQueries::requeryStatement(libraryTable(), TeComboBox2->currentText(), TeComboBox1->currentText(),
+                                         TeComboBox3->currentText(), machineColumn);
     // A row still being typed is stored, not dropped with the old statement.
     LibraryGrid->commitPendingEdit();
     if (library->isOpen())
@@ -649,22 +649,23 @@ QString TLibraryWindow::buttonParameter() const
 // The seven members
 
 TToolLibrary::TToolLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", &DM::ToolQuery, &DM::ToolQueryDataSource, "", "librarytools",
-                          &DM::SettingsToolLibraryGridTable, &DM::ToolTable, "TabGrid5", 101, 5),
+    : TLibraryWindow(makeKind("ToolLibrary", "Tool Library", &DM::ToolQuery, &DM::ToolQueryDataSource, "",
+                              "librarytools", &DM::SettingsToolLibraryGridTable, &DM::ToolTable, "TabGrid5", 101, 5),
                      parent)
 {
 }
 
 TFixtureLibrary::TFixtureLibrary(QWidget *parent)
     : TLibraryWindow(makeKind("FixtureLibrary", "Fixture Library", &DM::FixtureQuery, &DM::FixtureQueryDataSource, "",
-                          "libraryfixtures", &DM::SettingsFixtureLibraryTable, &DM::FixtureTable, "TabGrid6", 401, 6),
+                              "libraryfixtures", &DM::SettingsFixtureLibraryTable, &DM::FixtureTable, "TabGrid6", 401,
+                              6),
                      parent)
 {
 }
 
 TGageLibrary::TGageLibrary(QWidget *parent)
-    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", &DM::GageQuery, &DM::GageQueryDataSource, "", "librarygages",
-                          &DM::SettingsGageLibraryTable, &DM::GageTable, "TabGrid7", 301, 7),
+    : TLibraryWindow(makeKind("GageLibrary", "Gage Library", &DM::GageQuery, &DM::GageQueryDataSource, "",
+                              "librarygages", &DM::SettingsGageLibraryTable, &DM::GageTable, "TabGrid7", 301, 7),
                      parent)
 {
 }
@@ -673,9 +674,9 @@ namespace {
 
 LibraryKind processKind()
 {
-    LibraryKind k = makeKind("ProcessLibrary", "Process Library", &DM::ProcessQuery, &DM::ProcessQueryDataSource,
-                             "Tab1Table", "libraryprocess", &DM::SettingsProcessLibraryTable, &DM::ProcessTable,
-                             "TabGrid1", 201, 1);
+    LibraryKind k =
+        makeKind("ProcessLibrary", "Process Library", &DM::ProcessQuery, &DM::ProcessQueryDataSource, "Tab1Table",
+                 "libraryprocess", &DM::SettingsProcessLibraryTable, &DM::ProcessTable, "TabGrid1", 201, 1);
     k.setsLibraryEdited = true;
     return k;
 }
@@ -691,9 +692,9 @@ LibraryKind inspectionKind()
 
 LibraryKind controlKind()
 {
-    LibraryKind k = makeKind("ControlLibrary", "Control Library", &DM::ControlQuery, &DM::ControlQueryDataSource,
-                             "Tab2Table", "librarycontrol", &DM::SettingsControlLibraryTable, &DM::ControlTable,
-                             "TabGrid2", 601, 2);
+    LibraryKind k =
+        makeKind("ControlLibrary", "Control Library", &DM::ControlQuery, &DM::ControlQueryDataSource, "Tab2Table",
+                 "librarycontrol", &DM::SettingsControlLibraryTable, &DM::ControlTable, "TabGrid2", 601, 2);
     k.setsLibraryEdited = true;
     k.copyRowHint = QStringLiteral("Copy Tool");
     return k;
@@ -745,11 +746,11 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
 
 void TProcessLibrary::LibrarySQLComboBoxChange()
 {
-    StoredQueryRun::RunLibraryStoredQuery(
-        LibrarySQLComboBox->property("tag").toInt(), LibrarySQLComboBox->currentText(),
-        {Param1->text(), Param2->text(), TeComboBox2->currentText(), TeComboBox1->currentText(),
-         TeComboBox3->currentText()},
-        DataModule1->ProcessQuery, DataModule1->DropdownSQLTable, libraryTable());
+    StoredQueryRun::RunLibraryStoredQuery(LibrarySQLComboBox->property("tag").toInt(),
+                                          LibrarySQLComboBox->currentText(),
+                                          {Param1->text(), Param2->text(), TeComboBox2->currentText(),
+                                           TeComboBox1->currentText(), TeComboBox3->currentText()},
+                                          DataModule1->ProcessQuery, DataModule1->DropdownSQLTable, libraryTable());
 }
 
 // The process library has no "Param:" edit of its own: its first parameter fills "[]".
@@ -791,8 +792,8 @@ void JumpToLibraryItem()
     qint64 link = 0;
     DBGrid *grid = mainWindowHost()->itemGrid(tab);
     Dataset *items = grid ? grid->dataset() : nullptr;
-    if (items && items->isOpen() && items->hasField(QStringLiteral("T_LINK")) &&
-        (items->state() == DatasetState::Insert || items->position() >= 0)) {
+    if (items && items->isOpen() && items->hasField(QStringLiteral("T_LINK"))
+        && (items->state() == DatasetState::Insert || items->position() >= 0)) {
         // An empty link, or text that is no number, names no row.
         bool ok = false;
         link = items->text(QStringLiteral("T_LINK")).toLongLong(&ok);

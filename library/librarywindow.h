@@ -18,20 +18,20 @@ class QToolButton;
 // What sets one library window apart from its six siblings. The seven windows are
 // one design; each member only names its datasets, tables, grids and button tags.
 struct LibraryKind {
-    QString objectName;     // "ToolLibrary"
-    QString caption;        // design caption, "Tool Library"
-    Dataset TDataModule1::*dataset = nullptr;       // library dataset, ToolQuery
+    QString objectName;                       // "ToolLibrary"
+    QString caption;                          // design caption, "Tool Library"
+    Dataset TDataModule1::*dataset = nullptr; // library dataset, ToolQuery
     // Data source of the grid, ToolQueryDataSource; nullptr for the window's own
     // source on the dataset (the setup library's "LibraryDataSource"), which also
     // reads the machines through a machine table of its own.
     DataSource TDataModule1::*dataSource = nullptr;
-    QString tableKey;       // configuration key naming the library table ("" when fixed)
-    QString table;          // library table (the key's default when tableKey is set)
-    Dataset TDataModule1::*layout = nullptr;        // layout dataset, SettingsToolLibraryGridTable
-    Dataset TDataModule1::*itemTable = nullptr;     // plan item dataset of the same kind, ToolTable
-    QString itemGrid;       // main window grid of the same kind, "TabGrid5"
-    int firstTag = 0;       // tag of statement button "1" (tags firstTag .. firstTag + 7)
-    int tab = 0;            // main window item tab 1 .. 7 the library belongs to
+    QString tableKey;                           // configuration key naming the library table ("" when fixed)
+    QString table;                              // library table (the key's default when tableKey is set)
+    Dataset TDataModule1::*layout = nullptr;    // layout dataset, SettingsToolLibraryGridTable
+    Dataset TDataModule1::*itemTable = nullptr; // plan item dataset of the same kind, ToolTable
+    QString itemGrid;                           // main window grid of the same kind, "TabGrid5"
+    int firstTag = 0;                           // tag of statement button "1" (tags firstTag .. firstTag + 7)
+    int tab = 0;                                // main window item tab 1 .. 7 the library belongs to
     QString copyRowHint = QStringLiteral("Copy Row");
     bool setsLibraryEdited = false; // typing marks the library edited (process, control, op. detail)
 };
@@ -66,8 +66,8 @@ public:
     // Handlers. Each body runs inside the general error handler.
     void FormActivate();
     void FormClose();
-    void TeComboBox1Change();   // Sort1 or Sort2 changed
-    void TeComboBox2Change();   // machine changed
+    void TeComboBox1Change(); // Sort1 or Sort2 changed
+    void TeComboBox2Change(); // machine changed
     void LibraryGridTitleClick(int column);
     void LibraryGridCellClick(int column);
     void LibraryGridDblClick();
@@ -94,9 +94,9 @@ public:
     QComboBox *TeComboBox3 = nullptr; // Sort2
 
     // Statement buttons "1" .. "8" and their parameter.
-    QLabel *TeThemeLabel2 = nullptr;  // "SQL Queries:"
+    QLabel *TeThemeLabel2 = nullptr; // "SQL Queries:"
     std::array<QToolButton *, 8> TeThemeSpeedButtons{};
-    QLabel *TeLabel1 = nullptr;       // "Param:"
+    QLabel *TeLabel1 = nullptr; // "Param:"
     QLineEdit *TeThemeEdit1 = nullptr;
 
     DBGrid *LibraryGrid = nullptr;
@@ -134,9 +134,9 @@ private:
     // The setup library reads machines and shows its rows through its own objects.
     std::unique_ptr<Dataset> ownMachineTable_;
     std::unique_ptr<DataSource> ownDataSource_;
-    bool requerying_ = false;  // RequeryLibrary is choosing Sort1 itself
-    bool filling_ = false;     // the lists are being filled
-    bool ctrlClick_ = false;   // the last release on a statement button had exactly Ctrl
+    bool requerying_ = false; // RequeryLibrary is choosing Sort1 itself
+    bool filling_ = false;    // the lists are being filled
+    bool ctrlClick_ = false;  // the last release on a statement button had exactly Ctrl
     bool reorderPending_ = false;
 };
 

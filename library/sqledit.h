@@ -22,10 +22,10 @@ public:
     static inline int CurrentButtonTag = 0;
     static inline QPointer<QAbstractButton> CurrentButton;
 
-    QLabel *TeThemeLabel1 = nullptr;   // "SQL Statement for Button"
-    QLabel *TeThemeLabel2 = nullptr;   // the button number
+    QLabel *TeThemeLabel1 = nullptr; // "SQL Statement for Button"
+    QLabel *TeThemeLabel2 = nullptr; // the button number
     QPlainTextEdit *TeMemo1 = nullptr;
-    QLabel *TeLabel1 = nullptr;        // "Title for Hint:"
+    QLabel *TeLabel1 = nullptr; // "Title for Hint:"
     QLineEdit *TeSEdit1 = nullptr;
     QPushButton *TeThemeButton1 = nullptr; // OK
 

@@ -80,8 +80,8 @@ bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator ori
         return false;
 
     WriteGroup group(&dm.ADOConnection1);
-    for (Dataset *items : {&dm.ToolTable, &dm.ProcessTable, &dm.SetupTable, &dm.ControlTable,
-                           &dm.InspectionTable, &dm.FixtureTable, &dm.GageTable}) {
+    for (Dataset *items : {&dm.ToolTable, &dm.ProcessTable, &dm.SetupTable, &dm.ControlTable, &dm.InspectionTable,
+                           &dm.FixtureTable, &dm.GageTable}) {
         // A row still being typed is stored (or an untouched new one dropped) before
         // counting, so the count is of rows that exist.
         if (items->isOpen())
@@ -154,8 +154,8 @@ void PasteItem(Dataset &items, const QStringList &clipboard, const Dataset &oper
         const QString &text = clipboard[p];
         items.setValue(p, text.isEmpty() ? QVariant() : QVariant(text));
     }
-    if (hasCurrentRow(operations) && items.hasField(QStringLiteral("S_ID")) &&
-        operations.hasField(QStringLiteral("P_ID")))
+    if (hasCurrentRow(operations) && items.hasField(QStringLiteral("S_ID"))
+        && operations.hasField(QStringLiteral("P_ID")))
         items.setValue(QStringLiteral("S_ID"), operations.value(QStringLiteral("P_ID")));
     items.post();
 }
@@ -172,8 +172,8 @@ void RenumberItems(Dataset &items)
     const int numberIndex = items.fieldIndex(NumberField);
     const int keyIndex = items.fieldIndex(CounterField);
     SqlConnection *conn = items.connection();
-    if (!number.baseTable.isEmpty() && key.primaryKey &&
-        key.baseTable.compare(number.baseTable, Qt::CaseInsensitive) == 0) {
+    if (!number.baseTable.isEmpty() && key.primaryKey
+        && key.baseTable.compare(number.baseTable, Qt::CaseInsensitive) == 0) {
         // Row by row through one statement by key, then one re-read of the list:
         // going through the edit buffer costs three times the writes themselves.
         const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"=? WHERE \"%3\"=?")
@@ -295,7 +295,8 @@ bool RenumberTools(Dataset &items)
         const QString text = items.text(field);
         const bool star = text == QLatin1String("*");
         if (!text.isEmpty() && !star)
-            storeValue(items, field, items.field(field).isNumeric() ? QVariant(counter) : QVariant(QString::number(counter)));
+            storeValue(items, field,
+                       items.field(field).isNumeric() ? QVariant(counter) : QVariant(QString::number(counter)));
         if (!star)
             ++counter;
     }

@@ -3,8 +3,8 @@
 #include "grid/dbgrid.h"
 
 #include "data/datamodule.h"
-#include "shell/mainwindowhost.h"
 #include "settings/settingsform.h"
+#include "shell/mainwindowhost.h"
 
 namespace ItemTabs {
 

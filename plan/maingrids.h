@@ -10,12 +10,12 @@ class TDataModule1;
 // The main window's eight grids as the layout builder numbers them, with their
 // layout tables, datasets and start-up captions.
 struct MainGridInfo {
-    int number;                 // 1 .. 8, the builder's number
-    int tabIndex;               // index among TabGrid1 .. TabGrid7; -1 for Grid1
+    int number;                     // 1 .. 8, the builder's number
+    int tabIndex;                   // index among TabGrid1 .. TabGrid7; -1 for Grid1
     Dataset TDataModule1::*layout;  // dataset on the settings table with the grid's layout
     Dataset TDataModule1::*dataset; // dataset whose fields a layout row may name
-    const char *stepCaption;    // start-up caption of the column build
-    const char *picklistCaption; // start-up caption of the drop-down list pass
+    const char *stepCaption;        // start-up caption of the column build
+    const char *picklistCaption;    // start-up caption of the drop-down list pass
 };
 
 // Nullptr outside 1 .. 8.

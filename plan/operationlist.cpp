@@ -34,19 +34,16 @@ QString filterStatement(const Inputs &in, const QString &itemTable)
         // The join lists an operation once per matching item row; the "Oper" group
         // does not apply.
         head = QStringLiteral("select * from programs,") + itemTable;
-        condition = QStringLiteral("where programs.p_id = ") + itemTable + QStringLiteral(".s_id and ") +
-                    in.itemField + QStringLiteral(" like ") + quoted(in.itemText + QLatin1Char('%'));
+        condition = QStringLiteral("where programs.p_id = ") + itemTable + QStringLiteral(".s_id and ") + in.itemField
+                    + QStringLiteral(" like ") + quoted(in.itemText + QLatin1Char('%'));
         order = QStringLiteral("order by ") + T;
         break;
     case 2:
         condition = QStringLiteral("where ") + S + QStringLiteral(" like ") + quoted(in.filterText + QLatin1Char('%'));
         order = QStringLiteral("order by ") + (T.isEmpty() ? S : T);
         break;
-    case 1:
-        order = QStringLiteral("order by ") + (T.isEmpty() ? S : T);
-        break;
-    default:
-        order = T.isEmpty() ? QStringLiteral("order by p_part_number") : QStringLiteral("order by ") + T;
+    case 1: order = QStringLiteral("order by ") + (T.isEmpty() ? S : T); break;
+    default: order = T.isEmpty() ? QStringLiteral("order by p_part_number") : QStringLiteral("order by ") + T;
     }
     return head + QLatin1Char(' ') + condition + QLatin1Char(' ') + order;
 }
@@ -56,9 +53,9 @@ QString searchStatement(const Inputs &in, const QString &itemTable)
     QString condition;
     QString order = QStringLiteral("order by p_part_number");
     if (!in.itemField.isEmpty() && !in.itemText.isEmpty()) {
-        condition = QStringLiteral(" where p_id in (select s_id from ") + itemTable + QStringLiteral(" where ") +
-                    in.itemField + QStringLiteral(" like ") + quoted(in.itemText + QLatin1Char('%')) +
-                    QLatin1Char(')');
+        condition = QStringLiteral(" where p_id in (select s_id from ") + itemTable + QStringLiteral(" where ")
+                    + in.itemField + QStringLiteral(" like ") + quoted(in.itemText + QLatin1Char('%'))
+                    + QLatin1Char(')');
         if (!in.sortField.isEmpty())
             order = QStringLiteral(" order by programs.") + in.sortField;
     }

@@ -1,9 +1,9 @@
 #include "plan/storedqueryrunner.h"
 
 #include "data/dataset.h"
-#include "shell/prompter.h"
 #include "data/storedqueries.h"
 #include "data/verodantypes.h"
+#include "shell/prompter.h"
 
 namespace StoredQueryRun {
 

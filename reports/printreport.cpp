@@ -1,7 +1,7 @@
 #include "reports/printreport.h"
 
-#include "reports/reportrun.h"
 #include "data/verodantypes.h"
+#include "reports/reportrun.h"
 #include "settings/settingsform.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
@@ -60,8 +60,8 @@ void selectReportEntry(QComboBox *combo, const QString &name)
 
 void reportNoReportsFound()
 {
-    prompter().message(QStringLiteral("No reports were found in the folder %1")
-                           .arg(QDir::toNativeSeparators(QDir::currentPath())));
+    prompter().message(
+        QStringLiteral("No reports were found in the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
 }
 
 TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)

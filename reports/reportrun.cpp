@@ -22,8 +22,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
@@ -326,7 +326,7 @@ void PrintReportByName(const QString &name)
         return;
     }
     PackageLines lines;
-    if (!readPackage(name, lines) ) {
+    if (!readPackage(name, lines)) {
         prompter().message(QStringLiteral("No files in package"));
         return;
     }
@@ -409,22 +409,27 @@ Dataset *ReportDatasetByName(const QString &name)
     TDataModule1 &dm = *DataModule1;
     if (Settings) {
         // Tools, Fixtures, Gages, Process, Op. Detail, Control, Setup.
-        const std::pair<int, DataSource *> tabs[] = {
-            {5, &dm.ToolDataSource},    {6, &dm.FixtureDataSource},    {7, &dm.GageDataSource},
-            {1, &dm.ProcessDataSource}, {4, &dm.InspectionDataSource}, {2, &dm.ControlDataSource},
-            {3, &dm.SetupDataSource}};
+        const std::pair<int, DataSource *> tabs[] = {{5, &dm.ToolDataSource},       {6, &dm.FixtureDataSource},
+                                                     {7, &dm.GageDataSource},       {1, &dm.ProcessDataSource},
+                                                     {4, &dm.InspectionDataSource}, {2, &dm.ControlDataSource},
+                                                     {3, &dm.SetupDataSource}};
         for (const auto &[tab, source] : tabs)
             if (name == Settings->tabName(tab))
                 return source->dataSet;
     }
-    const std::pair<const char *, Dataset *> fixed[] = {
-        {"OPERATIONS", &dm.ProgQuery},        {"PROGQUERY", &dm.ProgQuery},
-        {"ROUTER", &dm.RouterQuery},          {"ROUTERTABLE", &dm.RouterQuery},
-        {"ROUTERITEMS", &dm.RouterItemsQuery}, {"ROUTERITEMSTABLE", &dm.RouterItemsQuery},
-        {"LIBRARYQUERY", &dm.ToolQuery},      {"FIXTUREQUERY", &dm.FixtureQuery},
-        {"GAGEQUERY", &dm.GageQuery},         {"PROCESSQUERY", &dm.ProcessQuery},
-        {"INSPECTIONQUERY", &dm.InspectionQuery}, {"CONTROLQUERY", &dm.ControlQuery},
-        {"SETUPQUERY", &dm.SetupQuery}};
+    const std::pair<const char *, Dataset *> fixed[] = {{"OPERATIONS", &dm.ProgQuery},
+                                                        {"PROGQUERY", &dm.ProgQuery},
+                                                        {"ROUTER", &dm.RouterQuery},
+                                                        {"ROUTERTABLE", &dm.RouterQuery},
+                                                        {"ROUTERITEMS", &dm.RouterItemsQuery},
+                                                        {"ROUTERITEMSTABLE", &dm.RouterItemsQuery},
+                                                        {"LIBRARYQUERY", &dm.ToolQuery},
+                                                        {"FIXTUREQUERY", &dm.FixtureQuery},
+                                                        {"GAGEQUERY", &dm.GageQuery},
+                                                        {"PROCESSQUERY", &dm.ProcessQuery},
+                                                        {"INSPECTIONQUERY", &dm.InspectionQuery},
+                                                        {"CONTROLQUERY", &dm.ControlQuery},
+                                                        {"SETUPQUERY", &dm.SetupQuery}};
     for (const auto &[fixedName, set] : fixed)
         if (name == QLatin1String(fixedName))
             return set;
@@ -464,7 +469,8 @@ QString pdfFunction(const QString &text)
     }
     const QString field = trimmedArgument(3, text);
     if (field.isEmpty()) {
-        prompter().message(QStringLiteral("Fieldname ") + VarArgument(3, text) + QStringLiteral(" not found in VAR command"));
+        prompter().message(QStringLiteral("Fieldname ") + VarArgument(3, text)
+                           + QStringLiteral(" not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     const QString path = set->text(field); // an unknown field throws: the engine swallows it
@@ -597,7 +603,8 @@ void EditReportCommand(QWidget *parent)
         PreviewReport->noReportsFound();
         file = QDir(programFolderPrefix() + reportFolder()).absoluteFilePath(QStringLiteral("New Report.QR2"));
         for (int n = 2; QFileInfo::exists(file); ++n)
-            file = QDir(programFolderPrefix() + reportFolder()).absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
+            file = QDir(programFolderPrefix() + reportFolder())
+                       .absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
     } else {
         PreviewReport->setWindowTitle(QStringLiteral("Edit Report"));
         PreviewReport->TeButton1->setText(QStringLiteral("Edit"));

@@ -17,13 +17,14 @@ void insertHeadingCopy(Dataset &dataset, const QString &keyField, const QString 
     const int key = dataset.fieldIndex(keyField);
     const int numberIndex = dataset.fieldIndex(numberField);
     if (key < 0 || numberIndex < 0)
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found")
-                                .arg(dataset.name(), key < 0 ? keyField : numberField));
+        throw DatabaseError(
+            QStringLiteral("%1: Field '%2' not found").arg(dataset.name(), key < 0 ? keyField : numberField));
     const QString table = dataset.fields()[key].baseTable;
     std::vector<std::pair<int, QVariant>> values;
     for (int i = 0; i < dataset.fieldCount(); ++i) {
         const FieldDef &f = dataset.fields()[i];
-        if (i == key || i == numberIndex || f.baseTable.isEmpty() || f.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+        if (i == key || i == numberIndex || f.baseTable.isEmpty()
+            || f.baseTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
         QVariant v = dataset.value(i);
         if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
@@ -92,10 +93,10 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     const QString columns = copied.join(QStringLiteral(", "));
     StoredRows rows;
     {
-        Statement read = connection.prepareCached(
-            QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoteIdent(table) +
-            QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ") + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString()) +
-            QStringLiteral("rowid"));
+        Statement read = connection.prepareCached(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
+                                                  + quoteIdent(table) + QStringLiteral(" WHERE \"S_ID\"=? ORDER BY ")
+                                                  + (hasNumber ? QStringLiteral("\"S_NUMBER\", ") : QString())
+                                                  + QStringLiteral("rowid"));
         read.bind(1, sourceId);
         rows = read.readRows();
     }
@@ -106,10 +107,9 @@ int CopyItemRows(SqlConnection &connection, const QString &table, qint64 sourceI
     QStringList marks;
     for (int i = 0; i <= int(copied.size()); ++i)
         marks << QStringLiteral("?");
-    Statement write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table) +
-                                               QStringLiteral(" (\"S_ID\", ") + columns +
-                                               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                               QLatin1Char(')'));
+    Statement write = connection.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdent(table)
+                                               + QStringLiteral(" (\"S_ID\", ") + columns + QStringLiteral(") VALUES (")
+                                               + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     for (int row = 0; row < count; ++row) {
         // An empty text is copied as an empty field.
         write.bind(1, newId).bindRow(2, rows, row, EmptyText::AsNull);
@@ -132,7 +132,7 @@ qint64 DuplicateOperation(TDataModule1 &dm, const QString &typedNumber, CopyScop
     const qint64 sourceId = programs.asInteger(QStringLiteral("P_ID"));
 
     SqlConnection &c = *programs.connection();
-    Dataset *const items[] = {&dm.ToolTable,      &dm.ProcessTable,    &dm.ControlTable, &dm.SetupTable,
+    Dataset *const items[] = {&dm.ToolTable,       &dm.ProcessTable, &dm.ControlTable, &dm.SetupTable,
                               &dm.InspectionTable, &dm.FixtureTable, &dm.GageTable};
     // The item tabs show what was written, also when an error cut the copy short.
     auto showItems = [&] {
@@ -152,7 +152,10 @@ qint64 DuplicateOperation(TDataModule1 &dm, const QString &typedNumber, CopyScop
         group.commit();
     } catch (...) {
         if (newId != 0) {
-            try { showItems(); } catch (...) {}
+            try {
+                showItems();
+            } catch (...) {
+            }
         }
         throw;
     }
@@ -186,14 +189,18 @@ qint64 DuplicateRouter(TDataModule1 &dm, const QString &typedNumber)
             Dataset &d;
             ~FilterOff()
             {
-                try { d.setFiltered(false); } catch (...) {}
+                try {
+                    d.setFiltered(false);
+                } catch (...) {
+                }
             }
         } filterOff{links};
         links.first();
         // The new links are written through a statement of their own, so the
         // filtered rows being walked stay as they are.
         const QString table = links.tableName().isEmpty() ? QStringLiteral("RouterOpLink") : links.tableName();
-        const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table) + QStringLiteral(" (\"router_id\", \"p_id\") VALUES (?, ?)");
+        const QString insert = QStringLiteral("INSERT INTO ") + quoteIdent(table)
+                               + QStringLiteral(" (\"router_id\", \"p_id\") VALUES (?, ?)");
         while (!links.eof() && links.position() >= 0) {
             c.executeNative(insert, {newId, links.value(QStringLiteral("P_ID"))});
             links.next();

@@ -1,11 +1,11 @@
 #include "router/router.h"
 
-#include "grid/cellactions.h"
 #include "data/datamodule.h"
+#include "grid/cellactions.h"
 #include "grid/dbgrid.h"
+#include "plan/storedqueryrunner.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
-#include "plan/storedqueryrunner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,8 +33,8 @@ TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
     for (DBGrid *grid : {RouterGrid, RouterItemsGrid})
         connect(grid, &DBGrid::cellDoubleClicked, this, guarded([grid] { GridCellDoubleClick(grid); }));
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{SQLComboBox, TeEdit1, TeEdit2, PartFilterEdit, RouterGrid,
-                                                        RouterItemsGrid})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{SQLComboBox, TeEdit1, TeEdit2, PartFilterEdit, RouterGrid, RouterItemsGrid})
         layout->addWidget(w);
 }
 

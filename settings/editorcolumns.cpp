@@ -27,9 +27,7 @@ QVector<GridColumn> layoutEditorColumns(const QStringList &layoutFields, const Q
     for (qsizetype i = 0; i < layoutFields.size(); ++i) {
         GridColumn c = column(layoutFields.at(i), QString(), 64);
         switch (i) {
-        case 0:
-            c.visible = false;
-            break;
+        case 0: c.visible = false; break;
         case 1:
             c = centredTitle(column(c.fieldName, QStringLiteral("Show"), 40));
             c.alignment = Centred;
@@ -39,12 +37,8 @@ QVector<GridColumn> layoutEditorColumns(const QStringList &layoutFields, const Q
             c = centredTitle(column(c.fieldName, QStringLiteral("Order"), 40));
             c.alignment = Centred;
             break;
-        case 3:
-            c = centredTitle(column(c.fieldName, QStringLiteral("Width"), 30));
-            break;
-        case 4:
-            c = centredTitle(column(c.fieldName, QStringLiteral("Heading"), 100));
-            break;
+        case 3: c = centredTitle(column(c.fieldName, QStringLiteral("Width"), 30)); break;
+        case 4: c = centredTitle(column(c.fieldName, QStringLiteral("Heading"), 100)); break;
         case 5:
             c = centredTitle(column(c.fieldName, QStringLiteral("Data Field"), 110));
             c.pickList = dataFields;
@@ -53,8 +47,7 @@ QVector<GridColumn> layoutEditorColumns(const QStringList &layoutFields, const Q
             c = centredTitle(column(c.fieldName, QStringLiteral("Read Only"), 55));
             c.pickList = {QStringLiteral("False"), QStringLiteral("True")};
             break;
-        default:
-            break;
+        default: break;
         }
         columns.append(c);
     }

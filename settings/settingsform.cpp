@@ -4,18 +4,17 @@
 #include "settings/themechooser.h"
 #include "settings/usermenu.h"
 
-#include "shell/configfile.h"
+#include "data/errors.h"
+#include "data/verodantypes.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
-#include "shell/errorhandler.h"
-#include "data/errors.h"
-#include "shell/mainwindowhost.h"
 #include "grid/memobox.h"
+#include "shell/configfile.h"
+#include "shell/errorhandler.h"
+#include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
-#include "data/errors.h"
-#include "data/verodantypes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -282,8 +281,8 @@ void TSettings::setUpLayoutEditors(TDataModule1 &dm)
         // The Process, Control and Inspection tables already show their configured
         // tables, so their field lists are the ones in use.
         const auto dataFields = settingsPages()[size_t(index)].dataFields;
-        grid->setColumns(layoutEditorColumns(layout->fieldNames(),
-                                             dataFields ? (dm.*dataFields).fieldNames() : QStringList()));
+        grid->setColumns(
+            layoutEditorColumns(layout->fieldNames(), dataFields ? (dm.*dataFields).fieldNames() : QStringList()));
         layout->setKeyOnlyUpdates(true);
     }
 }
@@ -436,11 +435,11 @@ void TSettings::TeButton1Click()
     TThemeChooser chooser(this);
     chooser.setValues(mainWindowHost()->ThemeIndex, mainWindowHost()->ThemeColor, mainWindowHost()->ThemeBrightness);
     connect(&chooser, &TThemeChooser::themeChanged, this, guarded([](int theme, int hue, int brightness) {
-                mainWindowHost()->ThemeIndex = theme;
-                mainWindowHost()->ThemeColor = hue;
-                mainWindowHost()->ThemeBrightness = brightness;
-                applyTheme(theme, hue, brightness);
-            }));
+        mainWindowHost()->ThemeIndex = theme;
+        mainWindowHost()->ThemeColor = hue;
+        mainWindowHost()->ThemeBrightness = brightness;
+        applyTheme(theme, hue, brightness);
+    }));
     chooser.exec();
 }
 

@@ -76,10 +76,10 @@ public:
 
     // Tab names (main window tabs Process, Control, Setup, Op. Detail, Tools,
     // Fixtures, Gages), their "Table:" lists and hidden sort lists.
-    QLineEdit *TabName1 = nullptr, *TabName2 = nullptr, *TabName3 = nullptr, *TabName4 = nullptr,
-              *TabName5 = nullptr, *TabName6 = nullptr, *TabName7 = nullptr;
-    QComboBox *TabSort1 = nullptr, *TabSort2 = nullptr, *TabSort3 = nullptr, *TabSort4 = nullptr,
-              *TabSort5 = nullptr, *TabSort6 = nullptr, *TabSort7 = nullptr;
+    QLineEdit *TabName1 = nullptr, *TabName2 = nullptr, *TabName3 = nullptr, *TabName4 = nullptr, *TabName5 = nullptr,
+              *TabName6 = nullptr, *TabName7 = nullptr;
+    QComboBox *TabSort1 = nullptr, *TabSort2 = nullptr, *TabSort3 = nullptr, *TabSort4 = nullptr, *TabSort5 = nullptr,
+              *TabSort6 = nullptr, *TabSort7 = nullptr;
     QComboBox *Tab1Table = nullptr;    // Process tab's plan table (key Tab6Table)
     QComboBox *Tab2Table = nullptr;    // Control tab's plan table (key Tab5Table)
     QComboBox *Tab4Table = nullptr;    // Op. Detail tab's plan table (key Tab4Table)
@@ -87,20 +87,19 @@ public:
     QComboBox *TeComboBox7 = nullptr;
     QComboBox *TeComboBox9 = nullptr;
     QComboBox *TeComboBox11 = nullptr;
-    QComboBox *TeComboBox1 = nullptr;  // process library table (key Tab1Table)
-    QComboBox *TeComboBox2 = nullptr;  // control library table (key Tab2Table)
-    QComboBox *TeComboBox3 = nullptr;  // op. detail library table (key Tab3Table)
+    QComboBox *TeComboBox1 = nullptr; // process library table (key Tab1Table)
+    QComboBox *TeComboBox2 = nullptr; // control library table (key Tab2Table)
+    QComboBox *TeComboBox3 = nullptr; // op. detail library table (key Tab3Table)
 
     // User Menu page
     QTableWidget *TeStringGrid1 = nullptr;
 
     // Editor pages
-    DBGrid *ProgramSettingsGrid = nullptr, *ToolsSettingsGrid = nullptr, *TeDBGrid1 = nullptr,
-           *TeDBGrid2 = nullptr, *TeDBGrid3 = nullptr, *TeDBGrid4 = nullptr, *TeDBGrid5 = nullptr,
-           *TeDBGrid6 = nullptr, *TeDBGrid7 = nullptr, *TeDBGrid8 = nullptr, *TeDBGrid9 = nullptr,
-           *TeDBGrid10 = nullptr, *TeDBGrid11 = nullptr, *TeDBGrid12 = nullptr, *TeDBGrid13 = nullptr,
-           *TeDBGrid14 = nullptr, *TeDBGrid15 = nullptr, *TeDBGrid16 = nullptr, *TeDBGrid17 = nullptr,
-           *TeDBGrid18 = nullptr, *TeDBGrid19 = nullptr;
+    DBGrid *ProgramSettingsGrid = nullptr, *ToolsSettingsGrid = nullptr, *TeDBGrid1 = nullptr, *TeDBGrid2 = nullptr,
+           *TeDBGrid3 = nullptr, *TeDBGrid4 = nullptr, *TeDBGrid5 = nullptr, *TeDBGrid6 = nullptr, *TeDBGrid7 = nullptr,
+           *TeDBGrid8 = nullptr, *TeDBGrid9 = nullptr, *TeDBGrid10 = nullptr, *TeDBGrid11 = nullptr,
+           *TeDBGrid12 = nullptr, *TeDBGrid13 = nullptr, *TeDBGrid14 = nullptr, *TeDBGrid15 = nullptr,
+           *TeDBGrid16 = nullptr, *TeDBGrid17 = nullptr, *TeDBGrid18 = nullptr, *TeDBGrid19 = nullptr;
 
     // Handlers. Each body runs inside the general error handler.
     void SaveButtonClick();

@@ -108,9 +108,7 @@ void TSettings::buildPages()
         switch (i) {
         case 0: widget = buildGeneralPage(); break;
         case 1: widget = buildPathsPage(); break;
-        default:
-            widget = page.editor == EditorKind::None ? buildUserMenuPage() : buildEditorPage(i);
-            break;
+        default: widget = page.editor == EditorKind::None ? buildUserMenuPage() : buildEditorPage(i); break;
         }
         widget->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
         SettingsPageControl->addTab(widget, QString::fromLatin1(page.caption));
@@ -156,8 +154,8 @@ QWidget *TSettings::buildGeneralPage()
     TeButton1 = button(page, "TeButton1", QStringLiteral("Theme..."));
 
     auto *layout = new QVBoxLayout(page);
-    for (QWidget *w : std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox,
-                                                        CompositeCheckBox})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox, CompositeCheckBox})
         layout->addWidget(w);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(TeButton1);

@@ -13,7 +13,7 @@ class ConfigFile;
 inline constexpr int UserMenuRowCount = 20;
 
 struct UserMenuRow {
-    QString item;      // caption of the menu entry; an empty caption means no entry
+    QString item; // caption of the menu entry; an empty caption means no entry
     QString command;
     QString parameter;
     bool operator==(const UserMenuRow &) const = default;

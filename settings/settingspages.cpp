@@ -16,11 +16,10 @@ const std::array<SettingsPage, SettingsPageCount> Pages = {{
     {"General", K::None, "", "", nullptr, nullptr, 0, ""},
     {"Paths", K::None, "", "", nullptr, nullptr, 0, ""},
     {"Operation Grid", K::Layout, "ProgramSettingsGrid", "grid1", &DM::SettingsProgramTable, &DM::ProgQuery, 0, ""},
-    {"Tools Grid", K::Layout, "ToolsSettingsGrid", "grid2", &DM::SettingsGrid2Table, &DM::ToolTable, 5,
-     "TeComboBox7"},
+    {"Tools Grid", K::Layout, "ToolsSettingsGrid", "grid2", &DM::SettingsGrid2Table, &DM::ToolTable, 5, "TeComboBox7"},
     {"Pick List", K::Picklist, "TeDBGrid3", "picklist", &DM::SettingsPicklistTable, nullptr, 0, ""},
-    {"Tool Library", K::Layout, "TeDBGrid4", "ToolLibraryGrid", &DM::SettingsToolLibraryGridTable, &DM::ToolQuery,
-     0, ""},
+    {"Tool Library", K::Layout, "TeDBGrid4", "ToolLibraryGrid", &DM::SettingsToolLibraryGridTable, &DM::ToolQuery, 0,
+     ""},
     {"Fixture Grid", K::Layout, "TeDBGrid5", "FixtureGrid", &DM::SettingsGrid5Table, &DM::FixtureTable, 6,
      "TeComboBox9"},
     {"Gage Grid", K::Layout, "TeDBGrid6", "GagesGrid", &DM::SettingsGrid6Table, &DM::GageTable, 7, "TeComboBox11"},
@@ -33,8 +32,7 @@ const std::array<SettingsPage, SettingsPageCount> Pages = {{
     {"Reports", K::Reports, "TeDBGrid7", "Reports", &DM::ReportsTable, nullptr, 0, ""},
     {"Fixture Library", K::Layout, "TeDBGrid8", "FixtureLibraryGrid", &DM::SettingsFixtureLibraryTable,
      &DM::FixtureQuery, 0, ""},
-    {"Gage Library", K::Layout, "TeDBGrid9", "GageLibraryGrid", &DM::SettingsGageLibraryTable, &DM::GageQuery, 0,
-     ""},
+    {"Gage Library", K::Layout, "TeDBGrid9", "GageLibraryGrid", &DM::SettingsGageLibraryTable, &DM::GageQuery, 0, ""},
     {"Process Library", K::Layout, "TeDBGrid10", "ProcessLibraryGrid", &DM::SettingsProcessLibraryTable,
      &DM::ProcessQuery, 0, "TeComboBox1"},
     {"Control Library", K::Layout, "TeDBGrid13", "ControlLibraryGrid", &DM::SettingsControlLibraryTable,
@@ -45,8 +43,7 @@ const std::array<SettingsPage, SettingsPageCount> Pages = {{
     {"Router Items", K::Layout, "TeDBGrid15", "RouterItemsGrid", &DM::SettingsGrid15Table, &DM::RouterItemsQuery, 0,
      ""},
     {"User Menu", K::None, "", "", nullptr, nullptr, 0, ""},
-    {"Setup Grid", K::Layout, "TeDBGrid1", "SetupGrid", &DM::SettingsGrid17Table, &DM::SetupTable, 3,
-     "TeComboBox19"},
+    {"Setup Grid", K::Layout, "TeDBGrid1", "SetupGrid", &DM::SettingsGrid17Table, &DM::SetupTable, 3, "TeComboBox19"},
     {"Setup Library", K::Layout, "TeDBGrid2", "SetupLibraryGrid", &DM::SettingsSetupLibraryTable, &DM::SetupQuery, 0,
      ""},
     {"Machines", K::Machines, "TeDBGrid18", "Machines", &DM::MachineTable, nullptr, 0, ""},
@@ -75,10 +72,12 @@ const std::array<LayoutEditorStep, 17> LayoutSteps = {{
 
 // Stored whenever the window closes, in this order.
 Dataset DM::*const ClosingCommits[] = {
-    &DM::SettingsProgramTable,         &DM::SettingsGrid2Table,          &DM::SettingsGrid5Table,
-    &DM::SettingsGrid6Table,           &DM::SettingsGrid11Table,         &DM::SettingsPicklistTable,
-    &DM::SettingsToolLibraryGridTable, &DM::ReportsTable,                &DM::SettingsFixtureLibraryTable,
-    &DM::SettingsGageLibraryTable,     &DM::SettingsProcessLibraryTable,
+    &DM::SettingsProgramTable,         &DM::SettingsGrid2Table,
+    &DM::SettingsGrid5Table,           &DM::SettingsGrid6Table,
+    &DM::SettingsGrid11Table,          &DM::SettingsPicklistTable,
+    &DM::SettingsToolLibraryGridTable, &DM::ReportsTable,
+    &DM::SettingsFixtureLibraryTable,  &DM::SettingsGageLibraryTable,
+    &DM::SettingsProcessLibraryTable,
 };
 
 } // namespace

@@ -12,8 +12,8 @@ class TDataModule1;
 // and functions, so that the window stays a thin layer over them.
 
 enum class EditorKind {
-    None,          // General, Paths, User Menu
-    Layout,        // a grid layout table, labelled by position
+    None,   // General, Paths, User Menu
+    Layout, // a grid layout table, labelled by position
     Picklist,
     Reports,
     Machines,      // every column of the plan table, titled with its name
@@ -23,13 +23,13 @@ enum class EditorKind {
 struct SettingsPage {
     const char *caption;
     EditorKind editor;
-    const char *grid;       // objectName of the page's data grid
-    const char *table;      // table the page edits; "Delete Current Record" deletes from it
+    const char *grid;                  // objectName of the page's data grid
+    const char *table;                 // table the page edits; "Delete Current Record" deletes from it
     Dataset TDataModule1::*edited;     // the data module's dataset on that table (nullptr: none,
                                        // or the window's own for the stored queries)
     Dataset TDataModule1::*dataFields; // dataset whose fields the "Data Field" list offers
-    int tabNumber;          // 1 .. 7: the page names item tab n ("Tab Name:" field TabNamen)
-    const char *tableList;  // objectName of the page's "Table:" list
+    int tabNumber;                     // 1 .. 7: the page names item tab n ("Tab Name:" field TabNamen)
+    const char *tableList;             // objectName of the page's "Table:" list
 };
 
 inline constexpr int SettingsPageCount = 24;

@@ -101,8 +101,7 @@ struct Location {
     std::optional<size_t> sectionLast;
 };
 
-Location locate(const QByteArray &content, const std::vector<Line> &lines, const QString &section,
-                const QString &key)
+Location locate(const QByteArray &content, const std::vector<Line> &lines, const QString &section, const QString &key)
 {
     Location loc;
     bool inSection = false;
@@ -214,7 +213,8 @@ struct Snapshot {
 
 QString unreadable(const QString &fileName, const QString &reason)
 {
-    return QStringLiteral("The configuration file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(fileName), reason);
+    return QStringLiteral("The configuration file %1 cannot be read: %2.")
+        .arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 inline constexpr qint64 SettleNs = 2'000'000'000;
@@ -287,8 +287,7 @@ std::shared_ptr<const CachedFile> currentVersion(const QString &fileName)
 
 } // namespace
 
-std::optional<QString> ConfigFile::lookup(const QByteArray &content, const QString &section,
-                                          const QString &key)
+std::optional<QString> ConfigFile::lookup(const QByteArray &content, const QString &section, const QString &key)
 {
     return valueIn(content, indexValues(content), indexKey(section, key));
 }
@@ -405,8 +404,7 @@ QString programFolder()
 {
     QString folder = qEnvironmentVariable("VERODAN_HOME");
     if (folder.isEmpty()) {
-        folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                              : QDir::currentPath();
+        folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     } else {
         folder = QDir(folder).absolutePath();
     }

@@ -92,13 +92,34 @@ inline const QString Theme = QStringLiteral("Theme");
 inline const QString Color = QStringLiteral("Color");
 inline const QString Brightness = QStringLiteral("Brightness");
 inline const QString TabSort1 = QStringLiteral("TabSort1");
-inline QString TabName(int n) { return QStringLiteral("TabName%1").arg(n); }   // 1 .. 7
-inline QString TabTable(int n) { return QStringLiteral("Tab%1Table").arg(n); } // 1 .. 6
-inline QString UserMenuItem(int n) { return QStringLiteral("UserMenuItem%1").arg(n); }
-inline QString UserMenuCommand(int n) { return QStringLiteral("UserMenuCommand%1").arg(n); }
-inline QString UserMenuParam(int n) { return QStringLiteral("UserMenuParam%1").arg(n); }
-inline QString Sql(int tag) { return QStringLiteral("SQL%1").arg(tag); }
-inline QString SqlTitle(int tag) { return QStringLiteral("SQLTitle%1").arg(tag); }
+inline QString TabName(int n)
+{
+    return QStringLiteral("TabName%1").arg(n);
+} // 1 .. 7
+inline QString TabTable(int n)
+{
+    return QStringLiteral("Tab%1Table").arg(n);
+} // 1 .. 6
+inline QString UserMenuItem(int n)
+{
+    return QStringLiteral("UserMenuItem%1").arg(n);
+}
+inline QString UserMenuCommand(int n)
+{
+    return QStringLiteral("UserMenuCommand%1").arg(n);
+}
+inline QString UserMenuParam(int n)
+{
+    return QStringLiteral("UserMenuParam%1").arg(n);
+}
+inline QString Sql(int tag)
+{
+    return QStringLiteral("SQL%1").arg(tag);
+}
+inline QString SqlTitle(int tag)
+{
+    return QStringLiteral("SQLTitle%1").arg(tag);
+}
 } // namespace Key
 
 namespace Default {
@@ -121,7 +142,10 @@ inline const QString ReportPath;
 inline const QString DefaultRouterReport;
 inline const QString GageControlDatabase;
 inline const QString TabSort1 = QStringLiteral("S_NUMBER");
-inline QString TabName(int n) { return QStringLiteral("Tab%1").arg(n); }
+inline QString TabName(int n)
+{
+    return QStringLiteral("Tab%1").arg(n);
+}
 // Tab1Table .. Tab3Table name library tables, Tab4Table .. Tab6Table plan tables.
 QString TabTable(int n);
 inline const QString UserMenuEntry; // caption, command and parameter alike

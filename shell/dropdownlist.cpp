@@ -25,7 +25,8 @@ void DropDownList::hidePopup()
     // A choice follows at once, from the same event; a list closed with Escape has
     // none, and the chance is gone by the next event.
     choiceMayFollow_ = true;
-    QMetaObject::invokeMethod(this, [this] { choiceMayFollow_ = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { choiceMayFollow_ = false; }, Qt::QueuedConnection);
 }
 
 void DropDownList::hideEvent(QHideEvent *event)

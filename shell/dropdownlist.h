@@ -20,6 +20,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    bool hiding_ = false;      // the widget itself is being hidden
+    bool hiding_ = false; // the widget itself is being hidden
     bool choiceMayFollow_ = false;
 };

@@ -36,8 +36,7 @@ auto guarded(Fn fn)
 {
     // Callable only with arguments the body takes, so Qt's connect() picks how many
     // of the signal's arguments to pass (a body may leave them all out).
-    return [fn = std::move(fn)](auto &&...args) mutable -> void
-               requires std::is_invocable_v<Fn &, decltype(args)...>
+    return [fn = std::move(fn)](auto &&...args) mutable -> void requires std::is_invocable_v<Fn &, decltype(args)...>
     {
         guard([&] { fn(std::forward<decltype(args)>(args)...); });
     };

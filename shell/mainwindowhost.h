@@ -13,9 +13,9 @@ enum class CommandOriginator;
 class MainWindowHost {
 public:
     // Values held for the whole run.
-    QString ProgramFolder;     // with a trailing separator
-    QString DatabasePath;      // folder prefix of the database files
-    QString ReportPath;        // folder prefix of report files
+    QString ProgramFolder; // with a trailing separator
+    QString DatabasePath;  // folder prefix of the database files
+    QString ReportPath;    // folder prefix of report files
     bool UseGageControl = false;
     QString GageControlDatabase;
     bool PrintComposite = true;

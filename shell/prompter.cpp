@@ -34,19 +34,15 @@ void logPrompt(const Prompter::Prompt &p)
 Prompter::Reply defaultReply(const Prompter::Prompt &p)
 {
     switch (p.kind) {
-    case Prompter::Kind::Message:
-        return {Prompter::Button::Ok, {}};
+    case Prompter::Kind::Message: return {Prompter::Button::Ok, {}};
     case Prompter::Kind::YesNo:
     case Prompter::Kind::YesNoCancel:
-    case Prompter::Kind::OkCancel:
-        return {p.defaultButton, {}};
-    case Prompter::Kind::Input:
-        return {Prompter::Button::Ok, p.value};
+    case Prompter::Kind::OkCancel: return {p.defaultButton, {}};
+    case Prompter::Kind::Input: return {Prompter::Button::Ok, p.value};
     case Prompter::Kind::OpenFile:
     case Prompter::Kind::SaveFile:
     case Prompter::Kind::Folder:
-    case Prompter::Kind::Color:
-        return {Prompter::Button::Cancel, {}};
+    case Prompter::Kind::Color: return {Prompter::Button::Cancel, {}};
     }
     return {};
 }
@@ -167,23 +163,19 @@ Prompter::Reply DialogPrompter::answer(const Prompt &p)
     QWidget *parent = QApplication::activeWindow();
     const QString caption = p.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : p.caption;
     switch (p.kind) {
-    case Kind::Message:
-        QMessageBox::information(parent, caption, p.text);
-        return {Button::Ok, {}};
+    case Kind::Message: QMessageBox::information(parent, caption, p.text); return {Button::Ok, {}};
     case Kind::YesNo:
-        return {fromStandard(QMessageBox::question(parent, caption, p.text,
-                                                   QMessageBox::Yes | QMessageBox::No,
+        return {fromStandard(QMessageBox::question(parent, caption, p.text, QMessageBox::Yes | QMessageBox::No,
                                                    toStandard(p.defaultButton))),
                 {}};
     case Kind::YesNoCancel: {
-        const int b = QMessageBox::question(parent, caption, p.text,
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                            toStandard(p.defaultButton));
+        const int b =
+            QMessageBox::question(parent, caption, p.text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  toStandard(p.defaultButton));
         return {fromStandard(b), {}};
     }
     case Kind::OkCancel:
-        return {fromStandard(QMessageBox::question(parent, caption, p.text,
-                                                   QMessageBox::Ok | QMessageBox::Cancel,
+        return {fromStandard(QMessageBox::question(parent, caption, p.text, QMessageBox::Ok | QMessageBox::Cancel,
                                                    toStandard(p.defaultButton))),
                 {}};
     case Kind::Input: {

@@ -29,9 +29,9 @@ public:
     struct Prompt {
         Kind kind = Kind::Message;
         QString caption;
-        QString text;     // message, question or input label
-        QString value;    // initial input text, start folder / file of a chooser, or colour name
-        QString filter;   // chooser filter in the old "Title|*.a;*.b|..." form
+        QString text;   // message, question or input label
+        QString value;  // initial input text, start folder / file of a chooser, or colour name
+        QString filter; // chooser filter in the old "Title|*.a;*.b|..." form
         Button defaultButton = Button::Ok;
     };
     struct Reply {
@@ -85,7 +85,11 @@ public:
     // Texts of all prompts in order (convenient for comparisons).
     QStringList texts() const;
     QStringList texts(Kind kind) const;
-    void clear() { prompts_.clear(); replies_.clear(); }
+    void clear()
+    {
+        prompts_.clear();
+        replies_.clear();
+    }
     size_t pendingReplies() const { return replies_.size(); }
 
 protected:

@@ -10,14 +10,9 @@ namespace {
 void launchForReal(const ShellRequest &request)
 {
     switch (request.kind) {
-    case ShellRequest::Kind::StartProgram:
-        QProcess::startDetached(request.program, request.arguments);
-        break;
-    case ShellRequest::Kind::OpenDocument:
-        QDesktopServices::openUrl(request.url);
-        break;
-    case ShellRequest::Kind::Nothing:
-        break;
+    case ShellRequest::Kind::StartProgram: QProcess::startDetached(request.program, request.arguments); break;
+    case ShellRequest::Kind::OpenDocument: QDesktopServices::openUrl(request.url); break;
+    case ShellRequest::Kind::Nothing: break;
     }
 }
 

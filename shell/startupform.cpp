@@ -9,8 +9,7 @@
 
 TStartupForm *StartupForm = nullptr;
 
-TStartupForm::TStartupForm(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TStartupForm::TStartupForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("StartupForm"));
     setFixedSize(434, 260);

@@ -406,9 +406,7 @@ private:
                 data.add(row);
                 ++live;
                 break;
-            case RowState::Deleted:
-                data.add(row, 0x8000);
-                break;
+            case RowState::Deleted: data.add(row, 0x8000); break;
             case RowState::Moved: {
                 // The row lives on another page of the table, flagged deleted there;
                 // its place holds a pointer to it.
@@ -485,9 +483,9 @@ private:
             if (jet4 && t.compressText && (c.type == Type::Text || c.type == Type::Memo))
                 e[16] = 0x01;
             put16(e, jet4 ? 21 : 14, fixed ? fixedAt : 0);
-            const int size = c.type == Type::Text ? c.maxChars * (jet4 ? 2 : 1)
-                           : c.type == Type::Binary ? 255
-                                                    : fixedSize(c.type);
+            const int size = c.type == Type::Text     ? c.maxChars * (jet4 ? 2 : 1)
+                             : c.type == Type::Binary ? 255
+                                                      : fixedSize(c.type);
             put16(e, jet4 ? 23 : 16, size);
             if (fixed)
                 fixedAt += fixedSize(c.type);

@@ -33,8 +33,11 @@ const char *const Iface = "Verodan.Itarnelx";
 // A client of its own on the session bus; leaves the bus when destroyed.
 class Client {
 public:
-    Client() : name_(QStringLiteral("client%1").arg(++serial_)),
-               bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {}
+    Client()
+        : name_(QStringLiteral("client%1").arg(++serial_)),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_))
+    {
+    }
     ~Client() { leave(); }
     void leave()
     {
@@ -193,8 +196,8 @@ void AutomationTest::introspection()
     Client client;
     const QString object = client.create();
     QVERIFY(!object.isEmpty());
-    const QDBusMessage r = client.call(object, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                       QStringLiteral("Introspect"));
+    const QDBusMessage r =
+        client.call(object, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
 
     // Each method as name(arguments) -> result, argument as name:type; annotations apart.
@@ -219,10 +222,12 @@ void AutomationTest::introspection()
             list += (list.isEmpty() ? QString() : QStringLiteral(",")) + a.value("name").toString() + QLatin1Char(':')
                     + a.value("type").toString();
         } else if (xml.isStartElement() && xml.name() == QLatin1String("annotation")) {
-            const QString key = method.isEmpty() ? a.value("name").toString() : method + QLatin1Char('.') + a.value("name").toString();
+            const QString key =
+                method.isEmpty() ? a.value("name").toString() : method + QLatin1Char('.') + a.value("name").toString();
             annotations[key] = a.value("value").toString();
         } else if (xml.isEndElement() && xml.name() == QLatin1String("method")) {
-            methods << method + QLatin1Char('(') + ins + QLatin1Char(')') + (outs.isEmpty() ? QString() : QStringLiteral("->") + outs);
+            methods << method + QLatin1Char('(') + ins + QLatin1Char(')')
+                           + (outs.isEmpty() ? QString() : QStringLiteral("->") + outs);
             method.clear();
         } else if (xml.isEndElement() && xml.name() == QLatin1String("interface")) {
             inInterface = false;
@@ -232,15 +237,18 @@ void AutomationTest::introspection()
 
     QStringList expected{"PrintReport()", "DeleteProgram(ID:i)", "DeleteTool(ID:i)"};
     const QStringList valued{"ToolNumber", "ToolName", "ToolMaterial", "ToolRadius", "ToolDepth"};
-    const QStringList plain{"ToolStandOut", "ToolZOffset", "ToolComp", "ToolSequence", "ToolDescription",
-                            "ToolHolder", "ToolMemo", "ToolLife", "PartNumber", "Operation", "Customer",
-                            "PartName", "FileName", "Date", "Machine", "OpDescription", "ProgramVersion",
-                            "AssyNumber", "AssyRev", "Cycle", "PartMaterial", "Sketch", "OpRev", "Directory",
-                            "MachineName", "SetupTime"};
+    const QStringList plain{"ToolStandOut",  "ToolZOffset",    "ToolComp",   "ToolSequence", "ToolDescription",
+                            "ToolHolder",    "ToolMemo",       "ToolLife",   "PartNumber",   "Operation",
+                            "Customer",      "PartName",       "FileName",   "Date",         "Machine",
+                            "OpDescription", "ProgramVersion", "AssyNumber", "AssyRev",      "Cycle",
+                            "PartMaterial",  "Sketch",         "OpRev",      "Directory",    "MachineName",
+                            "SetupTime"};
     for (const QString &p : valued)
-        expected << "get_" + p + "(ID:i)->:v" << "put_" + p + "(ID:i,:v)";
+        expected << "get_" + p + "(ID:i)->:v"
+                 << "put_" + p + "(ID:i,:v)";
     for (const QString &p : plain)
-        expected << "get_" + p + "(ID:i)" << "put_" + p + "(ID:i,:v)";
+        expected << "get_" + p + "(ID:i)"
+                 << "put_" + p + "(ID:i,:v)";
     QCOMPARE(expected.size(), 65);
     QCOMPARE(methods, expected);
 

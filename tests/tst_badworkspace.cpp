@@ -145,10 +145,16 @@ void BadWorkspaceTest::badDatabaseFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty plan") << "Verodan.mdb" << "empty" << "%1 is not a database (it is empty). The file was left as it is.";
-    QTest::newRow("text as settings") << "settings.mdb" << "text"
-                                      << "%1 is not a database (it is not an SQLite database file). The file was left as it is.";
-    QTest::newRow("damaged library") << "ProcessLibrary.mdb" << "damaged" << "malformed";
+    QTest::newRow("empty plan") << "Verodan.mdb"
+                                << "empty"
+                                << "%1 is not a database (it is empty). The file was left as it is.";
+    QTest::newRow("text as settings")
+        << "settings.mdb"
+        << "text"
+        << "%1 is not a database (it is not an SQLite database file). The file was left as it is.";
+    QTest::newRow("damaged library") << "ProcessLibrary.mdb"
+                                     << "damaged"
+                                     << "malformed";
 }
 
 void BadWorkspaceTest::badDatabaseFile()
@@ -189,9 +195,15 @@ void BadWorkspaceTest::missingKeyColumn_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::newRow("S_ID of Tools") << "Verodan.mdb" << "Tools" << "S_ID";
-    QTest::newRow("S_NUMBER of Tools") << "Verodan.mdb" << "Tools" << "S_NUMBER";
-    QTest::newRow("order of a layout table") << "settings.mdb" << "grid1" << "order";
+    QTest::newRow("S_ID of Tools") << "Verodan.mdb"
+                                   << "Tools"
+                                   << "S_ID";
+    QTest::newRow("S_NUMBER of Tools") << "Verodan.mdb"
+                                       << "Tools"
+                                       << "S_NUMBER";
+    QTest::newRow("order of a layout table") << "settings.mdb"
+                                             << "grid1"
+                                             << "order";
 }
 
 void BadWorkspaceTest::missingKeyColumn()
@@ -266,7 +278,8 @@ void BadWorkspaceTest::readOnlyWorkspace()
                                                  "stored:\n%1Verodan.mdb\n%1settings.mdb\n%1ProcessLibrary.mdb")
                                       .arg(shared)});
     QCOMPARE(rows, 3);
-    QCOMPARE(afterEdit, atStart + QStringList{QStringLiteral("The change cannot be stored: %1 is read-only.").arg(plan)});
+    QCOMPARE(afterEdit,
+             atStart + QStringList{QStringLiteral("The change cannot be stored: %1 is read-only.").arg(plan)});
     if (!folderWritable) // no -wal or -shm left in a folder we may not write
         QCOMPARE(duringRun, QStringList({QStringLiteral("ProcessLibrary.mdb"), QStringLiteral("Verodan.mdb"),
                                          QStringLiteral("settings.mdb")}));

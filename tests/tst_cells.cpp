@@ -1,14 +1,14 @@
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "data/datamodule.h"
 #include "grid/cellactions.h"
 #include "grid/cellkinds.h"
-#include "data/datamodule.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
-#include "app/mainform.h"
 #include "grid/memobox.h"
+#include "grid/singleimage.h"
 #include "shell/prompter.h"
 #include "shell/shelllauncher.h"
-#include "grid/singleimage.h"
-#include "app/startup.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -77,8 +77,8 @@ void doubleClickOn(QWidget *viewport, QPoint at)
         }
         QTest::mousePress(w, Qt::LeftButton, {}, local);
         if (click == 1) {
-            QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(local), QPointF(w->mapToGlobal(local)),
-                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(w, &dbl);
         }
         QTest::mouseRelease(w, Qt::LeftButton, {}, local);
@@ -240,18 +240,26 @@ void CellsTest::hyperlinkSplit_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("document");
 
-    QTest::newRow("program and quoted document")
-        << R"(C:\tools\view.exe "C:\my part.pdf")" << R"(C:\tools\view.exe)" << R"("C:\my part.pdf")"
-        << "" << QStringList() << R"(C:\tools\view.exe)";
-    QTest::newRow("quoted program")
-        << R"("C:\my tools\view.exe" "x.pdf")" << R"(C:\my tools\view.exe)" << R"("x.pdf")"
-        << "" << QStringList() << R"(C:\my tools\view.exe)";
-    QTest::newRow("plain document") << R"(C:\doc\sheet.pdf)" << R"(C:\doc\sheet.pdf)" << ""
+    QTest::newRow("program and quoted document") << R"(C:\tools\view.exe "C:\my part.pdf")"
+                                                 << R"(C:\tools\view.exe)"
+                                                 << R"("C:\my part.pdf")"
+                                                 << "" << QStringList() << R"(C:\tools\view.exe)";
+    QTest::newRow("quoted program") << R"("C:\my tools\view.exe" "x.pdf")"
+                                    << R"(C:\my tools\view.exe)"
+                                    << R"("x.pdf")"
+                                    << "" << QStringList() << R"(C:\my tools\view.exe)";
+    QTest::newRow("plain document") << R"(C:\doc\sheet.pdf)"
+                                    << R"(C:\doc\sheet.pdf)"
+                                    << ""
                                     << "" << QStringList() << R"(C:\doc\sheet.pdf)";
     // The file keeps its quotes; the desktop takes a quoted name as the name itself.
-    QTest::newRow("quoted document") << R"("C:\my part.pdf")" << R"("C:\my part.pdf")" << ""
+    QTest::newRow("quoted document") << R"("C:\my part.pdf")"
+                                     << R"("C:\my part.pdf")"
+                                     << ""
                                      << "" << QStringList() << R"(C:\my part.pdf)";
-    QTest::newRow("program here") << R"(/bin/sh "-c" "exit 0")" << "/bin/sh" << R"("-c" "exit 0")"
+    QTest::newRow("program here") << R"(/bin/sh "-c" "exit 0")"
+                                  << "/bin/sh"
+                                  << R"("-c" "exit 0")"
                                   << "/bin/sh" << QStringList{"-c", "exit 0"} << "";
 }
 
@@ -283,21 +291,43 @@ void CellsTest::doubleClick_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("filter");  // chooser expected ("" = none)
-    QTest::addColumn<bool>("choose");      // the chooser is answered with a file
+    QTest::addColumn<QString>("filter");    // chooser expected ("" = none)
+    QTest::addColumn<bool>("choose");       // the chooser is answered with a file
     QTest::addColumn<QString>("memoTitle"); // memo window expected ("" = none)
 
     const QString PictureFilter = pictureFileFilter();
 
-    QTest::newRow("picture, chosen") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << true << "";
-    QTest::newRow("picture, cancelled") << "TabGrid1" << "PictureFile" << "Process" << PictureFilter << false << "";
-    QTest::newRow("picture memo") << "Grid1" << "T_PICTURE_MEMO" << "programs" << PictureFilter << true << "";
-    QTest::newRow("hyperlink, chosen") << "TabGrid1" << "Hyperlink_Memo" << "Process" << AllFilesFilter << true << "";
-    QTest::newRow("hyperlink, cancelled") << "Grid1" << "Hyperlink_Memo" << "programs" << AllFilesFilter << false << "";
-    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "Process" << "" << false << "Memo NOTE_MEMO_2";
-    QTest::newRow("ordinary") << "TabGrid1" << "T_DESCRIPTION" << "Process" << "" << false << "";
-    QTest::newRow("setup memo") << "TabGrid3" << "NOTE_MEMO_2" << "Setup" << "" << false << "";
-    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "Setup" << "" << true << "";
+    QTest::newRow("picture, chosen") << "TabGrid1"
+                                     << "PictureFile"
+                                     << "Process" << PictureFilter << true << "";
+    QTest::newRow("picture, cancelled") << "TabGrid1"
+                                        << "PictureFile"
+                                        << "Process" << PictureFilter << false << "";
+    QTest::newRow("picture memo") << "Grid1"
+                                  << "T_PICTURE_MEMO"
+                                  << "programs" << PictureFilter << true << "";
+    QTest::newRow("hyperlink, chosen") << "TabGrid1"
+                                       << "Hyperlink_Memo"
+                                       << "Process" << AllFilesFilter << true << "";
+    QTest::newRow("hyperlink, cancelled") << "Grid1"
+                                          << "Hyperlink_Memo"
+                                          << "programs" << AllFilesFilter << false << "";
+    QTest::newRow("memo") << "TabGrid1"
+                          << "NOTE_MEMO_2"
+                          << "Process"
+                          << "" << false << "Memo NOTE_MEMO_2";
+    QTest::newRow("ordinary") << "TabGrid1"
+                              << "T_DESCRIPTION"
+                              << "Process"
+                              << "" << false << "";
+    QTest::newRow("setup memo") << "TabGrid3"
+                                << "NOTE_MEMO_2"
+                                << "Setup"
+                                << "" << false << "";
+    QTest::newRow("setup picture") << "TabGrid3"
+                                   << "PictureFile"
+                                   << "Setup"
+                                   << "" << true << "";
 }
 
 void CellsTest::doubleClick()
@@ -344,21 +374,38 @@ void CellsTest::rightButton_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value"); // "<pic>": a picture file that exists
     QTest::addColumn<bool>("editing");  // the grid has the keyboard: the always-open editor covers the cell
-    QTest::addColumn<QString>("shown");    // title of the window shown, or ""
+    QTest::addColumn<QString>("shown"); // title of the window shown, or ""
     QTest::addColumn<bool>("launches");
-    QTest::addColumn<QString>("message");  // start of the message shown, or ""
+    QTest::addColumn<QString>("message"); // start of the message shown, or ""
 
-    QTest::newRow("picture") << "TabGrid1" << "PictureFile" << "<pic>" << false << "Image" << false << "";
-    QTest::newRow("picture named HYPERLINK") << "Grid1" << "T_PICTURE_MEMO" << "<pic>" << false << "Image" << false << "";
-    QTest::newRow("missing picture") << "TabGrid1" << "PictureFile" << "/no/such/file.jpg" << false << "" << false
+    QTest::newRow("picture") << "TabGrid1"
+                             << "PictureFile"
+                             << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("picture named HYPERLINK") << "Grid1"
+                                             << "T_PICTURE_MEMO"
+                                             << "<pic>" << false << "Image" << false << "";
+    QTest::newRow("missing picture") << "TabGrid1"
+                                     << "PictureFile"
+                                     << "/no/such/file.jpg" << false << "" << false
                                      << "Cannot show the picture /no/such/file.jpg: ";
-    QTest::newRow("empty picture") << "TabGrid1" << "PictureFile" << "" << false << "" << false << "";
-    QTest::newRow("hyperlink") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << false << "" << true << "";
-    QTest::newRow("memo") << "TabGrid1" << "NOTE_MEMO_2" << "text" << false << "" << false << "";
-    QTest::newRow("setup picture") << "TabGrid3" << "PictureFile" << "<pic>" << false << "" << false << "";
-    QTest::newRow("picture, in its editor") << "TabGrid1" << "PictureFile" << "<pic>" << true << "Image" << false << "";
-    QTest::newRow("hyperlink, in its editor") << "Grid1" << "Hyperlink_Memo" << "/bin/sh \"-c\" \"exit 0\"" << true << ""
-                                              << true << "";
+    QTest::newRow("empty picture") << "TabGrid1"
+                                   << "PictureFile"
+                                   << "" << false << "" << false << "";
+    QTest::newRow("hyperlink") << "Grid1"
+                               << "Hyperlink_Memo"
+                               << "/bin/sh \"-c\" \"exit 0\"" << false << "" << true << "";
+    QTest::newRow("memo") << "TabGrid1"
+                          << "NOTE_MEMO_2"
+                          << "text" << false << "" << false << "";
+    QTest::newRow("setup picture") << "TabGrid3"
+                                   << "PictureFile"
+                                   << "<pic>" << false << "" << false << "";
+    QTest::newRow("picture, in its editor") << "TabGrid1"
+                                            << "PictureFile"
+                                            << "<pic>" << true << "Image" << false << "";
+    QTest::newRow("hyperlink, in its editor") << "Grid1"
+                                              << "Hyperlink_Memo"
+                                              << "/bin/sh \"-c\" \"exit 0\"" << true << "" << true << "";
 }
 
 void CellsTest::rightButton()
@@ -372,7 +419,8 @@ void CellsTest::rightButton()
     QFETCH(QString, message);
 
     start();
-    const QString file = value == QLatin1String("<pic>") ? picture(QStringLiteral("HYPERLINK part.png"), QSize(40, 20)) : value;
+    const QString file =
+        value == QLatin1String("<pic>") ? picture(QStringLiteral("HYPERLINK part.png"), QSize(40, 20)) : value;
     DBGrid *g = gridNamed(grid);
     Dataset *ds = g->dataset();
     ds->setValue(field, file);
@@ -427,8 +475,10 @@ void CellsTest::pictureWindow_data()
 {
     QTest::addColumn<QString>("content"); // "" = no file at all
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "" << "File not found";
-    QTest::newRow("not a picture") << "plain text" << "Unsupported image format";
+    QTest::newRow("missing") << ""
+                             << "File not found";
+    QTest::newRow("not a picture") << "plain text"
+                                   << "Unsupported image format";
 }
 
 void CellsTest::pictureWindow()

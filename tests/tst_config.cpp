@@ -95,8 +95,7 @@ void ConfigTest::readInteger()
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
     setFile(content);
-    QCOMPARE(ConfigFile(file_).readInteger(Config::Section, Config::Key::RedBar, Config::Default::RedBar),
-             expected);
+    QCOMPARE(ConfigFile(file_).readInteger(Config::Section, Config::Key::RedBar, Config::Default::RedBar), expected);
 }
 
 void ConfigTest::readBool_data()
@@ -126,11 +125,11 @@ void ConfigTest::readBool()
 
 void ConfigTest::readTextKeepsEmptyValue()
 {
-    setFile("[Tarnel]\nTabName4=\nDatabasePath=/data/shop/\nSQL101=select * from librarytools where t_machine='A';order by 1\n");
+    setFile("[Tarnel]\nTabName4=\nDatabasePath=/data/shop/\nSQL101=select * from librarytools where "
+            "t_machine='A';order by 1\n");
     const ConfigFile ini(file_);
     QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(4), QStringLiteral("Tab4")), QString());
-    QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(5), QStringLiteral("Tab5")),
-             QStringLiteral("Tab5"));
+    QCOMPARE(ini.readString(Config::Section, Config::Key::TabName(5), QStringLiteral("Tab5")), QStringLiteral("Tab5"));
     QCOMPARE(ini.readString(Config::Section, Config::Key::DatabasePath, {}), QStringLiteral("/data/shop/"));
     QCOMPARE(ini.readString(Config::Section, Config::Key::Sql(101), {}),
              QStringLiteral("select * from librarytools where t_machine='A';order by 1"));
@@ -143,26 +142,27 @@ void ConfigTest::update_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("empty file") << QByteArray() << "Left" << "5" << QByteArray("[Tarnel]\nLeft=5\n");
-    QTest::newRow("replace keeps key spelling")
-        << QByteArray("[Tarnel]\nleft=1\nTop=2\n") << "Left" << "7" << QByteArray("[Tarnel]\nleft=7\nTop=2\n");
-    QTest::newRow("replace keeps crlf")
-        << QByteArray("[Tarnel]\r\nLeft=1\r\nTop=2\r\n") << "Left" << "10"
-        << QByteArray("[Tarnel]\r\nLeft=10\r\nTop=2\r\n");
+    QTest::newRow("empty file") << QByteArray() << "Left"
+                                << "5" << QByteArray("[Tarnel]\nLeft=5\n");
+    QTest::newRow("replace keeps key spelling") << QByteArray("[Tarnel]\nleft=1\nTop=2\n") << "Left"
+                                                << "7" << QByteArray("[Tarnel]\nleft=7\nTop=2\n");
+    QTest::newRow("replace keeps crlf") << QByteArray("[Tarnel]\r\nLeft=1\r\nTop=2\r\n") << "Left"
+                                        << "10" << QByteArray("[Tarnel]\r\nLeft=10\r\nTop=2\r\n");
     QTest::newRow("new key after last line of section, before blank line")
-        << QByteArray("[Tarnel]\nLeft=1\n\n[Other]\nA=1\n") << "Width" << "800"
-        << QByteArray("[Tarnel]\nLeft=1\nWidth=800\n\n[Other]\nA=1\n");
-    QTest::newRow("new key, last line without line break")
-        << QByteArray("[Tarnel]\nLeft=1") << "Top" << "2" << QByteArray("[Tarnel]\nLeft=1\nTop=2\n");
+        << QByteArray("[Tarnel]\nLeft=1\n\n[Other]\nA=1\n") << "Width"
+        << "800" << QByteArray("[Tarnel]\nLeft=1\nWidth=800\n\n[Other]\nA=1\n");
+    QTest::newRow("new key, last line without line break") << QByteArray("[Tarnel]\nLeft=1") << "Top"
+                                                           << "2" << QByteArray("[Tarnel]\nLeft=1\nTop=2\n");
     QTest::newRow("section appended, crlf file")
-        << QByteArray("; comment\r\n[Other]\r\nA=1") << "Tab" << "3"
-        << QByteArray("; comment\r\n[Other]\r\nA=1\r\n[Tarnel]\r\nTab=3\r\n");
-    QTest::newRow("commented key is not the key")
-        << QByteArray("[Tarnel]\n;Left=1\n") << "Left" << "4" << QByteArray("[Tarnel]\n;Left=1\nLeft=4\n");
+        << QByteArray("; comment\r\n[Other]\r\nA=1") << "Tab"
+        << "3" << QByteArray("; comment\r\n[Other]\r\nA=1\r\n[Tarnel]\r\nTab=3\r\n");
+    QTest::newRow("commented key is not the key") << QByteArray("[Tarnel]\n;Left=1\n") << "Left"
+                                                  << "4" << QByteArray("[Tarnel]\n;Left=1\nLeft=4\n");
     QTest::newRow("line break in value stays one line")
-        << QByteArray("[Tarnel]\n") << "SQL101" << "select *\nfrom x" << QByteArray("[Tarnel]\nSQL101=select * from x\n");
-    QTest::newRow("empty value") << QByteArray("[Tarnel]\nSortField=P_ID\n") << "SortField" << ""
-                                 << QByteArray("[Tarnel]\nSortField=\n");
+        << QByteArray("[Tarnel]\n") << "SQL101"
+        << "select *\nfrom x" << QByteArray("[Tarnel]\nSQL101=select * from x\n");
+    QTest::newRow("empty value") << QByteArray("[Tarnel]\nSortField=P_ID\n") << "SortField"
+                                 << "" << QByteArray("[Tarnel]\nSortField=\n");
 }
 
 void ConfigTest::update()
@@ -224,9 +224,9 @@ QByteArray usedConfiguration()
 {
     QByteArray text = "; shop floor PC\n[Tarnel]\nDatabasePath=/srv/verodan/\nReportPath=/srv/verodan/reports/\n";
     for (int tag = 101; tag <= 108; ++tag)
-        text += "SQL" + QByteArray::number(tag) + "=select * from librarytools where T_MACHINE = 'M" +
-                QByteArray::number(tag) + "' order by T_TOOL_TYPE, T_DIAMETER, T_LENGTH;\nSQLTitle" +
-                QByteArray::number(tag) + "=Tools of machine M" + QByteArray::number(tag) + "\n";
+        text += "SQL" + QByteArray::number(tag) + "=select * from librarytools where T_MACHINE = 'M"
+                + QByteArray::number(tag) + "' order by T_TOOL_TYPE, T_DIAMETER, T_LENGTH;\nSQLTitle"
+                + QByteArray::number(tag) + "=Tools of machine M" + QByteArray::number(tag) + "\n";
     for (int n = 1; n <= 7; ++n)
         text += "TabName" + QByteArray::number(n) + "=Tab number " + QByteArray::number(n) + "\n";
     text += "UserMenuItem1=Calculator\nUserMenuCommand1=/usr/bin/galculator\nUserMenuParam1=\n";

@@ -1,12 +1,12 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/connection.h"
-#include "router/copyoperation.h"
-#include "router/copyprogram.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
-#include "app/mainform.h"
-#include "shell/prompter.h"
-#include "app/startup.h"
 #include "data/verodantypes.h"
+#include "router/copyoperation.h"
+#include "router/copyprogram.h"
+#include "shell/prompter.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -30,7 +30,7 @@ struct ItemRows {
     const char *table;
     int rows;
 };
-const ItemRows SourceItems[] = {{"Tools", 3},   {"Process", 1}, {"Control", 1},  {"Setup", 1},
+const ItemRows SourceItems[] = {{"Tools", 3},      {"Process", 1},  {"Control", 1}, {"Setup", 1},
                                 {"Inspection", 1}, {"Fixtures", 1}, {"Gages", 1}};
 
 } // namespace
@@ -98,11 +98,10 @@ void CopyOperationTest::start()
             sql += QStringLiteral("INSERT INTO %1(S_ID, S_NUMBER, T_LINK, T_USE_LINK, %2) "
                                   "VALUES(1, 10, 7, 1, '%1 step');")
                        .arg(QLatin1String(t.table), TW::descriptionColumn(QLatin1String(t.table)));
-    sql += QStringLiteral(
-        "INSERT INTO routerheading(router_id, routernumber, partnumber, router_memo) VALUES"
-        "(1, 'R-1', 'P-1', 'first router'), (2, 'R-2', 'P-2', NULL);"
-        "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES"
-        "(1, 1, 3), (1, 2, 1), (1, 3, 4), (1, 4, 2), (2, 3, 1);");
+    sql += QStringLiteral("INSERT INTO routerheading(router_id, routernumber, partnumber, router_memo) VALUES"
+                          "(1, 'R-1', 'P-1', 'first router'), (2, 'R-2', 'P-2', NULL);"
+                          "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES"
+                          "(1, 1, 3), (1, 2, 1), (1, 3, 4), (1, 4, 2), (2, 3, 1);");
     TW::exec(plan, sql);
     QVERIFY(runStartup());
 }
@@ -132,7 +131,8 @@ void CopyOperationTest::verifyCopiedItems(qint64 newId, bool withItems) const
     // Numbers, order and library links carry over.
     Dataset tools(QStringLiteral("tools"), &DataModule1->ADOConnection1);
     tools.setSql(QStringLiteral("select S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER from Tools where S_ID=%1 "
-                                "order by S_COUNTER").arg(newId));
+                                "order by S_COUNTER")
+                     .arg(newId));
     tools.open();
     QStringList copied;
     for (tools.first(); !tools.eof(); tools.next())
@@ -179,7 +179,8 @@ void CopyOperationTest::duplicateFromMainWindow()
     QCOMPARE(CopyProgram->result(), int(QDialog::Accepted));
     QCOMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")), QStringLiteral("NEW-1"));
     const qint64 newId = DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID"));
-    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_PART_NUMBER='NEW-1' and P_ID=%1").arg(newId)), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_PART_NUMBER='NEW-1' and P_ID=%1").arg(newId)),
+             1);
     verifyCopiedItems(newId, true);
     QVERIFY(ItemClipboard.isEmpty());
     QCOMPARE(program_->prompts.texts(), QStringList());
@@ -243,9 +244,9 @@ void CopyOperationTest::errorKeepsWhatWasWritten()
     TDataModule1 &dm = *DataModule1;
     dm.ADOConnection1.execute(QStringLiteral(
         "INSERT INTO Fixtures(S_ID, S_NUMBER, T_DESCRIPTION) VALUES(1, 20, 'refused'), (1, 30, 'after')"));
-    dm.ADOConnection1.executeNative(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON Fixtures WHEN NEW.T_DESCRIPTION='refused' "
-        "BEGIN SELECT RAISE(ABORT, 'fixture refused'); END"));
+    dm.ADOConnection1.executeNative(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Fixtures WHEN NEW.T_DESCRIPTION='refused' "
+                       "BEGIN SELECT RAISE(ABORT, 'fixture refused'); END"));
     QVERIFY(dm.ProgQuery.locate(QStringLiteral("P_ID"), 1));
 
     try {
@@ -257,15 +258,20 @@ void CopyOperationTest::errorKeepsWhatWasWritten()
     // What was written is stored for good: another connection sees it.
     SqlConnection other;
     other.open(program_->home() + QStringLiteral("Verodan.mdb"));
-    const qint64 newId = other.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER='NEW'")).toLongLong();
+    const qint64 newId =
+        other.scalar(QStringLiteral("select P_ID from programs where P_PART_NUMBER='NEW'")).toLongLong();
     QVERIFY(newId > 0);
     QStringList copied;
     for (const ItemRows &t : SourceItems)
-        copied << QStringLiteral("%1 %2").arg(QLatin1String(t.table))
-                      .arg(other.scalar(QStringLiteral("select count(*) from %1 where S_ID=%2")
-                                            .arg(QLatin1String(t.table)).arg(newId)).toInt());
-    QCOMPARE(copied, (QStringList{"Tools 3", "Process 1", "Control 1", "Setup 1", "Inspection 1", "Fixtures 1",
-                                  "Gages 0"}));
+        copied << QStringLiteral("%1 %2")
+                      .arg(QLatin1String(t.table))
+                      .arg(other
+                               .scalar(QStringLiteral("select count(*) from %1 where S_ID=%2")
+                                           .arg(QLatin1String(t.table))
+                                           .arg(newId))
+                               .toInt());
+    QCOMPARE(copied,
+             (QStringList{"Tools 3", "Process 1", "Control 1", "Setup 1", "Inspection 1", "Fixtures 1", "Gages 0"}));
     QCOMPARE(dm.ProgQuery.asInteger(QStringLiteral("P_ID")), newId);
     QCOMPARE(dm.FixtureTable.recordCount(), 1);
 }
@@ -275,8 +281,10 @@ void CopyOperationTest::duplicateRouter_data()
     QTest::addColumn<bool>("window");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("routerNumber");
-    QTest::newRow("copy window") << true << "R-9" << "R-9";
-    QTest::newRow("empty number: the same") << false << "" << "R-1";
+    QTest::newRow("copy window") << true << "R-9"
+                                 << "R-9";
+    QTest::newRow("empty number: the same") << false << ""
+                                            << "R-1";
 }
 
 void CopyOperationTest::duplicateRouter()
@@ -314,7 +322,8 @@ void CopyOperationTest::duplicateRouter()
              (QVariantList{newId, routerNumber, QStringLiteral("P-1"), QStringLiteral("first router")}));
     // The same operations, in the source's SeqOrder order, with an empty SeqOrder.
     Dataset links(QStringLiteral("links"), &dm.ADOConnection1);
-    links.setSql(QStringLiteral("select P_ID, SeqOrder from RouterOpLink where Router_ID=%1 order by OpLink_ID").arg(newId));
+    links.setSql(
+        QStringLiteral("select P_ID, SeqOrder from RouterOpLink where Router_ID=%1 order by OpLink_ID").arg(newId));
     links.open();
     QStringList linked;
     for (links.first(); !links.eof(); links.next())

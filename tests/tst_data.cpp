@@ -30,10 +30,13 @@ public:
                 conn.execute(stmt);
         for (const char *table : kSchemaTables)
             conn.executeNative(verodan::schema::createTableSql(*verodan::schema::findTable(QLatin1String(table))));
-        const char *rows[][4] = {{"PN-3", "20", "LATHE", "3"}, {"PN-1", "10", "MILL", "1"}, {"PN-2", "10", "MILL", "2"}};
+        const char *rows[][4] = {
+            {"PN-3", "20", "LATHE", "3"}, {"PN-1", "10", "MILL", "1"}, {"PN-2", "10", "MILL", "2"}};
         for (auto &r : rows)
-            conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER, P_OPERATION, T_MACHINE, P_QTY) values (?,?,?,?)"),
-                         {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]), QString::fromLatin1(r[3]).toInt()});
+            conn.execute(
+                QStringLiteral("insert into programs (P_PART_NUMBER, P_OPERATION, T_MACHINE, P_QTY) values (?,?,?,?)"),
+                {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]),
+                 QString::fromLatin1(r[3]).toInt()});
     }
     QTemporaryDir dir;
     QString file;
@@ -84,18 +87,30 @@ void DataTest::dialect_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("identity") << "select @@IDENTITY as [ID]" << "select last_insert_rowid() as [ID]";
-    QTest::newRow("top") << "select top 5 * from programs order by P_ID" << "select * from programs order by P_ID LIMIT 5";
-    QTest::newRow("top distinct") << "SELECT DISTINCT TOP 2 T_MACHINE FROM programs;" << "SELECT DISTINCT T_MACHINE FROM programs LIMIT 2";
-    QTest::newRow("date") << "select * from t where d > #12/31/2024#" << "select * from t where d > '2024-12-31 00:00:00'";
-    QTest::newRow("iso date") << "where d=#2024-01-02 03:04:05#" << "where d='2024-01-02 03:04:05'";
-    QTest::newRow("concat") << "select a & 'x' & b from t" << "select a || 'x' || b from t";
-    QTest::newRow("booleans") << "where T_USE_LINK=True and x=False or y=Yes or z=No" << "where T_USE_LINK=1 and x=0 or y=1 or z=0";
-    QTest::newRow("quoted text untouched") << "where a='True & #1/1/2000# top 3'" << "where a='True & #1/1/2000# top 3'";
-    QTest::newRow("double quotes are strings") << "where a=\"it's\"" << "where a='it''s'";
-    QTest::newRow("brackets untouched") << "select [True], [a&b] from t" << "select [True], [a&b] from t";
-    QTest::newRow("qualified names kept") << "select t.True from t" << "select t.True from t";
-    QTest::newRow("plain") << "select * from programs where P_ID=3" << "select * from programs where P_ID=3";
+    QTest::newRow("identity") << "select @@IDENTITY as [ID]"
+                              << "select last_insert_rowid() as [ID]";
+    QTest::newRow("top") << "select top 5 * from programs order by P_ID"
+                         << "select * from programs order by P_ID LIMIT 5";
+    QTest::newRow("top distinct") << "SELECT DISTINCT TOP 2 T_MACHINE FROM programs;"
+                                  << "SELECT DISTINCT T_MACHINE FROM programs LIMIT 2";
+    QTest::newRow("date") << "select * from t where d > #12/31/2024#"
+                          << "select * from t where d > '2024-12-31 00:00:00'";
+    QTest::newRow("iso date") << "where d=#2024-01-02 03:04:05#"
+                              << "where d='2024-01-02 03:04:05'";
+    QTest::newRow("concat") << "select a & 'x' & b from t"
+                            << "select a || 'x' || b from t";
+    QTest::newRow("booleans") << "where T_USE_LINK=True and x=False or y=Yes or z=No"
+                              << "where T_USE_LINK=1 and x=0 or y=1 or z=0";
+    QTest::newRow("quoted text untouched") << "where a='True & #1/1/2000# top 3'"
+                                           << "where a='True & #1/1/2000# top 3'";
+    QTest::newRow("double quotes are strings") << "where a=\"it's\""
+                                               << "where a='it''s'";
+    QTest::newRow("brackets untouched") << "select [True], [a&b] from t"
+                                        << "select [True], [a&b] from t";
+    QTest::newRow("qualified names kept") << "select t.True from t"
+                                          << "select t.True from t";
+    QTest::newRow("plain") << "select * from programs where P_ID=3"
+                           << "select * from programs where P_ID=3";
 }
 
 void DataTest::dialect()
@@ -109,18 +124,30 @@ void DataTest::dialectFunctions_data()
 {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QString>("result");
-    QTest::newRow("ucase") << "UCASE('abc')" << "ABC";
-    QTest::newRow("lcase") << "lcase('ABC')" << "abc";
-    QTest::newRow("iif") << "IIF(1>2,'a','b')" << "b";
-    QTest::newRow("nz") << "NZ(NULL,'z')" << "z";
-    QTest::newRow("left") << "LEFT('abcdef',2)" << "ab";
-    QTest::newRow("right") << "RIGHT('abcdef',2)" << "ef";
-    QTest::newRow("mid") << "MID('abcdef',2,3)" << "bcd";
-    QTest::newRow("len") << "LEN('abcd')" << "4";
-    QTest::newRow("val") << "VAL('12.5mm')" << "12.5";
-    QTest::newRow("cstr") << "CSTR(4.001)" << "4.001";
-    QTest::newRow("format") << "FORMAT(3.14159,'0.00')" << "3.14";
-    QTest::newRow("concat") << "'a' & 'b'" << "ab";
+    QTest::newRow("ucase") << "UCASE('abc')"
+                           << "ABC";
+    QTest::newRow("lcase") << "lcase('ABC')"
+                           << "abc";
+    QTest::newRow("iif") << "IIF(1>2,'a','b')"
+                         << "b";
+    QTest::newRow("nz") << "NZ(NULL,'z')"
+                        << "z";
+    QTest::newRow("left") << "LEFT('abcdef',2)"
+                          << "ab";
+    QTest::newRow("right") << "RIGHT('abcdef',2)"
+                           << "ef";
+    QTest::newRow("mid") << "MID('abcdef',2,3)"
+                         << "bcd";
+    QTest::newRow("len") << "LEN('abcd')"
+                         << "4";
+    QTest::newRow("val") << "VAL('12.5mm')"
+                         << "12.5";
+    QTest::newRow("cstr") << "CSTR(4.001)"
+                          << "4.001";
+    QTest::newRow("format") << "FORMAT(3.14159,'0.00')"
+                            << "3.14";
+    QTest::newRow("concat") << "'a' & 'b'"
+                            << "ab";
 }
 
 void DataTest::dialectFunctions()
@@ -148,13 +175,14 @@ void DataTest::everyStatementOfATextRuns_data()
     QTest::newRow("a table made, then filled") << "create table more (p_id integer); insert into more values (5); "
                                                   "insert into changed select p_id from more"
                                                << QVariantList() << QList<qint64>{5};
-    QTest::newRow("trailing white space") << "insert into changed values (1);  \n\t" << QVariantList() << QList<qint64>{1};
-    QTest::newRow("trailing comment") << "insert into changed values (1); -- one row\n/* done */"
-                                      << QVariantList() << QList<qint64>{1};
-    QTest::newRow("bound, trailing comment") << "insert into changed values (?); ; -- one row"
-                                             << QVariantList{7} << QList<qint64>{7};
-    QTest::newRow("bound, two statements") << "insert into changed values (?); insert into changed values (2)"
-                                           << QVariantList{1} << QList<qint64>{};
+    QTest::newRow("trailing white space")
+        << "insert into changed values (1);  \n\t" << QVariantList() << QList<qint64>{1};
+    QTest::newRow("trailing comment") << "insert into changed values (1); -- one row\n/* done */" << QVariantList()
+                                      << QList<qint64>{1};
+    QTest::newRow("bound, trailing comment")
+        << "insert into changed values (?); ; -- one row" << QVariantList{7} << QList<qint64>{7};
+    QTest::newRow("bound, two statements")
+        << "insert into changed values (?); insert into changed values (2)" << QVariantList{1} << QList<qint64>{};
 }
 
 void DataTest::everyStatementOfATextRuns()
@@ -226,11 +254,11 @@ void DataTest::booleanTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // "" = not a boolean
     const char *const rows[][2] = {
-        {"True", "True"},   {"true", "True"},   {" TRUE ", "True"}, {"Yes", "True"},  {"yes", "True"},
-        {"On", "True"},     {"on", "True"},     {"ON", "True"},     {"1", "True"},    {"-1", "True"},
-        {" 1 ", "True"},    {"False", "False"}, {"false", "False"}, {"No", "False"},  {"no", "False"},
-        {"Off", "False"},   {"off", "False"},   {" OFF ", "False"}, {"0", "False"},   {"maybe", ""},
-        {"T", ""},          {"Y", ""},          {"onn", ""},        {"yes no", ""},
+        {"True", "True"}, {"true", "True"},   {" TRUE ", "True"}, {"Yes", "True"}, {"yes", "True"},
+        {"On", "True"},   {"on", "True"},     {"ON", "True"},     {"1", "True"},   {"-1", "True"},
+        {" 1 ", "True"},  {"False", "False"}, {"false", "False"}, {"No", "False"}, {"no", "False"},
+        {"Off", "False"}, {"off", "False"},   {" OFF ", "False"}, {"0", "False"},  {"maybe", ""},
+        {"T", ""},        {"Y", ""},          {"onn", ""},        {"yes no", ""},
     };
     for (const auto &r : rows)
         QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
@@ -273,7 +301,8 @@ void DataTest::canonicalTexts()
     QCOMPARE(canonicalText(2.0, FieldType::Float), QStringLiteral("2"));
     QCOMPARE(canonicalText(true, FieldType::Boolean), QStringLiteral("True"));
     QCOMPARE(canonicalText(false, FieldType::Boolean), QStringLiteral("False"));
-    QCOMPARE(canonicalText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), FieldType::DateTime), QStringLiteral("2024-01-02 03:04:05"));
+    QCOMPARE(canonicalText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), FieldType::DateTime),
+             QStringLiteral("2024-01-02 03:04:05"));
     QCOMPARE(canonicalText(QVariant(), FieldType::Integer), QString());
 }
 
@@ -284,10 +313,24 @@ void DataTest::storedTextsMatchValues()
     QTemporaryDir dir;
     SqlConnection conn;
     conn.open(dir.filePath(QStringLiteral("t.db")), true);
-    conn.executeNative(QStringLiteral(
-        "create table t (k INTEGER PRIMARY KEY, i INTEGER, f REAL, b BOOLEAN, d DATETIME, s TEXT COLLATE NOCASE, m MEMO)"));
-    const QStringList cells = {"NULL", "0", "-7", "12345678901", "2.5", "4.0", "0.1", "'12'", "'abc'", "'true'",
-                               "'No'", "'2024-01-02 03:04:05'", "'2024-02-30 00:00:00'", "'1/2/2024'", "''", "1e300"};
+    conn.executeNative(QStringLiteral("create table t (k INTEGER PRIMARY KEY, i INTEGER, f REAL, b BOOLEAN, d "
+                                      "DATETIME, s TEXT COLLATE NOCASE, m MEMO)"));
+    const QStringList cells = {"NULL",
+                               "0",
+                               "-7",
+                               "12345678901",
+                               "2.5",
+                               "4.0",
+                               "0.1",
+                               "'12'",
+                               "'abc'",
+                               "'true'",
+                               "'No'",
+                               "'2024-01-02 03:04:05'",
+                               "'2024-02-30 00:00:00'",
+                               "'1/2/2024'",
+                               "''",
+                               "1e300"};
     for (const QString &v : cells)
         conn.executeNative(QStringLiteral("insert into t (i, f, b, d, s, m) values (%1, %1, %1, %1, %1, %1)").arg(v));
     Dataset d(QStringLiteral("T"), &conn);
@@ -296,8 +339,9 @@ void DataTest::storedTextsMatchValues()
     for (int row = 0; row < d.recordCount(); ++row)
         for (int f = 1; f < d.fieldCount(); ++f)
             QVERIFY2(d.textAt(row, f) == canonicalText(d.valueAt(row, f), d.fields()[f].type),
-                     qPrintable(QStringLiteral("%1 in %2: %3 / %4").arg(cells[row], d.fields()[f].name, d.textAt(row, f),
-                                                                      canonicalText(d.valueAt(row, f), d.fields()[f].type))));
+                     qPrintable(QStringLiteral("%1 in %2: %3 / %4")
+                                    .arg(cells[row], d.fields()[f].name, d.textAt(row, f),
+                                         canonicalText(d.valueAt(row, f), d.fields()[f].type))));
 }
 
 void DataTest::fieldNamesAndJoin()
@@ -306,7 +350,8 @@ void DataTest::fieldNamesAndJoin()
     db.conn.execute(QStringLiteral("insert into routerheading (routernumber, partnumber) values ('R1','PN-1')"));
     db.conn.execute(QStringLiteral("insert into RouterOpLink (Router_ID, P_ID, SeqOrder) values (1, 2, 1), (1, 3, 2)"));
     Dataset d(QStringLiteral("RouterItemsQuery"), &db.conn);
-    d.setSql(QStringLiteral("SELECT * FROM Programs,RouterOpLink WHERE programs.P_ID=RouterOpLink.P_ID and RouterOpLink.Router_ID=1 ORDER BY SeqOrder"));
+    d.setSql(QStringLiteral("SELECT * FROM Programs,RouterOpLink WHERE programs.P_ID=RouterOpLink.P_ID and "
+                            "RouterOpLink.Router_ID=1 ORDER BY SeqOrder"));
     d.open();
     QCOMPARE(d.recordCount(), 2);
     QVERIFY(d.fieldNames().contains(QStringLiteral("Programs.P_ID")));
@@ -317,9 +362,11 @@ void DataTest::fieldNamesAndJoin()
     d.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("15"));
     d.setValue(QStringLiteral("SeqOrder"), 1.5);
     d.post();
-    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(), QStringLiteral("15"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(),
+             QStringLiteral("15"));
     QCOMPARE(db.conn.scalar(QStringLiteral("select SeqOrder from RouterOpLink where OpLink_ID=1")).toDouble(), 1.5);
-    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=1")).toString(), QStringLiteral("20"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=1")).toString(),
+             QStringLiteral("20"));
 }
 
 void DataTest::postWritesOnlyChangedColumns()
@@ -336,9 +383,12 @@ void DataTest::postWritesOnlyChangedColumns()
     b.setValue(QStringLiteral("T_MACHINE"), QStringLiteral("LATHE"));
     a.post();
     b.post(); // b read the old operation, but only writes the machine
-    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(), QStringLiteral("11"));
-    QCOMPARE(db.conn.scalar(QStringLiteral("select T_MACHINE from programs where P_ID=2")).toString(), QStringLiteral("LATHE"));
-    QCOMPARE(db.conn.scalar(QStringLiteral("select P_PART_NUMBER from programs where P_ID=2")).toString(), QStringLiteral("PN-1"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_OPERATION from programs where P_ID=2")).toString(),
+             QStringLiteral("11"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select T_MACHINE from programs where P_ID=2")).toString(),
+             QStringLiteral("LATHE"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select P_PART_NUMBER from programs where P_ID=2")).toString(),
+             QStringLiteral("PN-1"));
 }
 
 void DataTest::insertReadsKeyBackAndDeleteRemoves()
@@ -418,11 +468,16 @@ void DataTest::badFilterKeepsPrevious_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("unknown field") << "NOPE = 1" << "NOPE";
-    QTest::newRow("missing value") << "P_QTY = " << "missing";
-    QTest::newRow("unclosed paren") << "(P_QTY = 1" << ")";
-    QTest::newRow("unterminated string") << "T_MACHINE = 'MILL" << "unterminated";
-    QTest::newRow("dangling and") << "P_QTY = 1 and" << "missing";
+    QTest::newRow("unknown field") << "NOPE = 1"
+                                   << "NOPE";
+    QTest::newRow("missing value") << "P_QTY = "
+                                   << "missing";
+    QTest::newRow("unclosed paren") << "(P_QTY = 1"
+                                    << ")";
+    QTest::newRow("unterminated string") << "T_MACHINE = 'MILL"
+                                         << "unterminated";
+    QTest::newRow("dangling and") << "P_QTY = 1 and"
+                                  << "missing";
 }
 
 void DataTest::badFilterKeepsPrevious()
@@ -466,7 +521,8 @@ void DataTest::locateAndRefresh()
 void DataTest::masterDetailFollowsAndInserts()
 {
     PlanDb db;
-    db.conn.execute(QStringLiteral("insert into Tools (S_ID, S_NUMBER, T_NUMBER) values (2, 1, 'A'), (2, 0, 'B'), (3, 0, 'C')"));
+    db.conn.execute(
+        QStringLiteral("insert into Tools (S_ID, S_NUMBER, T_NUMBER) values (2, 1, 'A'), (2, 0, 'B'), (3, 0, 'C')"));
     Dataset prog(QStringLiteral("ProgQuery"), &db.conn), tools(QStringLiteral("ToolTable"), &db.conn);
     prog.setSql(QStringLiteral("select * from programs order by P_ID"));
     tools.setTableName(QStringLiteral("Tools"));
@@ -474,7 +530,8 @@ void DataTest::masterDetailFollowsAndInserts()
     tools.setMaster(&prog, QStringLiteral("P_ID"), QStringLiteral("S_ID"));
     double insertBase = 0;
     tools.beforeInsert = [&](Dataset &d) {
-        insertBase = (d.isEmpty() || d.isNull(QStringLiteral("S_NUMBER"))) ? 0.0 : d.asFloat(QStringLiteral("S_NUMBER"));
+        insertBase =
+            (d.isEmpty() || d.isNull(QStringLiteral("S_NUMBER"))) ? 0.0 : d.asFloat(QStringLiteral("S_NUMBER"));
     };
     int sIdSeenInEvent = -1;
     tools.onNewRecord = [&](Dataset &d) {

@@ -76,11 +76,16 @@ void DatabaseFilesTest::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty") << "empty" << "it is empty";
-    QTest::newRow("text") << "text" << "it is not an SQLite database file";
-    QTest::newRow("old desktop database") << "jet" << "";
-    QTest::newRow("folder") << "folder" << "it is not a regular file";
-    QTest::newRow("pipe") << "pipe" << "it is not a regular file"; // would block a reader
+    QTest::newRow("empty") << "empty"
+                           << "it is empty";
+    QTest::newRow("text") << "text"
+                          << "it is not an SQLite database file";
+    QTest::newRow("old desktop database") << "jet"
+                                          << "";
+    QTest::newRow("folder") << "folder"
+                            << "it is not a regular file";
+    QTest::newRow("pipe") << "pipe"
+                          << "it is not a regular file"; // would block a reader
 }
 
 void DatabaseFilesTest::refusedFiles()
@@ -119,12 +124,18 @@ void DatabaseFilesTest::errorsNameTheFile_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("damaged file") << "damaged" << "malformed";
-    QTest::newRow("missing table") << "table" << "no such table: nosuch (table nosuch, %1)";
-    QTest::newRow("missing key column") << "column" << "no such column: S_ID (table programs, %1)";
-    QTest::newRow("missing order column") << "order" << "no such column: order (table programs, %1)";
-    QTest::newRow("bad statement") << "statement" << "no such column: P_NOTHING (%1)";
-    QTest::newRow("constraint") << "constraint" << "UNIQUE constraint failed: programs.P_ID (%1)";
+    QTest::newRow("damaged file") << "damaged"
+                                  << "malformed";
+    QTest::newRow("missing table") << "table"
+                                   << "no such table: nosuch (table nosuch, %1)";
+    QTest::newRow("missing key column") << "column"
+                                        << "no such column: S_ID (table programs, %1)";
+    QTest::newRow("missing order column") << "order"
+                                          << "no such column: order (table programs, %1)";
+    QTest::newRow("bad statement") << "statement"
+                                   << "no such column: P_NOTHING (%1)";
+    QTest::newRow("constraint") << "constraint"
+                                << "UNIQUE constraint failed: programs.P_ID (%1)";
 }
 
 void DatabaseFilesTest::errorsNameTheFile()

@@ -1,6 +1,6 @@
 #include "data/connection.h"
-#include "data/dataset.h"
 #include "data/datamodule.h"
+#include "data/dataset.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "shell/prompter.h"
@@ -74,7 +74,8 @@ void DatasetModelTest::makeTools(int count)
 {
     QString sql = QStringLiteral("BEGIN;");
     for (int i = 1; i <= count; ++i)
-        sql += QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER, T_DESCRIPTION) VALUES(1, %1, 'T%1', 'Drill %1');")
+        sql += QStringLiteral(
+                   "INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER, T_DESCRIPTION) VALUES(1, %1, 'T%1', 'Drill %1');")
                    .arg(i);
     sql += QStringLiteral("COMMIT;");
     TestWorkspace::exec(file_, sql);

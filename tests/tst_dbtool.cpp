@@ -74,8 +74,8 @@ private:
 };
 
 const QStringList itemTables = {"Process", "Control", "Setup", "Inspection", "Tools", "Fixtures", "Gages"};
-const QStringList libraryTables = {"libraryprocess", "librarycontrol", "librarysetup", "libraryinspection",
-                                   "librarytools", "libraryfixtures", "librarygages"};
+const QStringList libraryTables = {"libraryprocess", "librarycontrol",  "librarysetup", "libraryinspection",
+                                   "librarytools",   "libraryfixtures", "librarygages"};
 
 QMap<QString, QString> readIni(const QString &fileName)
 {
@@ -134,27 +134,38 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("leading"); // the first columns, in order
         QTest::addColumn<QStringList>("present");
-        QTest::newRow("programs") << "Verodan.mdb" << "programs" << QStringList{"P_ID", "P_PART_NUMBER"}
-                                  << QStringList{"P_OPERATION", "T_MACHINE", "p_report", "P_MEMO", "P_PICTURE", "P_HYPERLINK"};
+        QTest::newRow("programs") << "Verodan.mdb"
+                                  << "programs" << QStringList{"P_ID", "P_PART_NUMBER"}
+                                  << QStringList{"P_OPERATION", "T_MACHINE", "p_report",
+                                                 "P_MEMO",      "P_PICTURE", "P_HYPERLINK"};
         for (const QString &t : itemTables)
             QTest::newRow(qPrintable(t)) << "Verodan.mdb" << t
                                          << QStringList{"S_COUNTER", "S_ID", "S_NUMBER", "T_LINK", "T_USE_LINK"}
                                          << QStringList{"T_MEMO", "T_PICTURE", "T_HYPERLINK"};
-        QTest::newRow("Tools columns") << "Verodan.mdb" << "Tools" << QStringList{"S_COUNTER"}
-                                       << QStringList{"T_NUMBER", "T_DESCRIPTION", "T_DIAMETER", "T_LENGTH", "T_HOLDER",
-                                                      "T_STANDOUT", "T_LIFE", "T_NUM_REQ"};
-        QTest::newRow("Machines") << "Verodan.mdb" << "Machines" << QStringList{} << QStringList{"T_MACHINE"};
-        QTest::newRow("routerheading") << "Verodan.mdb" << "routerheading" << QStringList{"router_id"}
+        QTest::newRow("Tools columns") << "Verodan.mdb"
+                                       << "Tools" << QStringList{"S_COUNTER"}
+                                       << QStringList{"T_NUMBER", "T_DESCRIPTION", "T_DIAMETER", "T_LENGTH",
+                                                      "T_HOLDER", "T_STANDOUT",    "T_LIFE",     "T_NUM_REQ"};
+        QTest::newRow("Machines") << "Verodan.mdb"
+                                  << "Machines" << QStringList{} << QStringList{"T_MACHINE"};
+        QTest::newRow("routerheading") << "Verodan.mdb"
+                                       << "routerheading" << QStringList{"router_id"}
                                        << QStringList{"routernumber", "partnumber"};
-        QTest::newRow("RouterOpLink") << "Verodan.mdb" << "RouterOpLink" << QStringList{"OpLink_ID"}
+        QTest::newRow("RouterOpLink") << "Verodan.mdb"
+                                      << "RouterOpLink" << QStringList{"OpLink_ID"}
                                       << QStringList{"Router_ID", "P_ID", "SeqOrder"};
-        QTest::newRow("changed") << "Verodan.mdb" << "changed" << QStringList{} << QStringList{"p_id"};
+        QTest::newRow("changed") << "Verodan.mdb"
+                                 << "changed" << QStringList{} << QStringList{"p_id"};
         for (const QString &t : libraryTables)
-            QTest::newRow(qPrintable(t)) << "ProcessLibrary.mdb" << t << QStringList{"s_counter"} << QStringList{"t_machine"};
-        QTest::newRow("picklist") << "settings.mdb" << "picklist" << QStringList{} << QStringList{"fieldname", "item"};
-        QTest::newRow("SQLTable") << "settings.mdb" << "SQLTable" << QStringList{"SQL_ID"}
+            QTest::newRow(qPrintable(t)) << "ProcessLibrary.mdb" << t << QStringList{"s_counter"}
+                                         << QStringList{"t_machine"};
+        QTest::newRow("picklist") << "settings.mdb"
+                                  << "picklist" << QStringList{} << QStringList{"fieldname", "item"};
+        QTest::newRow("SQLTable") << "settings.mdb"
+                                  << "SQLTable" << QStringList{"SQL_ID"}
                                   << QStringList{"Group", "Title", "SQLStatement"};
-        QTest::newRow("Reports") << "settings.mdb" << "Reports" << QStringList{} << QStringList{"PACKAGE", "REPORTS_MEMO"};
+        QTest::newRow("Reports") << "settings.mdb"
+                                 << "Reports" << QStringList{} << QStringList{"PACKAGE", "REPORTS_MEMO"};
     }
 
     void requiredTables()
@@ -214,9 +225,12 @@ private slots:
             QTest::newRow(qPrintable(t + " owner")) << "Verodan.mdb" << t << QStringList{"S_ID", "S_NUMBER"};
             QTest::newRow(qPrintable(t + " link")) << "Verodan.mdb" << t << QStringList{"T_LINK"};
         }
-        QTest::newRow("router sequence") << "Verodan.mdb" << "RouterOpLink" << QStringList{"Router_ID", "SeqOrder"};
-        QTest::newRow("router operation") << "Verodan.mdb" << "RouterOpLink" << QStringList{"P_ID"};
-        QTest::newRow("part number") << "Verodan.mdb" << "programs" << QStringList{"P_PART_NUMBER"};
+        QTest::newRow("router sequence") << "Verodan.mdb"
+                                         << "RouterOpLink" << QStringList{"Router_ID", "SeqOrder"};
+        QTest::newRow("router operation") << "Verodan.mdb"
+                                          << "RouterOpLink" << QStringList{"P_ID"};
+        QTest::newRow("part number") << "Verodan.mdb"
+                                     << "programs" << QStringList{"P_PART_NUMBER"};
     }
     void indexes()
     {
@@ -233,7 +247,8 @@ private slots:
                 return;
             found << cols.join(QLatin1Char('+'));
         }
-        QFAIL(qPrintable(QStringLiteral("no index on %1 (%2); found %3").arg(table, columns.join(','), found.join(' '))));
+        QFAIL(
+            qPrintable(QStringLiteral("no index on %1 (%2); found %3").arg(table, columns.join(','), found.join(' '))));
     }
 
     // Every layout table has the editor's column order, and its shown rows name
@@ -244,11 +259,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("dataTable");
         const QList<QStringList> rows = {
-            {"grid1", "Verodan.mdb", "programs"}, {"grid2", "Verodan.mdb", "Tools"},
-            {"FixtureGrid", "Verodan.mdb", "Fixtures"}, {"GagesGrid", "Verodan.mdb", "Gages"},
-            {"ProcessGrid", "Verodan.mdb", "Process"}, {"ControlGrid", "Verodan.mdb", "Control"},
-            {"InspectionGrid", "Verodan.mdb", "Inspection"}, {"SetupGrid", "Verodan.mdb", "Setup"},
-            {"RouterGrid", "Verodan.mdb", "routerheading"}, {"RouterItemsGrid", "Verodan.mdb", "programs"},
+            {"grid1", "Verodan.mdb", "programs"},
+            {"grid2", "Verodan.mdb", "Tools"},
+            {"FixtureGrid", "Verodan.mdb", "Fixtures"},
+            {"GagesGrid", "Verodan.mdb", "Gages"},
+            {"ProcessGrid", "Verodan.mdb", "Process"},
+            {"ControlGrid", "Verodan.mdb", "Control"},
+            {"InspectionGrid", "Verodan.mdb", "Inspection"},
+            {"SetupGrid", "Verodan.mdb", "Setup"},
+            {"RouterGrid", "Verodan.mdb", "routerheading"},
+            {"RouterItemsGrid", "Verodan.mdb", "programs"},
             {"ToolLibraryGrid", "ProcessLibrary.mdb", "librarytools"},
             {"FixtureLibraryGrid", "ProcessLibrary.mdb", "libraryfixtures"},
             {"GageLibraryGrid", "ProcessLibrary.mdb", "librarygages"},
@@ -267,14 +287,16 @@ private slots:
         QFETCH(QString, dataTable);
         Db settings(created(QStringLiteral("settings.mdb")));
         const auto cols = settings.columns(layout);
-        const QList<QStringList> expected = {{"ID", "INTEGER"}, {"show", "BOOLEAN"}, {"order", "REAL"}, {"width", "INTEGER"},
-                                             {"heading", "TEXT"}, {"field", "TEXT"}, {"read_only", "BOOLEAN"}};
+        const QList<QStringList> expected = {{"ID", "INTEGER"},       {"show", "BOOLEAN"}, {"order", "REAL"},
+                                             {"width", "INTEGER"},    {"heading", "TEXT"}, {"field", "TEXT"},
+                                             {"read_only", "BOOLEAN"}};
         QCOMPARE(cols, expected);
         QStringList fields = Db(created(file)).columnNames(dataTable);
         if (layout == QLatin1String("RouterItemsGrid"))
             fields << Db(created(file)).columnNames(QStringLiteral("RouterOpLink"));
         const auto shown = settings.rows(
-            QStringLiteral("SELECT field, width FROM \"%1\" WHERE show=1 AND heading<>'' ORDER BY \"order\"").arg(layout));
+            QStringLiteral("SELECT field, width FROM \"%1\" WHERE show=1 AND heading<>'' ORDER BY \"order\"")
+                .arg(layout));
         QVERIFY(shown.size() >= 3);
         for (const QStringList &r : shown) {
             QVERIFY2(fields.contains(r[0], Qt::CaseInsensitive), qPrintable(layout + " names " + r[0]));
@@ -333,7 +355,8 @@ private slots:
         const Run forced = run({QStringLiteral("create"), dir, QStringLiteral("--force")});
         QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
         QCOMPARE(Db(plan).count(QStringLiteral("SELECT count(*) FROM Machines")), 0);
-        QVERIFY(!QFileInfo::exists(plan + QStringLiteral("-wal")) || QFileInfo(plan + QStringLiteral("-wal")).size() == 0);
+        QVERIFY(!QFileInfo::exists(plan + QStringLiteral("-wal"))
+                || QFileInfo(plan + QStringLiteral("-wal")).size() == 0);
     }
 
     void failedReplaceKeepsWorkspace()
@@ -388,12 +411,18 @@ private slots:
         QTest::newRow("extra argument") << QStringList{"create", dir, "more"} << "unexpected argument \"more\"";
         QTest::newRow("unknown option") << QStringList{"create", dir, "--fast"} << "unknown option --fast";
         QTest::newRow("no operations") << QStringList{"generate", dir} << "--operations N is required";
-        QTest::newRow("text operations") << QStringList{"generate", dir, "--operations", "many"} << "--operations needs a positive number";
-        QTest::newRow("zero operations") << QStringList{"generate", dir, "--operations", "0"} << "--operations needs a positive number";
-        QTest::newRow("negative operations") << QStringList{"generate", dir, "--operations=-5"} << "--operations needs a positive number";
-        QTest::newRow("operations without value") << QStringList{"generate", dir, "--operations"} << "--operations needs a value";
-        QTest::newRow("bad items") << QStringList{"generate", dir, "--operations", "5", "--items-per-tab", "x"} << "--items-per-tab needs";
-        QTest::newRow("generate option on create") << QStringList{"create", dir, "--operations", "5"} << "belong to generate";
+        QTest::newRow("text operations") << QStringList{"generate", dir, "--operations", "many"}
+                                         << "--operations needs a positive number";
+        QTest::newRow("zero operations") << QStringList{"generate", dir, "--operations", "0"}
+                                         << "--operations needs a positive number";
+        QTest::newRow("negative operations")
+            << QStringList{"generate", dir, "--operations=-5"} << "--operations needs a positive number";
+        QTest::newRow("operations without value")
+            << QStringList{"generate", dir, "--operations"} << "--operations needs a value";
+        QTest::newRow("bad items") << QStringList{"generate", dir, "--operations", "5", "--items-per-tab", "x"}
+                                   << "--items-per-tab needs";
+        QTest::newRow("generate option on create")
+            << QStringList{"create", dir, "--operations", "5"} << "belong to generate";
     }
     void badArguments()
     {
@@ -439,20 +468,33 @@ private slots:
         db.exec(QStringLiteral("ATTACH '%1' AS lib").arg(demo(QStringLiteral("ProcessLibrary.mdb"))));
         QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM programs")) >= 30);
         // Every operation has rows on this tab.
-        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE P_ID NOT IN (SELECT S_ID FROM \"%1\")").arg(table)), 0);
+        QCOMPARE(
+            db.count(
+                QStringLiteral("SELECT count(*) FROM programs WHERE P_ID NOT IN (SELECT S_ID FROM \"%1\")").arg(table)),
+            0);
         for (const char *col : {"T_MEMO", "T_PICTURE", "T_HYPERLINK"})
-            QVERIFY2(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 <> ''").arg(table, QLatin1String(col))) > 0, col);
+            QVERIFY2(
+                db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2 <> ''").arg(table, QLatin1String(col)))
+                    > 0,
+                col);
         // Linked rows point at library rows of the operation's machine.
         const QString linked = QStringLiteral("FROM \"%1\" i JOIN lib.\"%2\" l ON l.s_counter = i.T_LINK "
-                                              "JOIN programs p ON p.P_ID = i.S_ID").arg(table, library);
+                                              "JOIN programs p ON p.P_ID = i.S_ID")
+                                   .arg(table, library);
         QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.T_USE_LINK = 1")) > 10);
         QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.T_USE_LINK = 0")) > 0);
-        QCOMPARE(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE l.t_machine <> p.T_MACHINE")), 0);
+        QCOMPARE(
+            db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE l.t_machine <> p.T_MACHINE")),
+            0);
         QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" i WHERE T_LINK IS NOT NULL AND NOT EXISTS "
-                                         "(SELECT 1 FROM lib.\"%2\" l WHERE l.s_counter = i.T_LINK)").arg(table, library)), 0);
+                                         "(SELECT 1 FROM lib.\"%2\" l WHERE l.s_counter = i.T_LINK)")
+                              .arg(table, library)),
+                 0);
         QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE T_LINK IS NULL").arg(table)) > 0);
-        const QString text = table == QLatin1String("Control") ? QStringLiteral("T_CHARACTERISTIC") : QStringLiteral("T_DESCRIPTION");
-        QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.%1 <> l.%1").arg(text)) > 0);
+        const QString text =
+            table == QLatin1String("Control") ? QStringLiteral("T_CHARACTERISTIC") : QStringLiteral("T_DESCRIPTION");
+        QVERIFY(db.count(QStringLiteral("SELECT count(*) ") + linked + QStringLiteral(" WHERE i.%1 <> l.%1").arg(text))
+                > 0);
     }
 
     void demoDetails()
@@ -460,20 +502,26 @@ private slots:
         Db db(demo(QStringLiteral("Verodan.mdb")));
         QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = 0 AND T_USE_LINK = 1")), 1);
         QVERIFY(db.count(QStringLiteral("SELECT count(DISTINCT T_MACHINE) FROM programs")) >= 4);
-        QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE T_MACHINE NOT IN (SELECT T_MACHINE FROM Machines)")), 0);
+        QCOMPARE(db.count(QStringLiteral(
+                     "SELECT count(*) FROM programs WHERE T_MACHINE NOT IN (SELECT T_MACHINE FROM Machines)")),
+                 0);
         // Text compares without regard to case.
         QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM programs WHERE P_PART_NUMBER = 'pn-100120'")) > 0);
         // Routers list their operations as 1, 2, 3 ...
         QVERIFY(db.count(QStringLiteral("SELECT count(*) FROM routerheading")) >= 3);
         QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM RouterOpLink r WHERE SeqOrder <> "
-                                         "(SELECT count(*) FROM RouterOpLink o WHERE o.Router_ID = r.Router_ID AND o.OpLink_ID <= r.OpLink_ID)")), 0);
+                                         "(SELECT count(*) FROM RouterOpLink o WHERE o.Router_ID = r.Router_ID AND "
+                                         "o.OpLink_ID <= r.OpLink_ID)")),
+                 0);
 
         // Every picture named in the data was written, and is a PNG.
         QStringList pictures;
         for (const QString &t : itemTables)
-            for (const QStringList &r : db.rows(QStringLiteral("SELECT DISTINCT T_PICTURE FROM \"%1\" WHERE T_PICTURE <> ''").arg(t)))
+            for (const QStringList &r :
+                 db.rows(QStringLiteral("SELECT DISTINCT T_PICTURE FROM \"%1\" WHERE T_PICTURE <> ''").arg(t)))
                 pictures << r[0];
-        for (const QStringList &r : db.rows(QStringLiteral("SELECT DISTINCT P_PICTURE FROM programs WHERE P_PICTURE <> ''")))
+        for (const QStringList &r :
+             db.rows(QStringLiteral("SELECT DISTINCT P_PICTURE FROM programs WHERE P_PICTURE <> ''")))
             pictures << r[0];
         QVERIFY(pictures.size() >= 8);
         for (const QString &p : pictures) {
@@ -496,19 +544,26 @@ private slots:
     void generate()
     {
         const QString dir = tmp_.filePath(QStringLiteral("generated"));
-        const Run r = run({QStringLiteral("generate"), dir, QStringLiteral("--operations"), QStringLiteral("200"),
-                           QStringLiteral("--items-per-tab"), QStringLiteral("3"), QStringLiteral("--library-rows=50")});
+        const Run r =
+            run({QStringLiteral("generate"), dir, QStringLiteral("--operations"), QStringLiteral("200"),
+                 QStringLiteral("--items-per-tab"), QStringLiteral("3"), QStringLiteral("--library-rows=50")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         Db db(dir + QStringLiteral("/Verodan.mdb"));
         Db lib(dir + QStringLiteral("/ProcessLibrary.mdb"));
         QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM programs")), 200);
-        QCOMPARE(db.value(QStringLiteral("SELECT min(P_ID) || '-' || max(P_ID) FROM programs")), QStringLiteral("1-200"));
+        QCOMPARE(db.value(QStringLiteral("SELECT min(P_ID) || '-' || max(P_ID) FROM programs")),
+                 QStringLiteral("1-200"));
         QVERIFY(db.count(QStringLiteral("SELECT count(DISTINCT P_PART_NUMBER) FROM programs")) > 40);
         for (int k = 0; k < itemTables.size(); ++k) {
             QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(itemTables[k])), 600);
-            QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM (SELECT S_ID FROM \"%1\" GROUP BY S_ID HAVING count(*) = 3)")
-                                  .arg(itemTables[k])), 200);
-            QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE T_LINK NOT BETWEEN 1 AND 50").arg(itemTables[k])), 0);
+            QCOMPARE(db.count(QStringLiteral(
+                                  "SELECT count(*) FROM (SELECT S_ID FROM \"%1\" GROUP BY S_ID HAVING count(*) = 3)")
+                                  .arg(itemTables[k])),
+                     200);
+            QCOMPARE(
+                db.count(
+                    QStringLiteral("SELECT count(*) FROM \"%1\" WHERE T_LINK NOT BETWEEN 1 AND 50").arg(itemTables[k])),
+                0);
             QCOMPARE(lib.count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(libraryTables[k])), 50);
         }
         QCOMPARE(db.value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));

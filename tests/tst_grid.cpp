@@ -1,6 +1,6 @@
 #include "data/connection.h"
-#include "data/dataset.h"
 #include "data/datamodule.h"
+#include "data/dataset.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "shell/prompter.h"
@@ -402,7 +402,8 @@ void GridTest::booleanColumn()
         tools_->post();
     } else {
         QCOMPARE(prompts_.texts(),
-                 QStringList{QStringLiteral("'maybe' is not a valid boolean value for field 'T_USE_LINK' (column 'Linked')")});
+                 QStringList{
+                     QStringLiteral("'maybe' is not a valid boolean value for field 'T_USE_LINK' (column 'Linked')")});
         QCOMPARE(tools_->state(), DatasetState::Browse);
         QCOMPARE(index.data().toString(), QStringLiteral("False"));
     }
@@ -423,7 +424,8 @@ void GridTest::badValueReportedOnce()
     editor->setText(QStringLiteral("two"));
     // The error box takes the focus from the editor, which commits the same text again.
     QTest::keyClick(editor, Qt::Key_Down);
-    QCOMPARE(prompts.texts(), QStringList{QStringLiteral("'two' is not a valid floating point value for field 'S_NUMBER'")});
+    QCOMPARE(prompts.texts(),
+             QStringList{QStringLiteral("'two' is not a valid floating point value for field 'S_NUMBER'")});
     QCOMPARE(tools_->position(), 1);
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Tools WHERE S_NUMBER=2")).toInt(), 1);
 }
@@ -454,8 +456,9 @@ void GridTest::refusedTextStaysInItsCell()
     QCOMPARE(editor->text(), QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key(key));
 
-    QCOMPARE(prompts_.texts(), QStringList{QStringLiteral(
-                                   "'abc' is not a valid floating point value for field 'S_NUMBER' (column 'Number')")});
+    QCOMPARE(prompts_.texts(),
+             QStringList{
+                 QStringLiteral("'abc' is not a valid floating point value for field 'S_NUMBER' (column 'Number')")});
     QCOMPARE(grid_->cellEditor(), editor);
     QCOMPARE(editor->text(), QStringLiteral("abc"));
     QCOMPARE(grid_->currentIndex(), number);
@@ -502,20 +505,28 @@ void GridTest::multiSelect()
 void GridTest::insertCancelDrop_data()
 {
     QTest::addColumn<bool>("editorAlwaysOpen");
-    QTest::addColumn<int>("row");          // where the new row goes in
-    QTest::addColumn<QString>("how");      // escape, click, focus, up, down
-    QTest::addColumn<QString>("current");  // description of the row current afterwards
+    QTest::addColumn<int>("row");         // where the new row goes in
+    QTest::addColumn<QString>("how");     // escape, click, focus, up, down
+    QTest::addColumn<QString>("current"); // description of the row current afterwards
 
     for (const bool always : {false, true}) {
         const QString suffix = always ? QStringLiteral(", editor open") : QString();
-        QTest::newRow(qPrintable("escape in the middle" + suffix)) << always << 2 << "escape" << "Drill 3";
-        QTest::newRow(qPrintable("escape on the first row" + suffix)) << always << 0 << "escape" << "Drill 1";
-        QTest::newRow(qPrintable("escape on the last row" + suffix)) << always << 4 << "escape" << "Drill 5";
-        QTest::newRow(qPrintable("click on another row" + suffix)) << always << 1 << "click" << "Drill 4";
-        QTest::newRow(qPrintable("focus to another control" + suffix)) << always << 3 << "focus" << "Drill 4";
-        QTest::newRow(qPrintable("up in the middle" + suffix)) << always << 2 << "up" << "Drill 2";
-        QTest::newRow(qPrintable("down in the middle" + suffix)) << always << 2 << "down" << "Drill 3";
-        QTest::newRow(qPrintable("appended, up" + suffix)) << always << 5 << "up" << "Drill 5";
+        QTest::newRow(qPrintable("escape in the middle" + suffix)) << always << 2 << "escape"
+                                                                   << "Drill 3";
+        QTest::newRow(qPrintable("escape on the first row" + suffix)) << always << 0 << "escape"
+                                                                      << "Drill 1";
+        QTest::newRow(qPrintable("escape on the last row" + suffix)) << always << 4 << "escape"
+                                                                     << "Drill 5";
+        QTest::newRow(qPrintable("click on another row" + suffix)) << always << 1 << "click"
+                                                                   << "Drill 4";
+        QTest::newRow(qPrintable("focus to another control" + suffix)) << always << 3 << "focus"
+                                                                       << "Drill 4";
+        QTest::newRow(qPrintable("up in the middle" + suffix)) << always << 2 << "up"
+                                                               << "Drill 2";
+        QTest::newRow(qPrintable("down in the middle" + suffix)) << always << 2 << "down"
+                                                                 << "Drill 3";
+        QTest::newRow(qPrintable("appended, up" + suffix)) << always << 5 << "up"
+                                                           << "Drill 5";
     }
 }
 
@@ -572,35 +583,33 @@ void GridTest::insertCancelDrop()
 void GridTest::postedRowTakesItsPlace_data()
 {
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<bool>("insert");      // Insert first: the typing goes into a new row
-    QTest::addColumn<int>("row");          // where the typing happens
-    QTest::addColumn<QString>("number");   // typed into S_NUMBER
-    QTest::addColumn<int>("leave");        // the key that leaves the row
+    QTest::addColumn<bool>("insert");       // Insert first: the typing goes into a new row
+    QTest::addColumn<int>("row");           // where the typing happens
+    QTest::addColumn<QString>("number");    // typed into S_NUMBER
+    QTest::addColumn<int>("leave");         // the key that leaves the row
     QTest::addColumn<QStringList>("shown"); // descriptions down the list afterwards
     QTest::addColumn<QString>("current");
 
     // Rows 1 .. 5 are "Drill 1" .. "Drill 5"; the odd ones are linked.
-    QTest::newRow("insert below")
-        << "" << true << 0 << "1.5" << int(Qt::Key_Down)
-        << QStringList{"Drill 1", "", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 1";
-    QTest::newRow("insert at the end")
-        << "" << true << 2 << "9" << int(Qt::Key_Up)
-        << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5", ""} << "Drill 2";
-    QTest::newRow("number raised, down")
-        << "" << false << 0 << "3.5" << int(Qt::Key_Down)
-        << QStringList{"Drill 2", "Drill 3", "Drill 1", "Drill 4", "Drill 5"} << "Drill 2";
-    QTest::newRow("number lowered, up")
-        << "" << false << 4 << "0" << int(Qt::Key_Up)
-        << QStringList{"Drill 5", "Drill 1", "Drill 2", "Drill 3", "Drill 4"} << "Drill 4";
+    QTest::newRow("insert below") << "" << true << 0 << "1.5" << int(Qt::Key_Down)
+                                  << QStringList{"Drill 1", "", "Drill 2", "Drill 3", "Drill 4", "Drill 5"}
+                                  << "Drill 1";
+    QTest::newRow("insert at the end") << "" << true << 2 << "9" << int(Qt::Key_Up)
+                                       << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5", ""}
+                                       << "Drill 2";
+    QTest::newRow("number raised, down") << "" << false << 0 << "3.5" << int(Qt::Key_Down)
+                                         << QStringList{"Drill 2", "Drill 3", "Drill 1", "Drill 4", "Drill 5"}
+                                         << "Drill 2";
+    QTest::newRow("number lowered, up") << "" << false << 4 << "0" << int(Qt::Key_Up)
+                                        << QStringList{"Drill 5", "Drill 1", "Drill 2", "Drill 3", "Drill 4"}
+                                        << "Drill 4";
     QTest::newRow("number kept in place")
         << "" << false << 2 << "3.2" << int(Qt::Key_Down)
         << QStringList{"Drill 1", "Drill 2", "Drill 3", "Drill 4", "Drill 5"} << "Drill 4";
-    QTest::newRow("filtered list")
-        << "T_USE_LINK = True" << false << 0 << "4" << int(Qt::Key_Down)
-        << QStringList{"Drill 3", "Drill 1", "Drill 5"} << "Drill 3";
-    QTest::newRow("filtered list, insert")
-        << "T_USE_LINK = True" << true << 1 << "0.5" << int(Qt::Key_Down)
-        << QStringList{"", "Drill 1", "Drill 3", "Drill 5"} << "Drill 3";
+    QTest::newRow("filtered list") << "T_USE_LINK = True" << false << 0 << "4" << int(Qt::Key_Down)
+                                   << QStringList{"Drill 3", "Drill 1", "Drill 5"} << "Drill 3";
+    QTest::newRow("filtered list, insert") << "T_USE_LINK = True" << true << 1 << "0.5" << int(Qt::Key_Down)
+                                           << QStringList{"", "Drill 1", "Drill 3", "Drill 5"} << "Drill 3";
 }
 
 // A row stored by leaving it stands where the list's order puts it at once, and the

@@ -1,14 +1,14 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "grid/gridlayout.h"
 #include "plan/maingrids.h"
-#include "app/mainform.h"
-#include "shell/prompter.h"
 #include "router/router.h"
-#include "app/startup.h"
-#include "data/verodantypes.h"
+#include "shell/prompter.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -121,22 +121,21 @@ void GridLayoutTest::rules_data()
     QTest::newRow("field in another case")
         << QStringList{"1|1|80|Tool|t_number|0"} << QStringList{"T_NUMBER=T1", "t_number=T9"}
         << QStringList{"t_number|Tool|80|0|"} << QStringList{"T9"};
-    QTest::newRow("one field twice")
-        << QStringList{"1|1|80|Desc A|T_DESCRIPTION|0", "1|2|120|Desc B|T_DESCRIPTION|1"}
-        << QStringList{"T_DESCRIPTION=Drill", "T_DESCRIPTION=Tap"}
-        << QStringList{"T_DESCRIPTION|Desc A|80|0|", "T_DESCRIPTION|Desc B|120|1|"}
-        << QStringList{"Drill,Tap", "Drill,Tap"};
-    QTest::newRow("skipped rows")
-        << QStringList{"1|1|50||T_NUMBER|0", "0|2|50|Hidden|T_NUMBER|0", "1|3|50|Nowhere|T_NOTHING|0",
-                       "1|4|60|Kept|S_NUMBER|0"}
-        << QStringList{"T_NOTHING=x"} << QStringList{"S_NUMBER|Kept|60|0|"} << QStringList{""};
-    QTest::newRow("ascending order")
-        << QStringList{"1|3|10|C|T_NUMBER|0", "1|1|11|A|S_NUMBER|0", "1|2|12|B|T_DESCRIPTION|0"}
-        << QStringList{} << QStringList{"S_NUMBER|A|11|0|", "T_DESCRIPTION|B|12|0|", "T_NUMBER|C|10|0|"}
-        << QStringList{"", "", ""};
-    QTest::newRow("boolean without picklist")
-        << QStringList{"1|1|40|Link|T_USE_LINK|0"} << QStringList{} << QStringList{"T_USE_LINK|Link|40|0|True,False"}
-        << QStringList{""};
+    QTest::newRow("one field twice") << QStringList{"1|1|80|Desc A|T_DESCRIPTION|0", "1|2|120|Desc B|T_DESCRIPTION|1"}
+                                     << QStringList{"T_DESCRIPTION=Drill", "T_DESCRIPTION=Tap"}
+                                     << QStringList{"T_DESCRIPTION|Desc A|80|0|", "T_DESCRIPTION|Desc B|120|1|"}
+                                     << QStringList{"Drill,Tap", "Drill,Tap"};
+    QTest::newRow("skipped rows") << QStringList{"1|1|50||T_NUMBER|0", "0|2|50|Hidden|T_NUMBER|0",
+                                                 "1|3|50|Nowhere|T_NOTHING|0", "1|4|60|Kept|S_NUMBER|0"}
+                                  << QStringList{"T_NOTHING=x"} << QStringList{"S_NUMBER|Kept|60|0|"}
+                                  << QStringList{""};
+    QTest::newRow("ascending order") << QStringList{"1|3|10|C|T_NUMBER|0", "1|1|11|A|S_NUMBER|0",
+                                                    "1|2|12|B|T_DESCRIPTION|0"}
+                                     << QStringList{}
+                                     << QStringList{"S_NUMBER|A|11|0|", "T_DESCRIPTION|B|12|0|", "T_NUMBER|C|10|0|"}
+                                     << QStringList{"", "", ""};
+    QTest::newRow("boolean without picklist") << QStringList{"1|1|40|Link|T_USE_LINK|0"} << QStringList{}
+                                              << QStringList{"T_USE_LINK|Link|40|0|True,False"} << QStringList{""};
     QTest::newRow("boolean with picklist")
         << QStringList{"1|1|40|Link|T_USE_LINK|0"} << QStringList{"T_USE_LINK=Yes", "T_USE_LINK=No"}
         << QStringList{"T_USE_LINK|Link|40|0|True,False"} << QStringList{"Yes,No"};
@@ -208,8 +207,7 @@ void GridLayoutTest::mainWindowGrids()
     QString sql = layoutInsert(QStringLiteral("grid1"), QStringLiteral("1|2|90|Operation|p_operation|1"))
                   + layoutInsert(QStringLiteral("grid1"), QStringLiteral("1|1|120|Part|P_PART_NUMBER|0"))
                   + layoutInsert(QStringLiteral("grid1"), QStringLiteral("1|3|50|Gone|P_NOTHING|0"))
-                  + picklistInsert(QStringLiteral("p_operation=10"))
-                  + picklistInsert(QStringLiteral("p_operation=20"))
+                  + picklistInsert(QStringLiteral("p_operation=10")) + picklistInsert(QStringLiteral("p_operation=20"))
                   + picklistInsert(QStringLiteral("T_DESCRIPTION=Deburr"))
                   + picklistInsert(QStringLiteral("T_CHARACTERISTIC=Deburr"));
     // The item tables the layouts above lay out, in the same order.
@@ -292,7 +290,8 @@ void GridLayoutTest::gridOptions()
 {
     QFETCH(bool, editAlways);
     QFETCH(bool, highlightLine);
-    startProgram({}, QStringLiteral("[Tarnel]\nEditAlways=%1\nHighlightLine=%2\n").arg(int(editAlways)).arg(int(highlightLine)));
+    startProgram(
+        {}, QStringLiteral("[Tarnel]\nEditAlways=%1\nHighlightLine=%2\n").arg(int(editAlways)).arg(int(highlightLine)));
 
     // Start-up applied the configured options; each tab grid now has exactly the
     // operation grid's set, the designed differences gone.

@@ -58,8 +58,10 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
     using namespace jetwriter;
     Table t;
     t.name = name;
-    const QList<QStringList> info = query(file, QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info('%1')").arg(name));
-    const QString create = query(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(name)).value(0).value(0);
+    const QList<QStringList> info =
+        query(file, QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info('%1')").arg(name));
+    const QString create =
+        query(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(name)).value(0).value(0);
     std::vector<QString> kinds;
     QStringList select;
     for (const QStringList &c : info) {
@@ -84,10 +86,12 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
         t.columns.push_back(col);
         select << QStringLiteral("quote(\"%1\")").arg(c[0]);
     }
-    const QString seq = query(file, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(name)).value(0).value(0);
+    const QString seq =
+        query(file, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(name)).value(0).value(0);
     if (!seq.isEmpty())
         t.lastAutoNumber = seq.toLongLong();
-    for (const QStringList &r : query(file, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(select.join(QLatin1Char(',')), name))) {
+    for (const QStringList &r :
+         query(file, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(select.join(QLatin1Char(',')), name))) {
         Row row;
         for (size_t i = 0; i < t.columns.size(); ++i) {
             const QString &v = r[int(i)];
@@ -95,7 +99,9 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
                 row.cells.push_back(std::monostate{});
                 continue;
             }
-            const QString text = v.startsWith(QLatin1Char('\'')) ? v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")) : v;
+            const QString text = v.startsWith(QLatin1Char('\''))
+                                     ? v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))
+                                     : v;
             switch (t.columns[i].type) {
             case Type::Boolean: row.cells.push_back(text != QLatin1String("0")); break;
             case Type::Long: row.cells.push_back(text.toLongLong()); break;
@@ -104,7 +110,8 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
                 const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 if (!dt.isValid()) // the demo keeps dates in the program's form
                     qFatal("not a date: %s", qPrintable(text));
-                row.cells.push_back(double(QDate(1899, 12, 30).daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+                row.cells.push_back(double(QDate(1899, 12, 30).daysTo(dt.date()))
+                                    + dt.time().msecsSinceStartOfDay() / 86400000.0);
                 break;
             }
             case Type::Ole: row.cells.push_back(QByteArray::fromHex(text.mid(2, text.size() - 3).toLatin1())); break;
@@ -152,7 +159,8 @@ std::map<QString, QStringList> shown()
                 for (int c = 0; c < m->columnCount(); ++c)
                     cells << m->index(r, c).data().toString();
             out[windowName(grid) + QLatin1Char('/') + grid->objectName()] = cells;
-        } else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->objectName().contains(QLatin1String("SQLComboBox"))) {
+        } else if (auto *combo = qobject_cast<QComboBox *>(w);
+                   combo && combo->objectName().contains(QLatin1String("SQLComboBox"))) {
             QStringList items;
             for (int i = 0; i < combo->count(); ++i)
                 items << combo->itemText(i);
@@ -251,10 +259,12 @@ void ImportRunTest::importedFilesHoldTheWorkspace()
             QStringList quoted;
             for (const QStringList &c : query(before, columns))
                 quoted << QStringLiteral("quote(\"%1\")").arg(c[0]);
-            const QString rows = QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quoted.join(QLatin1Char(',')), table);
+            const QString rows =
+                QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quoted.join(QLatin1Char(',')), table);
             QCOMPARE(query(after, rows), query(before, rows));
         }
-        const QString indexes = QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+        const QString indexes = QStringLiteral(
+            "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
         QCOMPARE(query(after, indexes), query(before, indexes));
         const QString counters = QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name");
         QCOMPARE(query(after, counters), query(before, counters));
@@ -297,7 +307,8 @@ void ImportRunTest::programShowsWhatTheOldInstallationHeld()
         QCOMPARE(DataModule1->ProgQuery.position(), 3);
         const QString id = DataModule1->ProgQuery.text(QStringLiteral("P_ID"));
         const int tools = query(program.home() + QStringLiteral("Verodan.mdb"),
-                                QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = %1").arg(id))[0][0].toInt();
+                                QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = %1").arg(id))[0][0]
+                              .toInt();
         QVERIFY(tools > 0);
         auto *toolsGrid = MainForm->findChild<DBGrid *>(QStringLiteral("TabGrid5"));
         QVERIFY(toolsGrid);

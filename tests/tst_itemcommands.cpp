@@ -1,21 +1,21 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "data/verodantypes.h"
+#include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "plan/itemcommands.h"
 #include "plan/itemtabs.h"
-#include "app/mainform.h"
-#include "shell/prompter.h"
 #include "settings/settingsform.h"
-#include "app/startup.h"
-#include "data/verodantypes.h"
-#include "grid/datasetmodel.h"
+#include "shell/prompter.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -63,7 +63,10 @@ struct Module {
     }
     SqlConnection &conn() { return dm.ADOConnection1; }
     // Numbers of operation 1's tool rows in the order they were made.
-    QStringList numbers() { return texts(conn(), QStringLiteral("select S_NUMBER from Tools where S_ID=1 order by S_COUNTER")); }
+    QStringList numbers()
+    {
+        return texts(conn(), QStringLiteral("select S_NUMBER from Tools where S_ID=1 order by S_COUNTER"));
+    }
     // Row keys in the order the tool list shows them, as 0-based creation indexes.
     QStringList shown()
     {
@@ -154,25 +157,49 @@ void ItemCommandsTest::start()
 
 void ItemCommandsTest::moves_data()
 {
-    QTest::addColumn<QString>("numbers");     // in display order, rows made in that order
-    QTest::addColumn<int>("current");         // display position
+    QTest::addColumn<QString>("numbers"); // in display order, rows made in that order
+    QTest::addColumn<int>("current");     // display position
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("after");       // numbers of the rows in the order they were made
-    QTest::addColumn<QString>("shown");       // rows (by making order) as the list shows them
-    QTest::addColumn<int>("currentAfter");    // row (by making order) current afterwards
+    QTest::addColumn<QString>("after");    // numbers of the rows in the order they were made
+    QTest::addColumn<QString>("shown");    // rows (by making order) as the list shows them
+    QTest::addColumn<int>("currentAfter"); // row (by making order) current afterwards
 
-    QTest::newRow("down on 0") << "0,1,2" << 0 << "down" << "1,0,2" << "1,0,2" << 0;
-    QTest::newRow("down on 1") << "0,1,2" << 1 << "down" << "0,2,1" << "0,2,1" << 1;
-    QTest::newRow("down on 2, the last") << "0,1,2" << 2 << "down" << "0,1,2" << "0,1,2" << 2;
-    QTest::newRow("up on 1") << "0,1,2" << 1 << "up" << "1,0,2" << "1,0,2" << 1;
-    QTest::newRow("first row up") << "3,7,8" << 0 << "up" << "3,7,8" << "0,1,2" << 0;
-    QTest::newRow("3 7 8: down on first") << "3,7,8" << 0 << "down" << "1,0,2" << "1,0,2" << 0;
-    QTest::newRow("3 7 8: last down renumbers") << "3,7,8" << 2 << "down" << "0,1,2" << "0,1,2" << 2;
-    QTest::newRow("3 7 8: up on last") << "3,7,8" << 2 << "up" << "0,2,1" << "0,2,1" << 2;
-    QTest::newRow("3 7 8: up on middle") << "3,7,8" << 1 << "up" << "1,0,2" << "1,0,2" << 1;
-    QTest::newRow("gap after the row") << "0,1,5" << 1 << "down" << "0,2,1" << "0,2,1" << 1;
-    QTest::newRow("fractions renumbered") << "0.5,1,5.5,6" << 2 << "renumber" << "0,1,2,3" << "0,1,2,3" << 2;
-    QTest::newRow("single row down") << "4" << 0 << "down" << "0" << "0" << 0;
+    QTest::newRow("down on 0") << "0,1,2" << 0 << "down"
+                               << "1,0,2"
+                               << "1,0,2" << 0;
+    QTest::newRow("down on 1") << "0,1,2" << 1 << "down"
+                               << "0,2,1"
+                               << "0,2,1" << 1;
+    QTest::newRow("down on 2, the last") << "0,1,2" << 2 << "down"
+                                         << "0,1,2"
+                                         << "0,1,2" << 2;
+    QTest::newRow("up on 1") << "0,1,2" << 1 << "up"
+                             << "1,0,2"
+                             << "1,0,2" << 1;
+    QTest::newRow("first row up") << "3,7,8" << 0 << "up"
+                                  << "3,7,8"
+                                  << "0,1,2" << 0;
+    QTest::newRow("3 7 8: down on first") << "3,7,8" << 0 << "down"
+                                          << "1,0,2"
+                                          << "1,0,2" << 0;
+    QTest::newRow("3 7 8: last down renumbers") << "3,7,8" << 2 << "down"
+                                                << "0,1,2"
+                                                << "0,1,2" << 2;
+    QTest::newRow("3 7 8: up on last") << "3,7,8" << 2 << "up"
+                                       << "0,2,1"
+                                       << "0,2,1" << 2;
+    QTest::newRow("3 7 8: up on middle") << "3,7,8" << 1 << "up"
+                                         << "1,0,2"
+                                         << "1,0,2" << 1;
+    QTest::newRow("gap after the row") << "0,1,5" << 1 << "down"
+                                       << "0,2,1"
+                                       << "0,2,1" << 1;
+    QTest::newRow("fractions renumbered") << "0.5,1,5.5,6" << 2 << "renumber"
+                                          << "0,1,2,3"
+                                          << "0,1,2,3" << 2;
+    QTest::newRow("single row down") << "4" << 0 << "down"
+                                     << "0"
+                                     << "0" << 0;
 }
 
 void ItemCommandsTest::moves()
@@ -298,9 +325,12 @@ void ItemCommandsTest::renumberTools_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("star and empty") << "4,*,,9" << "1,*,,3";
-    QTest::newRow("star first") << "*,5,5" << "*,1,2";
-    QTest::newRow("already numbered") << "1,2,3" << "1,2,3";
+    QTest::newRow("star and empty") << "4,*,,9"
+                                    << "1,*,,3";
+    QTest::newRow("star first") << "*,5,5"
+                                << "*,1,2";
+    QTest::newRow("already numbered") << "1,2,3"
+                                      << "1,2,3";
 }
 
 void ItemCommandsTest::renumberTools()
@@ -313,7 +343,8 @@ void ItemCommandsTest::renumberTools()
     makeTools(numbers, tools);
     Module m(plan());
     QVERIFY(ItemCommands::RenumberTools(m.dm.ToolTable));
-    QTEST(texts(m.conn(), QStringLiteral("select T_NUMBER from Tools order by S_COUNTER")).join(QLatin1Char(',')), "after");
+    QTEST(texts(m.conn(), QStringLiteral("select T_NUMBER from Tools order by S_COUNTER")).join(QLatin1Char(',')),
+          "after");
     // A list without tool numbers is left alone.
     QVERIFY(!ItemCommands::RenumberTools(m.dm.FixtureTable));
 }
@@ -326,10 +357,18 @@ void ItemCommandsTest::pasteByPosition_data()
 
     // Tools: S_COUNTER S_ID S_NUMBER T_LINK T_USE_LINK T_NUMBER T_DESCRIPTION;
     // the other lists have no T_NUMBER.
-    QTest::newRow("tools to tools") << "ToolTable" << "ToolTable" << "2|3|42|True|T9|Drill";
-    QTest::newRow("tools to fixtures") << "ToolTable" << "FixtureTable" << "2|3|42|True|T9";
-    QTest::newRow("fixtures to tools") << "FixtureTable" << "ToolTable" << "2|4||False|Vise|";
-    QTest::newRow("gages to process") << "GageTable" << "ProcessTable" << "2|5|||Plug";
+    QTest::newRow("tools to tools") << "ToolTable"
+                                    << "ToolTable"
+                                    << "2|3|42|True|T9|Drill";
+    QTest::newRow("tools to fixtures") << "ToolTable"
+                                       << "FixtureTable"
+                                       << "2|3|42|True|T9";
+    QTest::newRow("fixtures to tools") << "FixtureTable"
+                                       << "ToolTable"
+                                       << "2|4||False|Vise|";
+    QTest::newRow("gages to process") << "GageTable"
+                                      << "ProcessTable"
+                                      << "2|5|||Plug";
 }
 
 void ItemCommandsTest::pasteByPosition()
@@ -344,11 +383,12 @@ void ItemCommandsTest::pasteByPosition()
     TW::keepColumns(plan(), QStringLiteral("Tools"), keys + QStringList{"T_NUMBER", "T_DESCRIPTION"});
     for (const char *table : {"Fixtures", "Gages", "Process"})
         TW::keepColumns(plan(), QString::fromLatin1(table), keys + QStringList{"T_DESCRIPTION"});
-    TW::exec(plan(), QStringLiteral(
-                         "INSERT INTO programs(P_ID, P_PART_NUMBER) VALUES(1, 'PN-1'), (2, 'PN-2');"
-                         "INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER, T_DESCRIPTION) VALUES(1, 3, 42, 1, 'T9', 'Drill');"
-                         "INSERT INTO Fixtures(S_ID, S_NUMBER, T_USE_LINK, T_DESCRIPTION) VALUES(1, 4, 0, 'Vise');"
-                         "INSERT INTO Gages(S_ID, S_NUMBER, T_DESCRIPTION) VALUES(1, 5, 'Plug');"));
+    TW::exec(plan(),
+             QStringLiteral("INSERT INTO programs(P_ID, P_PART_NUMBER) VALUES(1, 'PN-1'), (2, 'PN-2');"
+                            "INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER, T_DESCRIPTION) VALUES(1, "
+                            "3, 42, 1, 'T9', 'Drill');"
+                            "INSERT INTO Fixtures(S_ID, S_NUMBER, T_USE_LINK, T_DESCRIPTION) VALUES(1, 4, 0, 'Vise');"
+                            "INSERT INTO Gages(S_ID, S_NUMBER, T_DESCRIPTION) VALUES(1, 5, 'Plug');"));
     Module m(plan());
     Dataset *source = m.dm.dataset(from);
     Dataset *target = m.dm.dataset(to);
@@ -423,7 +463,8 @@ void ItemCommandsTest::deleteOperation()
     const bool deleted = answer == int(Button::Yes);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from programs where P_ID=2")), deleted ? 0 : 1);
     for (const char *table : {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"}) {
-        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))), deleted ? 0 : 2);
+        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))),
+                 deleted ? 0 : 2);
         QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID<>2").arg(QLatin1String(table))), 4);
     }
     // Router links and the changed list stay; the router no longer lists the operation.
@@ -487,7 +528,8 @@ void ItemCommandsTest::ctrlDeleteInOperationGrid()
     SqlConnection &conn = DataModule1->ADOConnection1;
     QCOMPARE(count(conn, QStringLiteral("select count(*) from programs where P_ID=2")), yes ? 0 : 1);
     for (const char *table : {"Tools", "Fixtures", "Gages", "Process", "Control", "Setup", "Inspection"})
-        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))), yes ? 0 : 2);
+        QCOMPARE(count(conn, QStringLiteral("select count(*) from %1 where S_ID=2").arg(QLatin1String(table))),
+                 yes ? 0 : 2);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from RouterOpLink")), 1);
     QCOMPARE(grid->model()->rowCount(), yes ? 2 : 3);
 }
@@ -497,12 +539,11 @@ void ItemCommandsTest::errorsKeepWhatWasWritten()
 {
     TW::create(program_->home());
     TW::addOperations(plan(), 2, 2);
-    TW::exec(plan(), QStringLiteral(
-                         "CREATE TRIGGER locked BEFORE DELETE ON Process WHEN old.S_ID=1 AND old.S_NUMBER=2 "
-                         "BEGIN SELECT RAISE(ABORT, 'row is locked'); END;"
-                         "CREATE TRIGGER blocked BEFORE UPDATE ON Control WHEN new.S_NUMBER=1 "
-                         "BEGIN SELECT RAISE(ABORT, 'number is blocked'); END;"
-                         "UPDATE Control SET S_NUMBER = S_NUMBER + 5 WHERE S_ID=2;"));
+    TW::exec(plan(), QStringLiteral("CREATE TRIGGER locked BEFORE DELETE ON Process WHEN old.S_ID=1 AND old.S_NUMBER=2 "
+                                    "BEGIN SELECT RAISE(ABORT, 'row is locked'); END;"
+                                    "CREATE TRIGGER blocked BEFORE UPDATE ON Control WHEN new.S_NUMBER=1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'number is blocked'); END;"
+                                    "UPDATE Control SET S_NUMBER = S_NUMBER + 5 WHERE S_ID=2;"));
     Module m(plan());
     ScriptedPrompter yes;
     yes.push(Button::Yes);

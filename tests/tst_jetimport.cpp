@@ -80,7 +80,8 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         const QString path = it.next();
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        files.insert(QDir(folder).relativeFilePath(path), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        files.insert(QDir(folder).relativeFilePath(path),
+                     QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
     }
     return files;
 }
@@ -93,11 +94,12 @@ QString fixture(const QString &name)
 // A text as the program stores it: "type:value" (SQLite's quote() form).
 QString typed(const Db &db, const QString &table, const QString &column, const QString &where = QStringLiteral("1"))
 {
-    return db.value(QStringLiteral("SELECT typeof(\"%2\") || ':' || CASE WHEN typeof(\"%2\") = 'blob' THEN "
-                                   "length(\"%2\") || ':' || hex(substr(\"%2\", 1, 16)) WHEN typeof(\"%2\") = 'real' THEN "
-                                   "printf('%!.15g', \"%2\") ELSE quote(\"%2\") END "
-                                   "FROM \"%1\" WHERE %3")
-                        .arg(table, column, where));
+    return db.value(
+        QStringLiteral("SELECT typeof(\"%2\") || ':' || CASE WHEN typeof(\"%2\") = 'blob' THEN "
+                       "length(\"%2\") || ':' || hex(substr(\"%2\", 1, 16)) WHEN typeof(\"%2\") = 'real' THEN "
+                       "printf('%!.15g', \"%2\") ELSE quote(\"%2\") END "
+                       "FROM \"%1\" WHERE %3")
+            .arg(table, column, where));
 }
 
 // Jet's encoding: whole days since 1899-12-30, and the time of day as a fraction that
@@ -113,20 +115,13 @@ Table everyType()
 {
     Table t;
     t.name = QStringLiteral("Every Type");
-    t.columns = {{QStringLiteral("ID"), Type::Long, true},
-                 {QStringLiteral("Flag"), Type::Boolean},
-                 {QStringLiteral("Small"), Type::Byte},
-                 {QStringLiteral("Short"), Type::Integer},
-                 {QStringLiteral("Whole"), Type::Long},
-                 {QStringLiteral("Money"), Type::Currency},
-                 {QStringLiteral("Single"), Type::Single},
-                 {QStringLiteral("Double"), Type::Double},
-                 {QStringLiteral("When"), Type::DateTime},
-                 {QStringLiteral("Name"), Type::Text, false, 50},
-                 {QStringLiteral("Notes"), Type::Memo},
-                 {QStringLiteral("Blob"), Type::Ole},
-                 {QStringLiteral("Raw"), Type::Binary},
-                 {QStringLiteral("Guid"), Type::Guid}};
+    t.columns = {{QStringLiteral("ID"), Type::Long, true}, {QStringLiteral("Flag"), Type::Boolean},
+                 {QStringLiteral("Small"), Type::Byte},    {QStringLiteral("Short"), Type::Integer},
+                 {QStringLiteral("Whole"), Type::Long},    {QStringLiteral("Money"), Type::Currency},
+                 {QStringLiteral("Single"), Type::Single}, {QStringLiteral("Double"), Type::Double},
+                 {QStringLiteral("When"), Type::DateTime}, {QStringLiteral("Name"), Type::Text, false, 50},
+                 {QStringLiteral("Notes"), Type::Memo},    {QStringLiteral("Blob"), Type::Ole},
+                 {QStringLiteral("Raw"), Type::Binary},    {QStringLiteral("Guid"), Type::Guid}};
     const QByteArray guid = QByteArray::fromHex("33221100554477668899aabbccddeeff");
     const QString longMemo = QString(9000, QLatin1Char('m')) + QStringLiteral("end");
     QByteArray bigBlob(20000, '\0');
@@ -141,16 +136,64 @@ Table everyType()
         // Empty text and empty long values are not NULL.
         {{qint64(3), false, qint64(0), qint64(0), qint64(0), qint64(-1), -2.5, 0.0, 0.5, QString(), QString(),
           QByteArray(), QByteArray(), guid}},
-        {{qint64(5), true, qint64(1), qint64(32767), qint64(-2147483647 - 1), qint64(-9223372036854775807LL - 1),
-          3.4028235e38, -1e-300, -1.25, QStringLiteral("Мир ϰαὶ 漢字 Ā"), longMemo, bigBlob, QByteArray(255, 'r'), {}}},
-        {{qint64(6), false, qint64(7), qint64(7), qint64(7), qint64(30000), 1.5, 2.0, jetDate(1850, 7, 1, 3661),
-          QStringLiteral("ümlaut"), QStringLiteral("Ā memo that cannot be compressed"), {}, {}, {}}},
+        {{qint64(5),
+          true,
+          qint64(1),
+          qint64(32767),
+          qint64(-2147483647 - 1),
+          qint64(-9223372036854775807LL - 1),
+          3.4028235e38,
+          -1e-300,
+          -1.25,
+          QStringLiteral("Мир ϰαὶ 漢字 Ā"),
+          longMemo,
+          bigBlob,
+          QByteArray(255, 'r'),
+          {}}},
+        {{qint64(6),
+          false,
+          qint64(7),
+          qint64(7),
+          qint64(7),
+          qint64(30000),
+          1.5,
+          2.0,
+          jetDate(1850, 7, 1, 3661),
+          QStringLiteral("ümlaut"),
+          QStringLiteral("Ā memo that cannot be compressed"),
+          {},
+          {},
+          {}}},
     };
-    t.rows.push_back({{qint64(7), true, qint64(9), qint64(9), qint64(9), qint64(90000), 9.0, 9.0, 9.0,
-                       QStringLiteral("deleted"), {}, {}, {}, {}},
+    t.rows.push_back({{qint64(7),
+                       true,
+                       qint64(9),
+                       qint64(9),
+                       qint64(9),
+                       qint64(90000),
+                       9.0,
+                       9.0,
+                       9.0,
+                       QStringLiteral("deleted"),
+                       {},
+                       {},
+                       {},
+                       {}},
                       RowState::Deleted});
-    t.rows.push_back({{qint64(8), true, qint64(8), qint64(8), qint64(8), qint64(80000), 8.0, 8.0, 8.0,
-                       QStringLiteral("moved"), QStringLiteral("moved memo"), {}, {}, {}},
+    t.rows.push_back({{qint64(8),
+                       true,
+                       qint64(8),
+                       qint64(8),
+                       qint64(8),
+                       qint64(80000),
+                       8.0,
+                       8.0,
+                       8.0,
+                       QStringLiteral("moved"),
+                       QStringLiteral("moved memo"),
+                       {},
+                       {},
+                       {}},
                       RowState::Moved});
     t.lastAutoNumber = 1000;
     return t;
@@ -219,8 +262,8 @@ private:
             p.waitForFinished();
             return {};
         }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     Run import(QStringList extra = {}) const
     {
@@ -274,7 +317,9 @@ void JetImportTest::sampleTypes_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QString>("value");
-    auto row = [](const char *c, const char *decl, const QString &v) { QTest::newRow(c) << QString::fromLatin1(c) << decl << v; };
+    auto row = [](const char *c, const char *decl, const QString &v) {
+        QTest::newRow(c) << QString::fromLatin1(c) << decl << v;
+    };
     row("PROJ_ID", "INTEGER", "integer:1");
     row("PROJ_NAME", "TEXT", "text:'Project1'");
     row("PROJ_PROP_AUTHOR", "MEMO TEXT", "integer:348");
@@ -309,21 +354,28 @@ void JetImportTest::sampleTypes()
     const QString file = once.filePath(QStringLiteral("new/test2V2000.mdb"));
     if (!imported) {
         QVERIFY(QDir().mkpath(once.filePath(QStringLiteral("old"))));
-        QVERIFY(QFile::copy(fixture(QStringLiteral("test2V2000.mdb")), once.filePath(QStringLiteral("old/test2V2000.mdb"))));
-        const Run r = run({QStringLiteral("import"), once.filePath(QStringLiteral("old")), once.filePath(QStringLiteral("new"))});
+        QVERIFY(QFile::copy(fixture(QStringLiteral("test2V2000.mdb")),
+                            once.filePath(QStringLiteral("old/test2V2000.mdb"))));
+        const Run r =
+            run({QStringLiteral("import"), once.filePath(QStringLiteral("old")), once.filePath(QStringLiteral("new"))});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         imported = true;
     }
     Db db(file);
     QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info('MSP_PROJECTS')")), QStringLiteral("74"));
-    QCOMPARE(db.value(QStringLiteral("SELECT type FROM pragma_table_info('MSP_PROJECTS') WHERE name = '%1'").arg(column)),
-             declared);
+    QCOMPARE(
+        db.value(QStringLiteral("SELECT type FROM pragma_table_info('MSP_PROJECTS') WHERE name = '%1'").arg(column)),
+        declared);
     // Text compares without regard to case, as in the old engine.
-    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM MSP_PROJECTS WHERE PROJ_NAME = 'PROJECT1' AND PROJ_INFO_CAL_NAME = 'standard'")),
+    QCOMPARE(db.value(QStringLiteral(
+                 "SELECT count(*) FROM MSP_PROJECTS WHERE PROJ_NAME = 'PROJECT1' AND PROJ_INFO_CAL_NAME = 'standard'")),
              QStringLiteral("1"));
     if (column == QLatin1String("PROJ_PROP_AUTHOR")) {
-        QCOMPARE(db.value(QStringLiteral("SELECT typeof(length(PROJ_PROP_AUTHOR)) || ':' || length(PROJ_PROP_AUTHOR) FROM MSP_PROJECTS")), value);
-        QVERIFY(db.value(QStringLiteral("SELECT PROJ_PROP_AUTHOR FROM MSP_PROJECTS")).startsWith(QLatin1String("Jon Iles this is a a vawesrasoih")));
+        QCOMPARE(db.value(QStringLiteral(
+                     "SELECT typeof(length(PROJ_PROP_AUTHOR)) || ':' || length(PROJ_PROP_AUTHOR) FROM MSP_PROJECTS")),
+                 value);
+        QVERIFY(db.value(QStringLiteral("SELECT PROJ_PROP_AUTHOR FROM MSP_PROJECTS"))
+                    .startsWith(QLatin1String("Jon Iles this is a a vawesrasoih")));
         return;
     }
     QCOMPARE(typed(db, QStringLiteral("MSP_PROJECTS"), column), value);
@@ -339,9 +391,17 @@ void JetImportTest::sampleUnicode()
     QString every;
     for (char16_t c = 1; c < 256; ++c)
         every += QChar(c);
-    const QStringList expected = {QStringLiteral("only ascii chars"), QStringLiteral("ääkkösiä"), QStringLiteral("Мир"),
-                                  QString::fromUtf8("\u03f0\u03b1\u1f76 \u03c4\u1f79\u03c4' \u1f10\u03b3\u1f7c \u039a\u1f7b\u03f0\u03bb\u03c9\u03c0\u03b1"), QStringLiteral("漢字仮名交じり文"),
-                                  QStringLiteral("3L9\x1d""52\x02_AB(¥\x05!!V"), QStringLiteral("ümlaut"), every};
+    const QStringList expected = {
+        QStringLiteral("only ascii chars"),
+        QStringLiteral("ääkkösiä"),
+        QStringLiteral("Мир"),
+        QString::fromUtf8(
+            "\u03f0\u03b1\u1f76 \u03c4\u1f79\u03c4' \u1f10\u03b3\u1f7c \u039a\u1f7b\u03f0\u03bb\u03c9\u03c0\u03b1"),
+        QStringLiteral("漢字仮名交じり文"),
+        QStringLiteral("3L9\x1d"
+                       "52\x02_AB(¥\x05!!V"),
+        QStringLiteral("ümlaut"),
+        every};
     QCOMPARE(db.column(QStringLiteral("SELECT ID FROM \"Table\" ORDER BY ID")),
              (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
     QCOMPARE(db.column(QStringLiteral("SELECT Unicode FROM \"Table\" ORDER BY ID")), expected);
@@ -378,40 +438,54 @@ void JetImportTest::everyTypeJet4AndJet3()
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     Db db(newFile(QStringLiteral("Verodan.mdb")));
     const QString tbl = t.name;
-    auto col = [&](const QString &c) { return db.column(QStringLiteral("SELECT typeof(\"%1\") || ':' || CASE WHEN typeof(\"%1\") = 'blob' "
-                                                                      "THEN length(\"%1\") || ':' || hex(substr(\"%1\", 1, 4)) WHEN typeof(\"%1\") = 'real' "
-                                                                      "THEN printf('%!.15g', \"%1\") ELSE quote(\"%1\") END "
-                                                                      "FROM \"%2\" ORDER BY ID").arg(c, tbl)); };
+    auto col = [&](const QString &c) {
+        return db.column(
+            QStringLiteral("SELECT typeof(\"%1\") || ':' || CASE WHEN typeof(\"%1\") = 'blob' "
+                           "THEN length(\"%1\") || ':' || hex(substr(\"%1\", 1, 4)) WHEN typeof(\"%1\") = 'real' "
+                           "THEN printf('%!.15g', \"%1\") ELSE quote(\"%1\") END "
+                           "FROM \"%2\" ORDER BY ID")
+                .arg(c, tbl));
+    };
     // The deleted row is gone; the moved one is read once.
-    QCOMPARE(col(QStringLiteral("ID")), (QStringList{"integer:1", "integer:2", "integer:3", "integer:5", "integer:6", "integer:8"}));
-    QCOMPARE(col(QStringLiteral("Flag")), (QStringList{"integer:1", "integer:0", "integer:0", "integer:1", "integer:0", "integer:1"}));
-    QCOMPARE(col(QStringLiteral("Small")), (QStringList{"integer:255", "null:NULL", "integer:0", "integer:1", "integer:7", "integer:8"}));
-    QCOMPARE(col(QStringLiteral("Short")), (QStringList{"integer:-32768", "null:NULL", "integer:0", "integer:32767", "integer:7", "integer:8"}));
-    QCOMPARE(col(QStringLiteral("Whole")),
-             (QStringList{"integer:2147483647", "null:NULL", "integer:0", "integer:-2147483648", "integer:7", "integer:8"}));
+    QCOMPARE(col(QStringLiteral("ID")),
+             (QStringList{"integer:1", "integer:2", "integer:3", "integer:5", "integer:6", "integer:8"}));
+    QCOMPARE(col(QStringLiteral("Flag")),
+             (QStringList{"integer:1", "integer:0", "integer:0", "integer:1", "integer:0", "integer:1"}));
+    QCOMPARE(col(QStringLiteral("Small")),
+             (QStringList{"integer:255", "null:NULL", "integer:0", "integer:1", "integer:7", "integer:8"}));
+    QCOMPARE(col(QStringLiteral("Short")),
+             (QStringList{"integer:-32768", "null:NULL", "integer:0", "integer:32767", "integer:7", "integer:8"}));
+    QCOMPARE(col(QStringLiteral("Whole")), (QStringList{"integer:2147483647", "null:NULL", "integer:0",
+                                                        "integer:-2147483648", "integer:7", "integer:8"}));
     // Currency exactly: whole amounts as integers, the rest as the nearest real with the same digits.
-    QCOMPARE(col(QStringLiteral("Money")),
-             (QStringList{"real:12.34", "null:NULL", "real:-0.0001", "real:-922337203685478.0", "integer:3", "integer:8"}));
+    QCOMPARE(col(QStringLiteral("Money")), (QStringList{"real:12.34", "null:NULL", "real:-0.0001",
+                                                        "real:-922337203685478.0", "integer:3", "integer:8"}));
     // The lowest currency has more digits than a double: the nearest one, and a warning.
-    QCOMPARE(db.value(QStringLiteral("SELECT typeof(Money) || ':' || (Money = -922337203685477.5808) FROM \"%1\" WHERE ID = 5").arg(tbl)),
+    QCOMPARE(db.value(QStringLiteral(
+                          "SELECT typeof(Money) || ':' || (Money = -922337203685477.5808) FROM \"%1\" WHERE ID = 5")
+                          .arg(tbl)),
              QStringLiteral("real:1"));
-    QCOMPARE(col(QStringLiteral("Single")), (QStringList{"real:0.1", "null:NULL", "real:-2.5", "real:3.4028235e+38", "real:1.5", "real:8.0"}));
-    QCOMPARE(col(QStringLiteral("Double")),
-             (QStringList{"real:0.333333333333333", "null:NULL", "real:0.0", "real:-1.0e-300", "real:2.0", "real:8.0"}));
+    QCOMPARE(col(QStringLiteral("Single")),
+             (QStringList{"real:0.1", "null:NULL", "real:-2.5", "real:3.4028235e+38", "real:1.5", "real:8.0"}));
+    QCOMPARE(col(QStringLiteral("Double")), (QStringList{"real:0.333333333333333", "null:NULL", "real:0.0",
+                                                         "real:-1.0e-300", "real:2.0", "real:8.0"}));
     QCOMPARE(db.value(QStringLiteral("SELECT Double = 1.0/3 FROM \"%1\" WHERE ID = 1").arg(tbl)), QStringLiteral("1"));
-    QCOMPARE(col(QStringLiteral("When")), (QStringList{"text:'2024-03-04 07:30:00'", "null:NULL", "text:'1899-12-30 12:00:00'",
-                                                       "text:'1899-12-29 06:00:00'", "text:'1850-07-01 01:01:01'",
-                                                       "text:'1900-01-07 00:00:00'"}));
+    QCOMPARE(col(QStringLiteral("When")),
+             (QStringList{"text:'2024-03-04 07:30:00'", "null:NULL", "text:'1899-12-30 12:00:00'",
+                          "text:'1899-12-29 06:00:00'", "text:'1850-07-01 01:01:01'", "text:'1900-01-07 00:00:00'"}));
     const QString name5 = version == 4 ? QStringLiteral("text:'Мир ϰαὶ 漢字 Ā'") : QStringLiteral("text:'Wien'");
-    QCOMPARE(col(QStringLiteral("Name")),
-             (QStringList{"text:'Mill'", "null:NULL", "text:''", name5, QStringLiteral("text:'ümlaut'"), "text:'moved'"}));
+    QCOMPARE(col(QStringLiteral("Name")), (QStringList{"text:'Mill'", "null:NULL", "text:''", name5,
+                                                       QStringLiteral("text:'ümlaut'"), "text:'moved'"}));
     QCOMPARE(col(QStringLiteral("Notes")).mid(0, 3), (QStringList{"text:'short'", "null:NULL", "text:''"}));
-    QCOMPARE(db.value(QStringLiteral("SELECT length(Notes) || ':' || substr(Notes, -4) FROM \"%1\" WHERE ID = 5").arg(tbl)),
-             QStringLiteral("9003:mend"));
+    QCOMPARE(
+        db.value(QStringLiteral("SELECT length(Notes) || ':' || substr(Notes, -4) FROM \"%1\" WHERE ID = 5").arg(tbl)),
+        QStringLiteral("9003:mend"));
     QCOMPARE(col(QStringLiteral("Notes")).mid(4),
-             (QStringList{version == 4 ? QStringLiteral("text:'Ā memo that cannot be compressed'") : QStringLiteral("text:'a memo'"),
+             (QStringList{version == 4 ? QStringLiteral("text:'Ā memo that cannot be compressed'")
+                                       : QStringLiteral("text:'a memo'"),
                           "text:'moved memo'"}));
-    QCOMPARE(col(QStringLiteral("Blob")), (QStringList{"blob:3:000102", "null:NULL", "blob:0:", "blob:20000:00070E15", "null:NULL", "null:NULL"}));
+    QCOMPARE(col(QStringLiteral("Blob")),
+             (QStringList{"blob:3:000102", "null:NULL", "blob:0:", "blob:20000:00070E15", "null:NULL", "null:NULL"}));
     QByteArray tail;
     for (int i = 19996; i < 20000; ++i)
         tail += char(i * 7);
@@ -421,12 +495,14 @@ void JetImportTest::everyTypeJet4AndJet3()
     QCOMPARE(col(QStringLiteral("Guid")).first(), QStringLiteral("text:'{00112233-4455-6677-8899-AABBCCDDEEFF}'"));
     // The declared types the program reads its field types from.
     QCOMPARE(db.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(tbl)),
-             QStringLiteral("CREATE TABLE \"Every Type\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Flag\" BOOLEAN, "
-                            "\"Small\" INTEGER, \"Short\" INTEGER, \"Whole\" INTEGER, \"Money\" CURRENCY, \"Single\" REAL, "
-                            "\"Double\" REAL, \"When\" DATETIME, \"Name\" TEXT COLLATE NOCASE, "
-                            "\"Notes\" MEMO TEXT COLLATE NOCASE, \"Blob\" BLOB, \"Raw\" BLOB, \"Guid\" TEXT COLLATE NOCASE)"));
+             QStringLiteral(
+                 "CREATE TABLE \"Every Type\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Flag\" BOOLEAN, "
+                 "\"Small\" INTEGER, \"Short\" INTEGER, \"Whole\" INTEGER, \"Money\" CURRENCY, \"Single\" REAL, "
+                 "\"Double\" REAL, \"When\" DATETIME, \"Name\" TEXT COLLATE NOCASE, "
+                 "\"Notes\" MEMO TEXT COLLATE NOCASE, \"Blob\" BLOB, \"Raw\" BLOB, \"Guid\" TEXT COLLATE NOCASE)"));
     // New rows continue from the old counter.
-    QCOMPARE(db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(tbl)), QStringLiteral("1000"));
+    QCOMPARE(db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(tbl)),
+             QStringLiteral("1000"));
     QVERIFY(r.out.contains(QLatin1String("more digits than a real number holds")));
 }
 
@@ -438,7 +514,9 @@ void JetImportTest::jet3CodePage()
     jet.codePage = 1251;
     Table t;
     t.name = QStringLiteral("Детали");
-    t.columns = {{QStringLiteral("ID"), Type::Long, true}, {QStringLiteral("Name"), Type::Text}, {QStringLiteral("Notes"), Type::Memo}};
+    t.columns = {{QStringLiteral("ID"), Type::Long, true},
+                 {QStringLiteral("Name"), Type::Text},
+                 {QStringLiteral("Notes"), Type::Memo}};
     t.rows = {{{qint64(1), QStringLiteral("Фреза"), QString(300, QChar(0x0416))}}};
     jet.tables.push_back(t);
     QVERIFY(writeFile(oldDir() + QStringLiteral("/Verodan.mdb"), jet));
@@ -458,8 +536,8 @@ void JetImportTest::keysIndexesAndSkippedObjects()
     Table tools;
     tools.name = QStringLiteral("tools");
     tools.columns = {{QStringLiteral("S_COUNTER"), Type::Long, true}, {QStringLiteral("S_ID"), Type::Long},
-                     {QStringLiteral("S_NUMBER"), Type::Double}, {QStringLiteral("T_LINK"), Type::Long},
-                     {QStringLiteral("T_USE_LINK"), Type::Boolean}, {QStringLiteral("T_NUMBER"), Type::Text}};
+                     {QStringLiteral("S_NUMBER"), Type::Double},      {QStringLiteral("T_LINK"), Type::Long},
+                     {QStringLiteral("T_USE_LINK"), Type::Boolean},   {QStringLiteral("T_NUMBER"), Type::Text}};
     tools.primaryKey = {QStringLiteral("S_COUNTER")};
     for (int i = 1; i <= 3; ++i)
         tools.rows.push_back({{qint64(i * 10), qint64(1), double(i), qint64(0), false, QStringLiteral("T%1").arg(i)}});
@@ -480,11 +558,13 @@ void JetImportTest::keysIndexesAndSkippedObjects()
     const Run r = import();
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     Db db(newFile(QStringLiteral("Verodan.mdb")));
-    QCOMPARE(db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")),
+    QCOMPARE(db.column(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")),
              (QStringList{"ix_tools_link", "ix_tools_sid", "pk_parts"}));
     QCOMPARE(db.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ix_tools_sid'")),
              QStringLiteral("CREATE INDEX \"ix_tools_sid\" ON \"tools\" (\"S_ID\", \"S_NUMBER\")"));
-    QCOMPARE(db.value(QStringLiteral("SELECT pk FROM pragma_table_info('Machines') WHERE name = 'T_MACHINE'")), QStringLiteral("1"));
+    QCOMPARE(db.value(QStringLiteral("SELECT pk FROM pragma_table_info('Machines') WHERE name = 'T_MACHINE'")),
+             QStringLiteral("1"));
     QCOMPARE(db.value(QStringLiteral("SELECT type || ':' || pk FROM pragma_table_info('parts') WHERE name = 'ROW_ID'")),
              QStringLiteral("INTEGER:1"));
     QCOMPARE(db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'parts'")), QStringLiteral("4"));
@@ -503,8 +583,20 @@ void JetImportTest::damagedFilesReportedOthersImported()
     Database jet;
     Table t = everyType();
     for (int i = 100; i < 1100; ++i)
-        t.rows.push_back({{qint64(i), true, qint64(1), qint64(2), qint64(3), qint64(40000), 1.5, 2.5, 40000.0,
-                           QStringLiteral("row %1").arg(i), QStringLiteral("memo %1").arg(i), {}, {}, {}}});
+        t.rows.push_back({{qint64(i),
+                           true,
+                           qint64(1),
+                           qint64(2),
+                           qint64(3),
+                           qint64(40000),
+                           1.5,
+                           2.5,
+                           40000.0,
+                           QStringLiteral("row %1").arg(i),
+                           QStringLiteral("memo %1").arg(i),
+                           {},
+                           {},
+                           {}}});
     jet.tables.push_back(t);
     const QByteArray good = build(jet);
     const qsizetype page = 4096;
@@ -525,12 +617,16 @@ void JetImportTest::damagedFilesReportedOthersImported()
 
     const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("60")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: ProcessLibrary.mdb: .*read before: \\d+ table"))), qPrintable(r.out));
+    QVERIFY2(
+        r.out.contains(QRegularExpression(QStringLiteral("FAILED: ProcessLibrary.mdb: .*read before: \\d+ table"))),
+        qPrintable(r.out));
     QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: settings.mdb: "))), qPrintable(r.out));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("Verodan.mdb +1 +8 +0 +0 +imported"))));
     QVERIFY(r.out.contains(QLatin1String("2 of 3 file(s) FAILED")));
-    QCOMPARE(QDir(newDir()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')), QStringLiteral("Verodan.mdb"));
-    QCOMPARE(Db(newFile(QStringLiteral("Verodan.mdb"))).value(QStringLiteral("SELECT count(*) FROM \"Table\"")), QStringLiteral("8"));
+    QCOMPARE(QDir(newDir()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
+             QStringLiteral("Verodan.mdb"));
+    QCOMPARE(Db(newFile(QStringLiteral("Verodan.mdb"))).value(QStringLiteral("SELECT count(*) FROM \"Table\"")),
+             QStringLiteral("8"));
     QCOMPARE(snapshot(oldDir()), before);
 }
 
@@ -549,7 +645,8 @@ void JetImportTest::timeLimitStopsTheChild()
     QVERIFY(writeFile(oldDir() + QStringLiteral("/big.mdb"), jet));
     const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("0.2")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: big.mdb: no end within 0.2 s \\(time limit"))), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: big.mdb: no end within 0.2 s \\(time limit"))),
+             qPrintable(r.out));
     QVERIFY(QFileInfo::exists(newFile(QStringLiteral("Verodan.mdb"))));
     QVERIFY(!QFileInfo::exists(newFile(QStringLiteral("big.mdb"))));
 }
@@ -575,8 +672,20 @@ void JetImportTest::libmdbMessagesOnlyWhenVerbose()
     Database jet;
     jet.tables.push_back(everyType());
     for (int i = 100; i < 600; ++i)
-        jet.tables[0].rows.push_back({{qint64(i), true, qint64(1), qint64(2), qint64(3), qint64(4), 1.5, 2.5, 3.5,
-                                       QStringLiteral("row %1").arg(i), {}, {}, {}, {}}});
+        jet.tables[0].rows.push_back({{qint64(i),
+                                       true,
+                                       qint64(1),
+                                       qint64(2),
+                                       qint64(3),
+                                       qint64(4),
+                                       1.5,
+                                       2.5,
+                                       3.5,
+                                       QStringLiteral("row %1").arg(i),
+                                       {},
+                                       {},
+                                       {},
+                                       {}}});
     const QByteArray good = build(jet);
     QFile cut(oldDir() + QStringLiteral("/Verodan.mdb"));
     QVERIFY(cut.open(QIODevice::WriteOnly));
@@ -610,7 +719,8 @@ void JetImportTest::refusesExistingTargetWithoutForce()
     f.close();
     const Run forced = import({QStringLiteral("--force")});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.out + forced.err));
-    QCOMPARE(Db(newFile(QStringLiteral("Verodan.mdb"))).value(QStringLiteral("SELECT count(*) FROM \"Table\"")), QStringLiteral("8"));
+    QCOMPARE(Db(newFile(QStringLiteral("Verodan.mdb"))).value(QStringLiteral("SELECT count(*) FROM \"Table\"")),
+             QStringLiteral("8"));
 }
 
 void JetImportTest::dryRunListsOnly()
@@ -641,7 +751,8 @@ void JetImportTest::refusesSameFolder()
 {
     copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
     const auto before = snapshot(oldDir());
-    const Run r = run({QStringLiteral("import"), oldDir(), oldDir() + QStringLiteral("/./"), QStringLiteral("--force")});
+    const Run r =
+        run({QStringLiteral("import"), oldDir(), oldDir() + QStringLiteral("/./"), QStringLiteral("--force")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QLatin1String("the same folder")));
     QCOMPARE(snapshot(oldDir()), before);
@@ -653,13 +764,18 @@ void JetImportTest::iniCopy_data()
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<int>("warnings");
     QTest::newRow("paths into the old folder move, others stay, line ends kept")
-        << QByteArray("[Tarnel]\r\nDatabasePath=/old/inst/\r\nReportPath=/old/inst/Reports/\r\nGageControlDatabase=/srv/gc.mdb\r\n"
-                      "TabName1=Pr\xf6" "cess\r\nUserMenuCommand1=/old/inst/bin/calc\r\n")
-        << QByteArray("[Tarnel]\r\nDatabasePath=/new/here/\r\nReportPath=/new/here/Reports/\r\nGageControlDatabase=/srv/gc.mdb\r\n"
-                      "TabName1=Pr\xf6" "cess\r\nUserMenuCommand1=/new/here/bin/calc\r\n")
+        << QByteArray("[Tarnel]\r\nDatabasePath=/old/inst/\r\nReportPath=/old/inst/Reports/\r\nGageControlDatabase=/"
+                      "srv/gc.mdb\r\n"
+                      "TabName1=Pr\xf6"
+                      "cess\r\nUserMenuCommand1=/old/inst/bin/calc\r\n")
+        << QByteArray("[Tarnel]\r\nDatabasePath=/new/here/\r\nReportPath=/new/here/Reports/\r\nGageControlDatabase=/"
+                      "srv/gc.mdb\r\n"
+                      "TabName1=Pr\xf6"
+                      "cess\r\nUserMenuCommand1=/new/here/bin/calc\r\n")
         << 0;
     QTest::newRow("a folder that only starts like the old one stays")
-        << QByteArray("[Tarnel]\nReportPath=/old/inst2/Reports/\n") << QByteArray("[Tarnel]\nReportPath=/old/inst2/Reports/\n") << 0;
+        << QByteArray("[Tarnel]\nReportPath=/old/inst2/Reports/\n")
+        << QByteArray("[Tarnel]\nReportPath=/old/inst2/Reports/\n") << 0;
     QTest::newRow("Windows paths: the databases and the imported gage file move, the rest is reported")
         << QByteArray("[Tarnel]\nDatabasePath=C:\\Verodan\\\nGageControlDatabase=\\\\srv\\cal\\GageControl.mdb\n"
                       "ReportPath=C:\\Verodan\\Reports\\\n")
@@ -676,8 +792,9 @@ void JetImportTest::iniCopy()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QFETCH(int, warnings);
-    const verodan::jet::IniCopy c = verodan::jet::copyIni(before, QStringLiteral("/old/inst"), QStringLiteral("/new/here"),
-                                                           {QStringLiteral("Verodan.mdb"), QStringLiteral("GageControl.mdb")}, true);
+    const verodan::jet::IniCopy c =
+        verodan::jet::copyIni(before, QStringLiteral("/old/inst"), QStringLiteral("/new/here"),
+                              {QStringLiteral("Verodan.mdb"), QStringLiteral("GageControl.mdb")}, true);
     QCOMPARE(c.content, after);
     QCOMPARE(c.warnings.size(), warnings);
 }

@@ -1,10 +1,10 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "library/librarycommands.h"
 #include "library/librarywindow.h"
-#include "app/mainform.h"
-#include "app/startup.h"
 #include "shell/prompter.h"
 
 #include "tests/programfixture.h"
@@ -27,7 +27,7 @@ namespace {
 const char *const TabIni = "[Tarnel]\nTabName1=Process\nTabName2=Control\nTabName3=Setup\nTabName4=Op. Detail\n"
                            "TabName5=Tools\nTabName6=Fixtures\nTabName7=Gages\nTab=4\n";
 
-constexpr int ToolsTab = 4;     // tab index of Tools
+constexpr int ToolsTab = 4; // tab index of Tools
 constexpr int FixturesTab = 5;
 constexpr int GagesTab = 6;
 
@@ -122,7 +122,9 @@ void LibraryTransferTest::makeWorkspace(const QList<double> &items, int libraryR
                     {QStringLiteral("s_counter"), QStringLiteral("t_machine"), QStringLiteral("t_description")});
     QString lib = QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_number TEXT;BEGIN;");
     for (int i = 1; i <= libraryRows; ++i)
-        lib += QStringLiteral("INSERT INTO librarytools(t_machine, t_description, t_number) VALUES('LATHE', 'Tool %1', 'L%1');").arg(i);
+        lib += QStringLiteral(
+                   "INSERT INTO librarytools(t_machine, t_description, t_number) VALUES('LATHE', 'Tool %1', 'L%1');")
+                   .arg(i);
     TW::exec(library(), lib + QStringLiteral("COMMIT;") + extraLibrary);
 }
 
@@ -148,8 +150,8 @@ void LibraryTransferTest::selectItem(int row)
 void LibraryTransferTest::numbering_data()
 {
     QTest::addColumn<QList<double>>("items");
-    QTest::addColumn<int>("current");      // item row current before the insert, -1 for none
-    QTest::addColumn<int>("count");        // library rows L1 .. Lcount inserted
+    QTest::addColumn<int>("current"); // item row current before the insert, -1 for none
+    QTest::addColumn<int>("count");   // library rows L1 .. Lcount inserted
     QTest::addColumn<QStringList>("order");
     QTest::addColumn<QList<double>>("numbers");
 
@@ -162,16 +164,16 @@ void LibraryTransferTest::numbering_data()
     QList<double> below;
     for (int k = 1; k <= 44; ++k)
         below << 4 + 0.001 * (k * (k + 1) / 2);
-    QTest::newRow("44 rows in thousandths") << QList<double>{4, 5} << 0 << 44
-                                            << QStringList{"a"} + labels(QStringLiteral("L"), 1, 44) + QStringList{"b"}
-                                            << QList<double>{4} + below + QList<double>{5};
+    QTest::newRow("44 rows in thousandths")
+        << QList<double>{4, 5} << 0 << 44 << QStringList{"a"} + labels(QStringLiteral("L"), 1, 44) + QStringList{"b"}
+        << QList<double>{4} + below + QList<double>{5};
 
     QList<double> whole;
     for (int i = 0; i < 63; ++i)
         whole << i;
     QTest::newRow("60 rows stay below the next item")
-        << QList<double>{0, 1, 2} << 1 << 60 << QStringList{"a", "b"} + labels(QStringLiteral("L"), 1, 60) + QStringList{"c"}
-        << whole;
+        << QList<double>{0, 1, 2} << 1 << 60
+        << QStringList{"a", "b"} + labels(QStringLiteral("L"), 1, 60) + QStringList{"c"} << whole;
 }
 
 void LibraryTransferTest::numbering()
@@ -196,9 +198,9 @@ void LibraryTransferTest::numbering()
     for (int p = 0; p < count; ++p)
         positions << p;
 
-    QCOMPARE(LibraryCommands::insertItems(dm.ToolQuery, positions, dm.ToolTable, dm.ProgQuery,
-                                          QStringLiteral("s_counter")),
-             count);
+    QCOMPARE(
+        LibraryCommands::insertItems(dm.ToolQuery, positions, dm.ToolTable, dm.ProgQuery, QStringLiteral("s_counter")),
+        count);
 
     const QString rows = QStringLiteral(" from Tools where S_ID=1 order by S_NUMBER");
     QCOMPARE(column(dm.ADOConnection1, QStringLiteral("select T_NUMBER") + rows), order);
@@ -222,11 +224,12 @@ void LibraryTransferTest::columnsCopiedByName()
     // The library spells T_NUMBER in lower case and has columns the items lack
     // (t_machine, lib_only) and one named like the item's link; the items have one
     // the library lacks.
-    makeWorkspace({1}, 0, QStringLiteral("ALTER TABLE Tools ADD COLUMN item_only TEXT DEFAULT 'kept';"),
-                  QStringLiteral("ALTER TABLE librarytools ADD COLUMN lib_only TEXT;"
-                                 "ALTER TABLE librarytools ADD COLUMN T_LINK INTEGER;"
-                                 "INSERT INTO librarytools(s_counter, t_machine, t_description, t_number, lib_only, T_LINK) "
-                                 "VALUES(7, 'LATHE', 'Reamer 8', 'R8', 'library only', 999);"));
+    makeWorkspace(
+        {1}, 0, QStringLiteral("ALTER TABLE Tools ADD COLUMN item_only TEXT DEFAULT 'kept';"),
+        QStringLiteral("ALTER TABLE librarytools ADD COLUMN lib_only TEXT;"
+                       "ALTER TABLE librarytools ADD COLUMN T_LINK INTEGER;"
+                       "INSERT INTO librarytools(s_counter, t_machine, t_description, t_number, lib_only, T_LINK) "
+                       "VALUES(7, 'LATHE', 'Reamer 8', 'R8', 'library only', 999);"));
     startProgram();
     QVERIFY(UI::showActive(ToolLibrary));
     TDataModule1 &dm = *DataModule1;
@@ -260,7 +263,8 @@ void LibraryTransferTest::insertFromTheWindow()
     UI::clickButton(ToolLibrary->TeThemeButton2);
 
     const QString rows = QStringLiteral(" from Tools where S_ID=1 order by S_NUMBER");
-    QCOMPARE(column(planConn(), QStringLiteral("select T_NUMBER") + rows), (QStringList{"a", "b", "L1", "L3", "L4", "c"}));
+    QCOMPARE(column(planConn(), QStringLiteral("select T_NUMBER") + rows),
+             (QStringList{"a", "b", "L1", "L3", "L4", "c"}));
     QCOMPARE(column(planConn(), QStringLiteral("select S_NUMBER") + rows),
              (QStringList{"3", "4", "4.001", "4.003", "4.006", "5"}));
     DBGrid *tools = mainChild<DBGrid>("TabGrid5");
@@ -286,8 +290,9 @@ void LibraryTransferTest::replaceCopiesEveryField()
         lib += QStringLiteral("ALTER TABLE librarytools ADD COLUMN c%1 TEXT;").arg(i);
         values += QStringLiteral(", c%1='v%1'").arg(i);
     }
-    makeWorkspace({3, 4}, 2, items, lib + QStringLiteral("UPDATE librarytools SET t_description='New'") + values +
-                                        QStringLiteral(" WHERE s_counter=2;"));
+    makeWorkspace({3, 4}, 2, items,
+                  lib + QStringLiteral("UPDATE librarytools SET t_description='New'") + values
+                      + QStringLiteral(" WHERE s_counter=2;"));
     startProgram();
     QCOMPARE(DataModule1->ToolQuery.fieldCount(), 120);
     selectItem(1);
@@ -339,15 +344,19 @@ void LibraryTransferTest::replaceOnAnotherTabDoesNothing()
 
 void LibraryTransferTest::jumpToLibraryRow_data()
 {
-    QTest::addColumn<QString>("link");      // the item's T_LINK
+    QTest::addColumn<QString>("link"); // the item's T_LINK
     QTest::addColumn<bool>("gageControl");
-    QTest::addColumn<QString>("sql");       // the library list's statement afterwards
-    QTest::addColumn<QString>("current");   // description of its current row
+    QTest::addColumn<QString>("sql");     // the library list's statement afterwards
+    QTest::addColumn<QString>("current"); // description of its current row
 
-    QTest::newRow("matching row") << "3" << false << "select * from LibraryTools" << "Tool 3";
-    QTest::newRow("no matching row") << "99" << false << "select * from LibraryTools" << "Tool 1";
-    QTest::newRow("empty link") << "NULL" << false << "select * from LibraryTools" << "Tool 1";
-    QTest::newRow("gage control by Gage_ID") << "9" << true << "select * from GageMaster" << "Caliper";
+    QTest::newRow("matching row") << "3" << false << "select * from LibraryTools"
+                                  << "Tool 3";
+    QTest::newRow("no matching row") << "99" << false << "select * from LibraryTools"
+                                     << "Tool 1";
+    QTest::newRow("empty link") << "NULL" << false << "select * from LibraryTools"
+                                << "Tool 1";
+    QTest::newRow("gage control by Gage_ID") << "9" << true << "select * from GageMaster"
+                                             << "Caliper";
 }
 
 void LibraryTransferTest::jumpToLibraryRow()
@@ -358,11 +367,13 @@ void LibraryTransferTest::jumpToLibraryRow()
     QFETCH(QString, current);
 
     const QString gages = program_->home() + QStringLiteral("gages.mdb");
-    TW::exec(gages, QStringLiteral("CREATE TABLE gagemaster(Gage_ID INTEGER PRIMARY KEY, t_machine TEXT, description TEXT);"
-                                   "INSERT INTO gagemaster VALUES(7, 'LATHE', 'Bore gage'), (9, 'LATHE', 'Caliper')"));
+    TW::exec(gages,
+             QStringLiteral("CREATE TABLE gagemaster(Gage_ID INTEGER PRIMARY KEY, t_machine TEXT, description TEXT);"
+                            "INSERT INTO gagemaster VALUES(7, 'LATHE', 'Bore gage'), (9, 'LATHE', 'Caliper')"));
     makeWorkspace({1}, 4,
                   QStringLiteral("UPDATE Tools SET T_LINK=%1;"
-                                 "INSERT INTO Gages(S_ID, S_NUMBER, T_LINK) VALUES(1, 0, %1);").arg(link));
+                                 "INSERT INTO Gages(S_ID, S_NUMBER, T_LINK) VALUES(1, 0, %1);")
+                      .arg(link));
     startProgram(gageControl ? QStringLiteral("UseGageControl=1\nGageControlDatabase=%1\n").arg(gages) : QString());
     const int tab = gageControl ? GagesTab : ToolsTab;
     TLibraryWindow *window = gageControl ? static_cast<TLibraryWindow *>(GageLibrary) : ToolLibrary;

@@ -1,11 +1,11 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "grid/memobox.h"
 #include "library/librarywindow.h"
 #include "library/sqledit.h"
-#include "app/mainform.h"
-#include "app/startup.h"
 #include "settings/settingsform.h"
 #include "shell/configfile.h"
 #include "shell/prompter.h"
@@ -127,14 +127,15 @@ void LibraryWindowTest::start(const QString &ini, const QString &librarySql, con
         TW::keepColumns(library(), QString::fromLatin1(table),
                         {QStringLiteral("s_counter"), QStringLiteral("t_machine"), QStringLiteral("t_description")});
     TW::exec(library(),
-             QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_diameter REAL;"
-                            "ALTER TABLE librarytools ADD COLUMN t_memo MEMO;"
-                            "INSERT INTO librarytools(t_machine, t_description, t_diameter) VALUES"
-                            "('LATHE', 'Drill 5', 5), ('MILL', 'Center drill', 3), ('O''BRIEN MILL', 'Boring bar', 12),"
-                            "('LATHE', 'Turning insert', 0);"
-                            "INSERT INTO libraryfixtures(t_machine, t_description) VALUES('LATHE', 'Vise'), ('MILL', 'Chuck');"
-                            "INSERT INTO libraryprocess(t_machine, t_description) VALUES('LATHE', 'Turn'), ('MILL', 'Face');") +
-                 librarySql);
+             QStringLiteral(
+                 "ALTER TABLE librarytools ADD COLUMN t_diameter REAL;"
+                 "ALTER TABLE librarytools ADD COLUMN t_memo MEMO;"
+                 "INSERT INTO librarytools(t_machine, t_description, t_diameter) VALUES"
+                 "('LATHE', 'Drill 5', 5), ('MILL', 'Center drill', 3), ('O''BRIEN MILL', 'Boring bar', 12),"
+                 "('LATHE', 'Turning insert', 0);"
+                 "INSERT INTO libraryfixtures(t_machine, t_description) VALUES('LATHE', 'Vise'), ('MILL', 'Chuck');"
+                 "INSERT INTO libraryprocess(t_machine, t_description) VALUES('LATHE', 'Turn'), ('MILL', 'Face');")
+                 + librarySql);
     TW::writeIni(home(), QString::fromLatin1(TabIni) + ini);
     QVERIFY(runStartup());
     QVERIFY(MainForm && ToolLibrary && SetupLibrary && Settings);
@@ -147,10 +148,13 @@ void LibraryWindowTest::createdForEveryLibrary()
 {
     start(QStringLiteral("SQLTitle101=Drills\nSQLTitle205=Later\n"));
     TDataModule1 &dm = *DataModule1;
-    const std::pair<TLibraryWindow *, QString> windows[] = {
-        {ToolLibrary, "librarytools"},         {FixtureLibrary, "libraryfixtures"}, {GageLibrary, "librarygages"},
-        {ProcessLibrary, "libraryprocess"},    {inspectionLibrary, "libraryinspection"},
-        {ControlLibrary, "librarycontrol"},    {SetupLibrary, "librarySetup"}};
+    const std::pair<TLibraryWindow *, QString> windows[] = {{ToolLibrary, "librarytools"},
+                                                            {FixtureLibrary, "libraryfixtures"},
+                                                            {GageLibrary, "librarygages"},
+                                                            {ProcessLibrary, "libraryprocess"},
+                                                            {inspectionLibrary, "libraryinspection"},
+                                                            {ControlLibrary, "librarycontrol"},
+                                                            {SetupLibrary, "librarySetup"}};
     for (const auto &[window, table] : windows) {
         // Whatever the design statement was, the first query lists the whole table.
         QCOMPARE(window->libraryDataset()->sql(), QStringLiteral("select * from ") + table + QLatin1Char('\n'));
@@ -191,19 +195,34 @@ void LibraryWindowTest::requery_data()
     QTest::addColumn<QStringList>("rows");
 
     const QStringList all{"Drill 5", "Center drill", "Boring bar", "Turning insert"};
-    QTest::newRow("ALL") << "ALL" << "" << "" << "select * from librarytools\n" << all;
-    QTest::newRow("a machine") << "LATHE" << "" << ""
+    QTest::newRow("ALL") << "ALL"
+                         << ""
+                         << ""
+                         << "select * from librarytools\n"
+                         << all;
+    QTest::newRow("a machine") << "LATHE"
+                               << ""
+                               << ""
                                << "select * from librarytools where t_machine='LATHE'\n"
                                << QStringList{"Drill 5", "Turning insert"};
-    QTest::newRow("a machine with a quote") << "O'BRIEN MILL" << "" << ""
+    QTest::newRow("a machine with a quote") << "O'BRIEN MILL"
+                                            << ""
+                                            << ""
                                             << "select * from librarytools where t_machine='O''BRIEN MILL'\n"
                                             << QStringList{"Boring bar"};
-    QTest::newRow("Sort1") << "ALL" << "" << "t_description" << "select * from librarytools\norder by t_description\n"
+    QTest::newRow("Sort1") << "ALL"
+                           << ""
+                           << "t_description"
+                           << "select * from librarytools\norder by t_description\n"
                            << QStringList{"Boring bar", "Center drill", "Drill 5", "Turning insert"};
-    QTest::newRow("Sort1 and Sort2") << "ALL" << "t_description" << "t_machine"
+    QTest::newRow("Sort1 and Sort2") << "ALL"
+                                     << "t_description"
+                                     << "t_machine"
                                      << "select * from librarytools\norder by t_machine, t_description\n"
                                      << QStringList{"Drill 5", "Turning insert", "Center drill", "Boring bar"};
-    QTest::newRow("Sort1 None with Sort2 set") << "MILL" << "t_description" << "None"
+    QTest::newRow("Sort1 None with Sort2 set") << "MILL"
+                                               << "t_description"
+                                               << "None"
                                                << "select * from librarytools where t_machine='MILL'\n"
                                                << QStringList{"Center drill"};
 }
@@ -275,43 +294,66 @@ void LibraryWindowTest::gageControlWithoutMachines()
 
 void LibraryWindowTest::buttons_data()
 {
-    QTest::addColumn<QString>("window");     // tools, process
+    QTest::addColumn<QString>("window"); // tools, process
     QTest::addColumn<int>("button");
-    QTest::addColumn<QString>("statement");  // stored, "" for none
+    QTest::addColumn<QString>("statement"); // stored, "" for none
     QTest::addColumn<QString>("param");
-    QTest::addColumn<QString>("machine");    // chosen, "" leaves "ALL"
+    QTest::addColumn<QString>("machine"); // chosen, "" leaves "ALL"
     QTest::addColumn<QString>("sort1");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QString>("sql");        // the list's statement afterwards
+    QTest::addColumn<QString>("sql"); // the list's statement afterwards
     QTest::addColumn<QString>("message");
 
     const QString like = QStringLiteral("select * from librarytools where t_description like '[]%'");
     const QString bySort = QStringLiteral("select * from librarytools order by [*2]");
     const int none = Qt::NoModifier;
-    QTest::newRow("no statement") << "tools" << 3 << "" << "" << "" << "" << none << Unchanged
+    QTest::newRow("no statement") << "tools" << 3 << ""
+                                  << ""
+                                  << ""
+                                  << "" << none << Unchanged
                                   << "No SQL statment for Button3\nCtrl-click button to set.";
-    QTest::newRow("two lines") << "tools" << 1 << "select * from librarytools;where t_machine='LATHE'" << "" << ""
-                               << "" << none << "select * from librarytools where t_machine='LATHE'" << "";
-    QTest::newRow("param") << "tools" << 2 << like << "Dr" << "" << "" << none
-                           << "select * from librarytools where t_description like 'Dr%'" << "";
-    QTest::newRow("empty param removes []") << "tools" << 2 << like << "" << "" << "" << none
-                                            << "select * from librarytools where t_description like '%'" << "";
-    QTest::newRow("[*1] with ALL") << "tools" << 4 << "select * from librarytools where t_machine <> '[*1]'" << ""
-                                   << "" << "" << none << "select * from librarytools where t_machine <> 'ALL'" << "";
+    QTest::newRow("two lines") << "tools" << 1 << "select * from librarytools;where t_machine='LATHE'"
+                               << ""
+                               << ""
+                               << "" << none << "select * from librarytools where t_machine='LATHE'"
+                               << "";
+    QTest::newRow("param") << "tools" << 2 << like << "Dr"
+                           << ""
+                           << "" << none << "select * from librarytools where t_description like 'Dr%'"
+                           << "";
+    QTest::newRow("empty param removes []") << "tools" << 2 << like << ""
+                                            << ""
+                                            << "" << none << "select * from librarytools where t_description like '%'"
+                                            << "";
+    QTest::newRow("[*1] with ALL") << "tools" << 4 << "select * from librarytools where t_machine <> '[*1]'"
+                                   << ""
+                                   << ""
+                                   << "" << none << "select * from librarytools where t_machine <> 'ALL'"
+                                   << "";
     QTest::newRow("[*1] with a machine") << "tools" << 4 << "select * from librarytools where t_machine = '[*1]'"
-                                         << "" << "MILL" << "" << none
-                                         << "select * from librarytools where t_machine = 'MILL'" << "";
-    QTest::newRow("[*2] without a sort") << "tools" << 5 << bySort << "" << "" << "" << none << Closed
-                                         << QStringLiteral("Bad Parameter in ") + bySort;
-    QTest::newRow("[*2] with None") << "tools" << 5 << bySort << "" << "" << "None" << none << Closed
-                                    << QStringLiteral("Bad Parameter in ") + bySort;
-    QTest::newRow("[*2] with a sort") << "tools" << 5 << bySort << "" << "" << "t_diameter" << none
-                                      << "select * from librarytools order by t_diameter" << "";
-    QTest::newRow("Ctrl+Shift runs") << "tools" << 8 << "select * from librarytools where s_counter=2" << "" << ""
+                                         << ""
+                                         << "MILL"
+                                         << "" << none << "select * from librarytools where t_machine = 'MILL'"
+                                         << "";
+    QTest::newRow("[*2] without a sort") << "tools" << 5 << bySort << ""
+                                         << ""
+                                         << "" << none << Closed << QStringLiteral("Bad Parameter in ") + bySort;
+    QTest::newRow("[*2] with None") << "tools" << 5 << bySort << ""
+                                    << ""
+                                    << "None" << none << Closed << QStringLiteral("Bad Parameter in ") + bySort;
+    QTest::newRow("[*2] with a sort") << "tools" << 5 << bySort << ""
+                                      << ""
+                                      << "t_diameter" << none << "select * from librarytools order by t_diameter"
+                                      << "";
+    QTest::newRow("Ctrl+Shift runs") << "tools" << 8 << "select * from librarytools where s_counter=2"
+                                     << ""
+                                     << ""
                                      << "" << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                     << "select * from librarytools where s_counter=2" << "";
-    QTest::newRow("process button") << "process" << 1
-                                    << "select * from libraryprocess where t_description like '[]%'" << "Tu" << ""
+                                     << "select * from librarytools where s_counter=2"
+                                     << "";
+    QTest::newRow("process button") << "process" << 1 << "select * from libraryprocess where t_description like '[]%'"
+                                    << "Tu"
+                                    << ""
                                     << "" << none << "select * from libraryprocess where t_description like 'Tu%'"
                                     << "";
 }
@@ -465,7 +507,8 @@ void LibraryWindowTest::closeKeepsARefusedValue()
     QCOMPARE(DataModule1->ToolQuery.state(), DatasetState::Edit);
     QCOMPARE(DataModule1->ToolQuery.position(), 0);
     QCOMPARE(shown(grid, QStringLiteral("t_description")).first(), QStringLiteral("Center drill"));
-    QCOMPARE(stored(QStringLiteral("select t_description from librarytools where s_counter=1")), QStringLiteral("Drill 5"));
+    QCOMPARE(stored(QStringLiteral("select t_description from librarytools where s_counter=1")),
+             QStringLiteral("Drill 5"));
     QVERIFY(DataModule1->DataChanged);
 
     // Corrected, Close stores it and closes.
@@ -474,7 +517,8 @@ void LibraryWindowTest::closeKeepsARefusedValue()
     UI::clickButton(ToolLibrary->TeThemeButton1);
     QVERIFY(program_->prompts.prompts().empty());
     QVERIFY(!ToolLibrary->isVisible());
-    QCOMPARE(stored(QStringLiteral("select t_description from librarytools where s_counter=1")), QStringLiteral("Drill 6"));
+    QCOMPARE(stored(QStringLiteral("select t_description from librarytools where s_counter=1")),
+             QStringLiteral("Drill 6"));
     QVERIFY(!DataModule1->DataChanged);
     QVERIFY(Flags::StopRequest);
 }
@@ -498,7 +542,8 @@ void LibraryWindowTest::sortedListKeepsOrderAfterPost()
 
     // A copied row takes its place in the order too.
     UI::clickButton(ToolLibrary->TeSpeedButton1);
-    QTRY_COMPARE(shown(grid, description), (QStringList{"Awl", "Boring bar", "Center drill", "Center drill", "Drill 5"}));
+    QTRY_COMPARE(shown(grid, description),
+                 (QStringList{"Awl", "Boring bar", "Center drill", "Center drill", "Drill 5"}));
     QCOMPARE(DataModule1->ToolQuery.asInteger(QStringLiteral("s_counter")), 5);
     QCOMPARE(grid->currentIndex().row(), DataModule1->ToolQuery.position());
     QVERIFY(program_->prompts.prompts().empty());
@@ -508,7 +553,9 @@ void LibraryWindowTest::libraryButtonAndTabChange()
 {
     start();
     QVERIFY(UI::showActive(MainForm));
-    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(mainChild<QTabWidget>("MainPageControl")->currentIndex()), QStringLiteral("Tools"));
+    QCOMPARE(
+        mainChild<QTabWidget>("MainPageControl")->tabText(mainChild<QTabWidget>("MainPageControl")->currentIndex()),
+        QStringLiteral("Tools"));
     UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(ToolLibrary->isVisible());
     QTRY_COMPARE(ToolLibrary->windowTitle(), QStringLiteral("Tools Library"));
@@ -545,7 +592,8 @@ void LibraryWindowTest::editedLibraryRefreshedOnItsTab()
 
     UI::clickButton(mainChild<QToolButton>("LibraryButton"));
     QVERIFY(UI::showActive(ProcessLibrary));
-    QVERIFY(UI::typeIntoCell(ProcessLibrary->LibraryGrid, 0, QStringLiteral("t_description"), QStringLiteral("Turn 2")));
+    QVERIFY(
+        UI::typeIntoCell(ProcessLibrary->LibraryGrid, 0, QStringLiteral("t_description"), QStringLiteral("Turn 2")));
     QVERIFY(Flags::LibraryEdited);
     QVERIFY(DataModule1->DataChanged);
     UI::clickButton(ProcessLibrary->TeThemeButton1);
@@ -554,7 +602,8 @@ void LibraryWindowTest::editedLibraryRefreshedOnItsTab()
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QVERIFY(!Flags::LibraryEdited);
     QCOMPARE(process.recordCount(), 3);
-    QCOMPARE(stored(QStringLiteral("select t_description from libraryprocess where s_counter=1")), QStringLiteral("Turn 2"));
+    QCOMPARE(stored(QStringLiteral("select t_description from libraryprocess where s_counter=1")),
+             QStringLiteral("Turn 2"));
 
     // Typing into the tool library marks nothing edited.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
@@ -575,7 +624,8 @@ void LibraryWindowTest::processStoredQuery()
     QCOMPARE(items(ProcessLibrary->LibrarySQLComboBox), (QStringList{"", "Lib desc {4}", "Both {5}"}));
     QTest::keyClicks(ProcessLibrary->Param1, QStringLiteral("tu"));
     QVERIFY(UI::chooseInPopup(ProcessLibrary->LibrarySQLComboBox, QStringLiteral("Lib desc {4}")));
-    QCOMPARE(DataModule1->ProcessQuery.sql(), QStringLiteral("select * from libraryprocess where t_description like 'TU%'"));
+    QCOMPARE(DataModule1->ProcessQuery.sql(),
+             QStringLiteral("select * from libraryprocess where t_description like 'TU%'"));
     QCOMPARE(shown(ProcessLibrary->LibraryGrid, QStringLiteral("t_description")), QStringList{"Turn"});
 
     // The machine box fills [*3]; choosing it first runs the library's own query.

@@ -48,9 +48,10 @@ void MemoBoxTest::init()
     file_ = dir_->filePath(QStringLiteral("Verodan.mdb"));
     // Made by hand: a column declared MEMO alone and a plain text column, the two
     // kinds of field the memo window is opened on.
-    TestWorkspace::exec(file_, QStringLiteral("CREATE TABLE Setup(S_COUNTER INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                              "S_ID INTEGER, Note_Memo MEMO, T_DESCRIPTION TEXT);"
-                                              "INSERT INTO Setup(S_ID, Note_Memo, T_DESCRIPTION) VALUES(1, 'line one', 'Vise')"));
+    TestWorkspace::exec(
+        file_, QStringLiteral("CREATE TABLE Setup(S_COUNTER INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "S_ID INTEGER, Note_Memo MEMO, T_DESCRIPTION TEXT);"
+                              "INSERT INTO Setup(S_ID, Note_Memo, T_DESCRIPTION) VALUES(1, 'line one', 'Vise')"));
     conn_ = std::make_unique<SqlConnection>(QStringLiteral("plan"));
     conn_->open(file_);
     notes_ = std::make_unique<Dataset>(QStringLiteral("SetupTable"), conn_.get());

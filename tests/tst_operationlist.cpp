@@ -1,13 +1,13 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/datamodule.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
-#include "plan/itemtabs.h"
 #include "library/librarywindow.h"
-#include "app/mainform.h"
+#include "plan/itemtabs.h"
 #include "plan/operationlist.h"
-#include "shell/prompter.h"
 #include "settings/settingsform.h"
-#include "app/startup.h"
+#include "shell/prompter.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -96,13 +96,15 @@ void OperationListTest::start()
     // tabChangeRefillsFindList spells out the find list, which holds every column of
     // Fixtures.
     TW::keepColumns(plan, QStringLiteral("Fixtures"),
-                    {QStringLiteral("S_COUNTER"), QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"), QStringLiteral("T_LINK"),
-                     QStringLiteral("T_USE_LINK"), QStringLiteral("T_DESCRIPTION")});
+                    {QStringLiteral("S_COUNTER"), QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"),
+                     QStringLiteral("T_LINK"), QStringLiteral("T_USE_LINK"), QStringLiteral("T_DESCRIPTION")});
     TW::addOperations(plan, 3, 2);
-    TW::exec(plan, QStringLiteral(
-                       "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(4, 'O''BRIEN', '20', 'MILL');"
-                       "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(5, '12-A', '30', 'MILL');"
-                       "INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER) VALUES(4, 1, 'T15'), (4, 2, 'T16'), (4, 3, 'T5');"));
+    TW::exec(
+        plan,
+        QStringLiteral(
+            "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(4, 'O''BRIEN', '20', 'MILL');"
+            "INSERT INTO programs(P_ID, P_PART_NUMBER, P_OPERATION, T_MACHINE) VALUES(5, '12-A', '30', 'MILL');"
+            "INSERT INTO Tools(S_ID, S_NUMBER, T_NUMBER) VALUES(4, 1, 'T15'), (4, 2, 'T16'), (4, 3, 'T5');"));
     TW::writeIni(program_->home(), QString::fromLatin1(TabIni));
     QVERIFY(runStartup());
     QVERIFY(MainForm && Settings);
@@ -126,20 +128,21 @@ void OperationListTest::filterStatement_data()
                                      << "select * from programs   order by T_MACHINE";
     QTest::newRow("field and value") << Inputs{"P_PART_NUMBER", "12", {}, {}, {}} << 2
                                      << "select * from programs  where P_PART_NUMBER like '12%' order by P_PART_NUMBER";
-    QTest::newRow("quote in value") << Inputs{"P_PART_NUMBER", "O'B", {}, {}, {}} << 2
-                                    << "select * from programs  where P_PART_NUMBER like 'O''B%' order by P_PART_NUMBER";
+    QTest::newRow("quote in value")
+        << Inputs{"P_PART_NUMBER", "O'B", {}, {}, {}} << 2
+        << "select * from programs  where P_PART_NUMBER like 'O''B%' order by P_PART_NUMBER";
     QTest::newRow("value and title") << Inputs{"P_PART_NUMBER", "12", "P_OPERATION", {}, {}} << 2
                                      << "select * from programs  where P_PART_NUMBER like '12%' order by P_OPERATION";
-    QTest::newRow("find filled, no title") << Inputs{"P_OPERATION", {}, {}, "T_NUMBER", "5"} << 1
-                                           << "select * from programs   order by P_OPERATION";
+    QTest::newRow("find filled, no title")
+        << Inputs{"P_OPERATION", {}, {}, "T_NUMBER", "5"} << 1 << "select * from programs   order by P_OPERATION";
     QTest::newRow("title with find") << Inputs{"P_PART_NUMBER", "12", "P_OPERATION", "T_NUMBER", "5"} << 3
                                      << "select * from programs,Tools where programs.p_id = Tools.s_id and "
                                         "T_NUMBER like '5%' order by P_OPERATION";
     QTest::newRow("title with quoted find") << Inputs{{}, {}, "P_ID", "T_NUMBER", "O'B"} << 3
                                             << "select * from programs,Tools where programs.p_id = Tools.s_id and "
                                                "T_NUMBER like 'O''B%' order by P_ID";
-    QTest::newRow("title, find field only") << Inputs{{}, {}, "P_ID", "T_NUMBER", {}} << 0
-                                            << "select * from programs   order by P_ID";
+    QTest::newRow("title, find field only")
+        << Inputs{{}, {}, "P_ID", "T_NUMBER", {}} << 0 << "select * from programs   order by P_ID";
 }
 
 void OperationListTest::filterStatement()
@@ -221,7 +224,8 @@ void OperationListTest::filterFromControls()
     choose("PartSortCombo", QStringLiteral("P_PART_NUMBER"));
     edit("PartFilterEdit")->setText(QStringLiteral("O'B"));
     QTest::keyClick(edit("PartFilterEdit"), Qt::Key_Return);
-    QCOMPARE(list.sql(), QStringLiteral("select * from programs  where P_PART_NUMBER like 'O''B%' order by P_PART_NUMBER"));
+    QCOMPARE(list.sql(),
+             QStringLiteral("select * from programs  where P_PART_NUMBER like 'O''B%' order by P_PART_NUMBER"));
     QCOMPARE(column(list, QStringLiteral("P_PART_NUMBER")), QStringList({"O'BRIEN"}));
     // The item tabs follow the first operation of the new list.
     QCOMPARE(column(DataModule1->ToolTable, QStringLiteral("T_NUMBER")), QStringList({"T15", "T16", "T5"}));
@@ -277,7 +281,8 @@ void OperationListTest::titleClick()
     QCOMPARE(list.sql(), QStringLiteral("select * from programs  where P_PART_NUMBER like 'PN%' order by P_OPERATION"));
     QVERIFY(MainForm->TitleSortField.isEmpty());
     click("TeSpeedButton2");
-    QCOMPARE(list.sql(), QStringLiteral("select * from programs  where P_PART_NUMBER like 'PN%' order by P_PART_NUMBER"));
+    QCOMPARE(list.sql(),
+             QStringLiteral("select * from programs  where P_PART_NUMBER like 'PN%' order by P_PART_NUMBER"));
 
     // With the "Find" group filled: one row per matching item row.
     choose("ToolSortCombo", QStringLiteral("T_NUMBER"));

@@ -2,14 +2,14 @@
 // report changed, every kind of edit undoes and redoes, each element kind can be
 // added, a missing path starts a new report, expressions are checked by the engine,
 // closing with changes asks, and the preview prints the host's data.
+#include "reports/engine/datasource.h"
 #include "reports/engine/designer/bandpanel.h"
 #include "reports/engine/designer/canvasitems.h"
-#include "reports/engine/datasource.h"
 #include "reports/engine/designer/designercanvas.h"
 #include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/designerprompter.h"
-#include "reports/engine/preview.h"
 #include "reports/engine/designer/reportdesigner.h"
+#include "reports/engine/preview.h"
 #include "reports/engine/reportfile.h"
 
 #include <QAction>
@@ -42,12 +42,15 @@ QByteArray exampleReport()
 }
 
 const QList<SourceFields> HostSources{
-    {QStringLiteral("ProgDataSource"), {QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION"), QStringLiteral("T_MACHINE"),
-                                        QStringLiteral("P_DATE"), QStringLiteral("P_DESCRIPTION"), QStringLiteral("P_PICTURE")}},
-    {QStringLiteral("ToolDataSource"), {QStringLiteral("S_NUMBER"), QStringLiteral("T_NUMBER"), QStringLiteral("T_DESCRIPTION"),
-                                        QStringLiteral("T_DIAMETER"), QStringLiteral("T_SPEED"), QStringLiteral("T_TOOL_TYPE"),
-                                        QStringLiteral("T_NUM_REQ")}},
-    {QStringLiteral("FixtureDataSource"), {QStringLiteral("T_FIXTURE_NO"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("T_NUM_REQ")}},
+    {QStringLiteral("ProgDataSource"),
+     {QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION"), QStringLiteral("T_MACHINE"),
+      QStringLiteral("P_DATE"), QStringLiteral("P_DESCRIPTION"), QStringLiteral("P_PICTURE")}},
+    {QStringLiteral("ToolDataSource"),
+     {QStringLiteral("S_NUMBER"), QStringLiteral("T_NUMBER"), QStringLiteral("T_DESCRIPTION"),
+      QStringLiteral("T_DIAMETER"), QStringLiteral("T_SPEED"), QStringLiteral("T_TOOL_TYPE"),
+      QStringLiteral("T_NUM_REQ")}},
+    {QStringLiteral("FixtureDataSource"),
+     {QStringLiteral("T_FIXTURE_NO"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("T_NUM_REQ")}},
 };
 
 // Answers the designer's questions from a script and records them.
@@ -91,7 +94,7 @@ struct Fixture {
             qFatal("the example does not open");
     }
     const Report &report() const { return designer.document()->report(); }
-    template<class T>
+    template <class T>
     T *find(const char *name) const
     {
         T *w = designer.findChild<T *>(QLatin1String(name));
@@ -168,10 +171,13 @@ void TestReportDesigner::roundTrip()
     QStringList changed;
     for (qsizetype i = 0; i < before.size(); ++i)
         if (before[i] != after[i])
-            changed << QString::fromUtf8(before[i].trimmed()) + QStringLiteral(" -> ") + QString::fromUtf8(after[i].trimmed());
-    QCOMPARE(changed, QStringList{QStringLiteral(
-                          "<field x=\"128\" y=\"0\" width=\"25\" height=\"5\" field=\"ToolDataSource.T_DIAMETER\" format=\"0.000\" align=\"right\"/>"
-                          " -> <field x=\"129\" y=\"0\" width=\"25\" height=\"5\" field=\"ToolDataSource.T_DIAMETER\" format=\"0.000\" align=\"right\"/>")});
+            changed << QString::fromUtf8(before[i].trimmed()) + QStringLiteral(" -> ")
+                           + QString::fromUtf8(after[i].trimmed());
+    QCOMPARE(changed,
+             QStringList{QStringLiteral("<field x=\"128\" y=\"0\" width=\"25\" height=\"5\" "
+                                        "field=\"ToolDataSource.T_DIAMETER\" format=\"0.000\" align=\"right\"/>"
+                                        " -> <field x=\"129\" y=\"0\" width=\"25\" height=\"5\" "
+                                        "field=\"ToolDataSource.T_DIAMETER\" format=\"0.000\" align=\"right\"/>")});
 }
 
 void TestReportDesigner::saveAsAddsExtension()
@@ -375,13 +381,20 @@ void TestReportDesigner::expressionCheck_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("error");
-    QTest::newRow("correct") << "'Tools: ' + COUNT(ToolDataSource.T_NUMBER)" << "";
-    QTest::newRow("bare field of the band's source") << "UPPER(T_TOOL_TYPE)" << "";
-    QTest::newRow("field of the report's own query") << "MachineList.ANY_COLUMN" << "";
-    QTest::newRow("syntax") << "1 +" << "unexpected";
-    QTest::newRow("unknown field") << "ToolDataSource.T_NOPE" << "ToolDataSource has no field T_NOPE";
-    QTest::newRow("unknown source") << "Nowhere.X" << "no data source is named Nowhere";
-    QTest::newRow("unknown function") << "FOO(1)" << "unknown function FOO";
+    QTest::newRow("correct") << "'Tools: ' + COUNT(ToolDataSource.T_NUMBER)"
+                             << "";
+    QTest::newRow("bare field of the band's source") << "UPPER(T_TOOL_TYPE)"
+                                                     << "";
+    QTest::newRow("field of the report's own query") << "MachineList.ANY_COLUMN"
+                                                     << "";
+    QTest::newRow("syntax") << "1 +"
+                            << "unexpected";
+    QTest::newRow("unknown field") << "ToolDataSource.T_NOPE"
+                                   << "ToolDataSource has no field T_NOPE";
+    QTest::newRow("unknown source") << "Nowhere.X"
+                                    << "no data source is named Nowhere";
+    QTest::newRow("unknown function") << "FOO(1)"
+                                      << "unknown function FOO";
 }
 
 void TestReportDesigner::expressionCheck()

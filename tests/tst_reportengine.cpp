@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QProcess>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -33,8 +33,8 @@ constexpr double PtPerMm = 72.0 / 25.4;
 
 QByteArray wrap(const QByteArray &body, const QByteArray &page = "<page paper=\"Letter\"/>")
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report format=\"verodan-report\" version=\"1\">\n" + page + "\n"
-           + body + "\n</report>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report format=\"verodan-report\" version=\"1\">\n" + page
+           + "\n" + body + "\n</report>\n";
 }
 
 // A broken fixture is not a test result.
@@ -89,7 +89,8 @@ const QByteArray GroupsReport = wrap(R"X(
 )X");
 
 struct GroupSources {
-    TableDataSource tools{QStringLiteral("Tools"), {QStringLiteral("T_NUMBER"), QStringLiteral("T_TYPE"), QStringLiteral("T_QTY")}};
+    TableDataSource tools{QStringLiteral("Tools"),
+                          {QStringLiteral("T_NUMBER"), QStringLiteral("T_TYPE"), QStringLiteral("T_QTY")}};
     TableDataSource notes{QStringLiteral("Notes"), {QStringLiteral("TEXT")}};
     TableDataSource fixtures{QStringLiteral("Fixtures"), {QStringLiteral("NAME")}};
     ReportEnvironment env;
@@ -147,7 +148,8 @@ void TestReportEngine::expressions_data()
     row("unary minus", QStringLiteral("-(2 - 5)"), QStringLiteral("3"));
     row("field", QStringLiteral("Tools.T_NUMBER"), QStringLiteral("T002"));
     row("field any case", QStringLiteral("tools.t_number"), QStringLiteral("T002"));
-    row("concatenation", QStringLiteral("'Tool ' + Tools.T_NUMBER + \" #\" + Tools.T_QTY"), QStringLiteral("Tool T002 #2"));
+    row("concatenation", QStringLiteral("'Tool ' + Tools.T_NUMBER + \" #\" + Tools.T_QTY"),
+        QStringLiteral("Tool T002 #2"));
     row("arithmetic on fields", QStringLiteral("Tools.T_DIAM * Tools.T_QTY"), QStringLiteral("10"));
     row("doubled quote", QStringLiteral("'it''s'"), QStringLiteral("it's"));
     row("upper lower", QStringLiteral("UPPER('abc') + lower('DeF')"), QStringLiteral("ABCdef"));
@@ -158,7 +160,8 @@ void TestReportEngine::expressions_data()
     row("format number", QStringLiteral("FORMATNUMBER('#,##0.00', 1234.5)"), QStringLiteral("1,234.50"));
     row("format number optional digits", QStringLiteral("FORMATNUMBER('0.###', 2.5)"), QStringLiteral("2.5"));
     row("format number rounds half up", QStringLiteral("FORMATNUMBER('0', 2.5)"), QStringLiteral("3"));
-    row("format number negative section", QStringLiteral("FORMATNUMBER('#,##0;(#,##0)', -1234)"), QStringLiteral("(1,234)"));
+    row("format number negative section", QStringLiteral("FORMATNUMBER('#,##0;(#,##0)', -1234)"),
+        QStringLiteral("(1,234)"));
     row("format number literal", QStringLiteral("FORMATNUMERIC('0.0 \"mm\"', 3)"), QStringLiteral("3.0 mm"));
     row("format date", QStringLiteral("FORMATDATE('dd/MM/yyyy', Tools.T_DATE)"), QStringLiteral("03/03/2024"));
     row("date", QStringLiteral("FORMATDATE('yyyy-MM-dd', DATE)"), QStringLiteral("2024-05-06"));
@@ -180,7 +183,8 @@ void TestReportEngine::expressions_data()
     row("incomplete", QStringLiteral("1 +"), QString(), QStringLiteral("unexpected 'end of text'"));
     row("unclosed string", QStringLiteral("'abc"), QString(), QStringLiteral("the string is not closed"));
     row("wrong arity", QStringLiteral("COPY('a')"), QString(), QStringLiteral("COPY takes 3 argument(s)"));
-    row("nested aggregate", QStringLiteral("SUM(SUM(1))"), QString(), QStringLiteral("SUM cannot stand inside another aggregate"));
+    row("nested aggregate", QStringLiteral("SUM(SUM(1))"), QString(),
+        QStringLiteral("SUM cannot stand inside another aggregate"));
     row("text as number", QStringLiteral("'abc' * 2"), QString(), QStringLiteral("'abc' is not a number"));
     row("too deep", QString(500, QLatin1Char('(')) + QStringLiteral("1") + QString(500, QLatin1Char(')')), QString(),
         QStringLiteral("nested too deeply"));
@@ -190,8 +194,10 @@ void TestReportEngine::expressions_data()
     };
     row("long sum", run(QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("1")), QStringLiteral("100001"));
     row("long product", run(QStringLiteral("1"), QStringLiteral("*"), QStringLiteral("2")), QStringLiteral("2"));
-    row("long and", run(QStringLiteral("TRUE"), QStringLiteral(" AND "), QStringLiteral("TRUE")), QStringLiteral("True"));
-    row("long or", run(QStringLiteral("FALSE"), QStringLiteral(" OR "), QStringLiteral("TRUE")), QStringLiteral("True"));
+    row("long and", run(QStringLiteral("TRUE"), QStringLiteral(" AND "), QStringLiteral("TRUE")),
+        QStringLiteral("True"));
+    row("long or", run(QStringLiteral("FALSE"), QStringLiteral(" OR "), QStringLiteral("TRUE")),
+        QStringLiteral("True"));
     row("long comparison", run(QStringLiteral("1"), QStringLiteral("="), QStringLiteral("1")), QStringLiteral("True"));
 }
 
@@ -204,8 +210,8 @@ void TestReportEngine::expressions()
     auto tools = toolSource(3);
     tools->moveTo(1);
     QByteArray attr = expr.toHtmlEscaped().toUtf8();
-    const Report r = mustParse(wrap("<title height=\"10\"><expression x=\"0\" y=\"0\" width=\"150\" height=\"6\" expr=\"" + attr
-                                    + "\"/></title>"));
+    const Report r = mustParse(wrap(
+        "<title height=\"10\"><expression x=\"0\" y=\"0\" width=\"150\" height=\"6\" expr=\"" + attr + "\"/></title>"));
     ReportEnvironment env;
     env.sources = {tools.get()};
     env.now = QDateTime(QDate(2024, 5, 6), QTime(8, 15, 30));
@@ -338,14 +344,26 @@ void TestReportEngine::groupsAndSubDetails()
     s.fixtures.moveTo(1);
     const RenderedDocument doc = renderReport(r, s.env);
     QCOMPARE(doc.errors, QStringList());
-    QCOMPARE(allTexts(doc), (QStringList{
-        QStringLiteral("Tools by type"),
-        QStringLiteral("Type A"), QStringLiteral("T1"), QStringLiteral("note"), QStringLiteral("T2"), QStringLiteral("note"),
-        QStringLiteral("Sum A: 5"),
-        QStringLiteral("Type B"), QStringLiteral("T3"), QStringLiteral("note"), QStringLiteral("Sum B: 5"),
-        QStringLiteral("Type C"), QStringLiteral("T4"), QStringLiteral("note"), QStringLiteral("Sum C: 1"),
-        QStringLiteral("Fixtures"), QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("2 fixtures"),
-        QStringLiteral("Total 11 / 4 tools")}));
+    QCOMPARE(allTexts(doc), (QStringList{QStringLiteral("Tools by type"),
+                                         QStringLiteral("Type A"),
+                                         QStringLiteral("T1"),
+                                         QStringLiteral("note"),
+                                         QStringLiteral("T2"),
+                                         QStringLiteral("note"),
+                                         QStringLiteral("Sum A: 5"),
+                                         QStringLiteral("Type B"),
+                                         QStringLiteral("T3"),
+                                         QStringLiteral("note"),
+                                         QStringLiteral("Sum B: 5"),
+                                         QStringLiteral("Type C"),
+                                         QStringLiteral("T4"),
+                                         QStringLiteral("note"),
+                                         QStringLiteral("Sum C: 1"),
+                                         QStringLiteral("Fixtures"),
+                                         QStringLiteral("F1"),
+                                         QStringLiteral("F2"),
+                                         QStringLiteral("2 fixtures"),
+                                         QStringLiteral("Total 11 / 4 tools")}));
     QCOMPARE(s.tools.position(), 2);
     QCOMPARE(s.fixtures.position(), 1);
     QCOMPARE(s.notes.position(), 0);
@@ -402,10 +420,14 @@ void TestReportEngine::compositeOrientation()
     QFETCH(bool, landscape);
     const QByteArray footer = "<page-footer height=\"8\"><expression x=\"0\" y=\"0\" width=\"60\" height=\"6\" "
                               "expr=\"'Page ' + PAGENUMBER + ' of ' + PAGECOUNT\"/></page-footer>";
-    const Report a4 = mustParse(wrap("<title height=\"10\"><label x=\"0\" y=\"0\" width=\"50\" height=\"6\" text=\"First\"/></title>" + footer,
-                                     "<page paper=\"A4\" orientation=\"portrait\"/>"));
-    const Report wide = mustParse(wrap("<detail source=\"Tools\" height=\"7\"><field x=\"0\" y=\"0\" width=\"30\" height=\"6\" field=\"Tools.T_NUMBER\"/></detail>" + footer,
-                                       "<page paper=\"Custom\" width=\"100\" height=\"150\" orientation=\"landscape\"/>"));
+    const Report a4 = mustParse(
+        wrap("<title height=\"10\"><label x=\"0\" y=\"0\" width=\"50\" height=\"6\" text=\"First\"/></title>" + footer,
+             "<page paper=\"A4\" orientation=\"portrait\"/>"));
+    const Report wide =
+        mustParse(wrap("<detail source=\"Tools\" height=\"7\"><field x=\"0\" y=\"0\" width=\"30\" height=\"6\" "
+                       "field=\"Tools.T_NUMBER\"/></detail>"
+                           + footer,
+                       "<page paper=\"Custom\" width=\"100\" height=\"150\" orientation=\"landscape\"/>"));
     auto tools = toolSource(40);
     ReportEnvironment env;
     env.sources = {tools.get()};
@@ -413,7 +435,14 @@ void TestReportEngine::compositeOrientation()
     QCOMPARE(doc.errors, QStringList());
 
     const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
-    const int widePages = renderReport(wide, env, [&] { PageSetup p = wide.page; p.paper = Paper::Letter; p.landscape = landscape; return p; }()).pageCount();
+    const int widePages = renderReport(wide, env,
+                                       [&] {
+                                           PageSetup p = wide.page;
+                                           p.paper = Paper::Letter;
+                                           p.landscape = landscape;
+                                           return p;
+                                       }())
+                              .pageCount();
     QVERIFY(widePages >= 2);
     QCOMPARE(doc.pageCount(), 1 + widePages);
     for (const RenderedPage &page : doc.pages) {
@@ -436,15 +465,19 @@ void TestReportEngine::malformedFiles_data()
     QTest::newRow("old binary report") << QByteArray("TPF0\x0bTQuickRep\x08QuickRep1\x04Left\x02\x00", 28)
                                        << QStringLiteral("bad.qr2 is not a report file of this program");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("bad.qr2 is not a report file of this program");
-    QTest::newRow("other xml") << QByteArray("<html><body/></html>") << QStringLiteral("bad.qr2 is not a report file of this program");
+    QTest::newRow("other xml") << QByteArray("<html><body/></html>")
+                               << QStringLiteral("bad.qr2 is not a report file of this program");
     QTest::newRow("other format") << QByteArray("<report format=\"other\" version=\"1\"/>")
                                   << QStringLiteral("bad.qr2 is not a report file of this program");
     QTest::newRow("newer version") << QByteArray("<report format=\"verodan-report\" version=\"7\"/>")
-                                   << QStringLiteral("bad.qr2 was written by a newer version of the program (report format 7");
+                                   << QStringLiteral(
+                                          "bad.qr2 was written by a newer version of the program (report format 7");
     QTest::newRow("truncated") << head + "<title height=\"5\">\n<label x=\"0\" y=\"0\" wid"
                                << QStringLiteral("bad.qr2, line 4: ");
-    QTest::newRow("unclosed band") << head + "<title height=\"5\">\n" << QStringLiteral("bad.qr2, line 4: the file ends too early");
-    QTest::newRow("mismatched tag") << head + "<title height=\"5\">\n</detail>\n</report>" << QStringLiteral("bad.qr2, line 4: ");
+    QTest::newRow("unclosed band") << head + "<title height=\"5\">\n"
+                                   << QStringLiteral("bad.qr2, line 4: the file ends too early");
+    QTest::newRow("mismatched tag") << head + "<title height=\"5\">\n</detail>\n</report>"
+                                    << QStringLiteral("bad.qr2, line 4: ");
     QTest::newRow("unknown band") << head + "<page/>\n<titel height=\"5\"/>\n</report>"
                                   << QStringLiteral("bad.qr2, line 4: <titel> is not a part of a report");
     QTest::newRow("bad number") << head + "<title height=\"abc\"/>\n</report>"
@@ -455,43 +488,57 @@ void TestReportEngine::malformedFiles_data()
                                 << QStringLiteral("bad.qr2, line 3: height=\"inf\" is not a number");
     QTest::newRow("misspelt attribute") << head + "<title hieght=\"5\" height=\"5\"/>\n</report>"
                                         << QStringLiteral("bad.qr2, line 3: <title> has no attribute hieght");
-    QTest::newRow("label without text") << head + "<title height=\"5\">\n<label x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n</title></report>"
-                                        << QStringLiteral("bad.qr2, line 4: <label> needs the attribute text");
-    QTest::newRow("field without source") << head + "<title height=\"5\">\n<field width=\"5\" height=\"5\" field=\"NoDot\"/>\n</title></report>"
-                                          << QStringLiteral("bad.qr2, line 4: field=\"NoDot\" must read Source.Field");
-    QTest::newRow("memo with two contents") << head + "<title height=\"5\">\n<memo width=\"5\" height=\"5\" text=\"a\" expr=\"1\"/>\n</title></report>"
-                                            << QStringLiteral("bad.qr2, line 4: <memo> needs exactly one of text, field, expr");
-    QTest::newRow("bad alignment") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\" align=\"middle\"/>\n</title></report>"
-                                   << QStringLiteral("bad.qr2, line 4: align=\"middle\" must be one of: left, center, right");
-    QTest::newRow("bad colour") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\" color=\"#zz0000\"/>\n</title></report>"
+    QTest::newRow("label without text")
+        << head + "<title height=\"5\">\n<label x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n</title></report>"
+        << QStringLiteral("bad.qr2, line 4: <label> needs the attribute text");
+    QTest::newRow("field without source")
+        << head + "<title height=\"5\">\n<field width=\"5\" height=\"5\" field=\"NoDot\"/>\n</title></report>"
+        << QStringLiteral("bad.qr2, line 4: field=\"NoDot\" must read Source.Field");
+    QTest::newRow("memo with two contents")
+        << head + "<title height=\"5\">\n<memo width=\"5\" height=\"5\" text=\"a\" expr=\"1\"/>\n</title></report>"
+        << QStringLiteral("bad.qr2, line 4: <memo> needs exactly one of text, field, expr");
+    QTest::newRow("bad alignment") << head
+                                          + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\" "
+                                            "align=\"middle\"/>\n</title></report>"
+                                   << QStringLiteral(
+                                          "bad.qr2, line 4: align=\"middle\" must be one of: left, center, right");
+    QTest::newRow("bad colour") << head
+                                       + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\" "
+                                         "color=\"#zz0000\"/>\n</title></report>"
                                 << QStringLiteral("bad.qr2, line 4: color=\"#zz0000\" is not a colour");
     QTest::newRow("two details") << head + "<detail height=\"5\"/>\n<detail height=\"5\"/>\n</report>"
                                  << QStringLiteral("bad.qr2, line 4: <detail> appears twice");
     QTest::newRow("group without detail") << head + "<group expression=\"1\">\n</group>\n</report>"
                                           << QStringLiteral("bad.qr2, line 3: a group needs a <detail> band to break");
-    QTest::newRow("subdetail without detail") << head + "<subdetail source=\"S\">\n<header height=\"4\"/>\n</subdetail>\n</report>"
-                                              << QStringLiteral("bad.qr2, line 3: the subdetail on S has no <detail> band");
-    QTest::newRow("doctype") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]>\n<report format=\"verodan-report\" version=\"1\"/>")
+    QTest::newRow("subdetail without detail")
+        << head + "<subdetail source=\"S\">\n<header height=\"4\"/>\n</subdetail>\n</report>"
+        << QStringLiteral("bad.qr2, line 3: the subdetail on S has no <detail> band");
+    QTest::newRow("doctype") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]>\n<report "
+                                           "format=\"verodan-report\" version=\"1\"/>")
                              << QStringLiteral("bad.qr2, line 2: document type declarations are not allowed");
-    QTest::newRow("margins fill the page") << head + "<page paper=\"A4\" margin-left=\"150\" margin-right=\"60\"/>\n</report>"
-                                           << QStringLiteral("bad.qr2: the margins leave no room on the page");
+    QTest::newRow("margins fill the page")
+        << head + "<page paper=\"A4\" margin-left=\"150\" margin-right=\"60\"/>\n</report>"
+        << QStringLiteral("bad.qr2: the margins leave no room on the page");
     QTest::newRow("custom size missing") << head + "<page paper=\"Custom\" width=\"100\"/>\n</report>"
                                          << QStringLiteral("bad.qr2, line 3: <page> needs the attribute height");
     QTest::newRow("stray text") << head + "<title height=\"5\">hello</title>\n</report>"
                                 << QStringLiteral("bad.qr2, line 3: unexpected text \"hello\"");
-    QTest::newRow("content after report") << head + "</report>\n<report/>"
-                                          << QStringLiteral("bad.qr2, line 4: ");
+    QTest::newRow("content after report") << head + "</report>\n<report/>" << QStringLiteral("bad.qr2, line 4: ");
     // A damaged report says what is wrong and where; a file of another kind does not.
-    QTest::newRow("byte not UTF-8 in an element") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\xff\"/>\n</title></report>"
-                                                  << QStringLiteral("bad.qr2, line 4: the byte 0xFF is not UTF-8 text");
-    QTest::newRow("byte not UTF-8 in the root") << QByteArray("<?xml version=\"1.0\"?>\n<report format=\"verodan-report\" version=\"1\" title=\"Gr\xfc\xdf\"/>")
-                                                << QStringLiteral("bad.qr2, line 2: the byte 0xFC is not UTF-8 text");
-    QTest::newRow("UTF-8 cut short at the end") << head + "<page/>\n</report>\n<!-- \xc3"
-                                                << QStringLiteral("bad.qr2, line 5: the byte 0xC3 is not UTF-8 text");
-    QTest::newRow("undefined entity in the root") << QByteArray("<report format=\"verodan-report\"\n version=\"1\" title=\"&nbsp;\"/>")
-                                                  << QStringLiteral("bad.qr2, line 2: Entity 'nbsp' not declared");
-    QTest::newRow("undefined entity in an element") << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"&eacute;\"/>\n</title></report>"
-                                                    << QStringLiteral("bad.qr2, line 4: Entity 'eacute' not declared");
+    QTest::newRow("byte not UTF-8 in an element")
+        << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"a\xff\"/>\n</title></report>"
+        << QStringLiteral("bad.qr2, line 4: the byte 0xFF is not UTF-8 text");
+    QTest::newRow("byte not UTF-8 in the root")
+        << QByteArray("<?xml version=\"1.0\"?>\n<report format=\"verodan-report\" version=\"1\" title=\"Gr\xfc\xdf\"/>")
+        << QStringLiteral("bad.qr2, line 2: the byte 0xFC is not UTF-8 text");
+    QTest::newRow("UTF-8 cut short at the end")
+        << head + "<page/>\n</report>\n<!-- \xc3" << QStringLiteral("bad.qr2, line 5: the byte 0xC3 is not UTF-8 text");
+    QTest::newRow("undefined entity in the root")
+        << QByteArray("<report format=\"verodan-report\"\n version=\"1\" title=\"&nbsp;\"/>")
+        << QStringLiteral("bad.qr2, line 2: Entity 'nbsp' not declared");
+    QTest::newRow("undefined entity in an element")
+        << head + "<title height=\"5\">\n<label width=\"5\" height=\"5\" text=\"&eacute;\"/>\n</title></report>"
+        << QStringLiteral("bad.qr2, line 4: Entity 'eacute' not declared");
     QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)
                              << QStringLiteral("bad.qr2 is not a report file of this program");
 }
@@ -559,10 +606,14 @@ void TestReportEngine::onlyRegularFilesAreRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why");
-    QTest::newRow("folder") << "folder" << "it is a folder";
-    QTest::newRow("pipe") << "pipe" << "it is not a regular file";         // opening it would wait for a writer
-    QTest::newRow("device") << "device" << "it is not a regular file";     // /dev/zero never ends
-    QTest::newRow("too large") << "too large" << "it is larger than";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder";
+    QTest::newRow("pipe") << "pipe"
+                          << "it is not a regular file"; // opening it would wait for a writer
+    QTest::newRow("device") << "device"
+                            << "it is not a regular file"; // /dev/zero never ends
+    QTest::newRow("too large") << "too large"
+                               << "it is larger than";
 }
 
 void TestReportEngine::onlyRegularFilesAreRead()
@@ -592,7 +643,8 @@ void TestReportEngine::onlyRegularFilesAreRead()
                                     + path.toHtmlEscaped().toUtf8() + "\"/></title>"));
     const RenderedDocument doc = renderReport(r, ReportEnvironment());
     QCOMPARE(doc.errors.size(), 1);
-    QVERIFY2(doc.errors[0].contains(QStringLiteral("the image %1 cannot be read: %2").arg(path, why)), qPrintable(doc.errors[0]));
+    QVERIFY2(doc.errors[0].contains(QStringLiteral("the image %1 cannot be read: %2").arg(path, why)),
+             qPrintable(doc.errors[0]));
 }
 
 void TestReportEngine::writeReadRoundTrip()
@@ -632,23 +684,25 @@ void TestReportEngine::documentedExample()
     TableDataSource op(QStringLiteral("ProgDataSource"),
                        {QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION"), QStringLiteral("T_MACHINE"),
                         QStringLiteral("P_DATE"), QStringLiteral("P_DESCRIPTION"), QStringLiteral("P_PICTURE")});
-    op.addRow({QStringLiteral("PN-1"), QStringLiteral("10"), QStringLiteral("MILL-1"), QDateTime(QDate(2024, 3, 4), QTime(7, 30)),
-               QStringLiteral("Bracket"), picture});
+    op.addRow({QStringLiteral("PN-1"), QStringLiteral("10"), QStringLiteral("MILL-1"),
+               QDateTime(QDate(2024, 3, 4), QTime(7, 30)), QStringLiteral("Bracket"), picture});
     TableDataSource tools(QStringLiteral("ToolDataSource"),
                           {QStringLiteral("S_NUMBER"), QStringLiteral("T_NUMBER"), QStringLiteral("T_DESCRIPTION"),
                            QStringLiteral("T_DIAMETER"), QStringLiteral("T_SPEED"), QStringLiteral("T_TOOL_TYPE"),
                            QStringLiteral("T_NUM_REQ")});
     tools.addRow({1, QStringLiteral("T1"), QStringLiteral("Drill"), 8.0, 3580, QStringLiteral("drill"), 1});
     tools.addRow({2, QStringLiteral("T2"), QStringLiteral("Face mill"), 50.0, 0, QStringLiteral("face mill"), 2});
-    TableDataSource fixtures(QStringLiteral("FixtureDataSource"),
-                             {QStringLiteral("T_FIXTURE_NO"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("T_NUM_REQ")});
+    TableDataSource fixtures(
+        QStringLiteral("FixtureDataSource"),
+        {QStringLiteral("T_FIXTURE_NO"), QStringLiteral("T_DESCRIPTION"), QStringLiteral("T_NUM_REQ")});
     fixtures.addRow({QStringLiteral("FX-1"), QStringLiteral("Vise"), 1});
     ReportEnvironment env;
     env.sources = {&op, &tools, &fixtures};
     QString ranSql;
     env.runQuery = [&](const QString &name, const QString &sql, QString *) -> std::unique_ptr<ReportDataSource> {
         ranSql = sql;
-        auto machines = std::make_unique<TableDataSource>(name, QStringList{QStringLiteral("T_MACHINE"), QStringLiteral("T_DESCRIPTION")});
+        auto machines = std::make_unique<TableDataSource>(
+            name, QStringList{QStringLiteral("T_MACHINE"), QStringLiteral("T_DESCRIPTION")});
         machines->addRow({QStringLiteral("MILL-1"), QStringLiteral("Vertical machining center")});
         return machines;
     };
@@ -658,9 +712,9 @@ void TestReportEngine::documentedExample()
     QCOMPARE(ranSql, QStringLiteral("select T_MACHINE, T_DESCRIPTION from Machines order by T_MACHINE"));
     QCOMPARE(out.pageCount(), 1);
     const QStringList texts = out.pages[0].texts();
-    for (const char *expected : {"Operation Sheet", "Mar 4, 2024", "DRILL", "3,580 rpm", "-", "Tools of this type: 1", "FX-1",
-                                 "MILL-1", "Tools: 2, pieces required: 3", "Largest diameter: 50.000", "Printed 2024-05-06",
-                                 "Page 1 of 1"})
+    for (const char *expected :
+         {"Operation Sheet", "Mar 4, 2024", "DRILL", "3,580 rpm", "-", "Tools of this type: 1", "FX-1", "MILL-1",
+          "Tools: 2, pieces required: 3", "Largest diameter: 50.000", "Printed 2024-05-06", "Page 1 of 1"})
         QVERIFY2(texts.contains(QLatin1String(expected)), expected);
 
     // The picture keeps its proportions inside its 31.9 x 12 mm box.
@@ -798,7 +852,8 @@ void TestReportEngine::toolRendersPdfFromSqlite()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("TPF0 binary");
     junk.close();
-    tool.start(QStringLiteral(VERODAN_REPORT_TOOL), {QStringLiteral("render"), junk.fileName(), QStringLiteral("--pdf"), pdf});
+    tool.start(QStringLiteral(VERODAN_REPORT_TOOL),
+               {QStringLiteral("render"), junk.fileName(), QStringLiteral("--pdf"), pdf});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("old.qr2 is not a report file of this program"));
@@ -818,9 +873,11 @@ void TestReportEngine::toolCheckAgreesWithRender()
         QProcess tool;
         tool.start(QStringLiteral(VERODAN_REPORT_TOOL), args);
         tool.waitForFinished(60000);
-        return std::pair(tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAllStandardOutput());
+        return std::pair(tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+                         tool.readAllStandardOutput());
     };
-    QCOMPARE(run({QStringLiteral("check"), reportFile}), std::pair(0, (reportFile + QStringLiteral(": ok\n")).toUtf8()));
+    QCOMPARE(run({QStringLiteral("check"), reportFile}),
+             std::pair(0, (reportFile + QStringLiteral(": ok\n")).toUtf8()));
     const auto [code, out] = run({QStringLiteral("render"), reportFile, QStringLiteral("--text")});
     QCOMPARE(code, 0);
     QCOMPARE(out, QByteArray("--- page 1 ---\n100000\n"));

@@ -4,20 +4,20 @@
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "grid/gridoptions.h"
+#include "plan/itemtabs.h"
 #include "reports/engine/datasource.h"
-#include "reports/engine/preview.h"
 #include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/reportdesigner.h"
+#include "reports/engine/preview.h"
 #include "reports/previewreport.h"
 #include "reports/printreport.h"
 #include "reports/reportform.h"
 #include "reports/reportrun.h"
 #include "settings/settingsform.h"
-#include "plan/itemtabs.h"
 #include "shell/mainwindowhost.h"
 
-#include "tools/demodata.h"
 #include "reports/engine/output.h"
+#include "tools/demodata.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -181,23 +181,31 @@ void ReportsTest::packages_data()
             sixteen << QStringLiteral("Report r%1").arg(i);
     }
     const QStringList ab{QStringLiteral("Report a"), QStringLiteral("Report b")};
-    QTest::newRow("landscape, lower case") << "landscape\na.qr2\nb.qr2" << "Pack" << true << 1 << ab << true << QStringList();
-    QTest::newRow("LANDSCAPE with blanks") << "  LANDSCAPE \r\na.qr2\r\nb.qr2" << "Pack" << true << 1 << ab << true
-                                           << QStringList();
-    QTest::newRow("portrait") << "a.qr2\nb.qr2" << "pack" << true << 1 << ab << false << QStringList();
-    QTest::newRow("separate jobs") << "LANDSCAPE\na.qr2\nb.qr2" << "Pack" << false << 2 << ab << false << QStringList();
+    QTest::newRow("landscape, lower case") << "landscape\na.qr2\nb.qr2"
+                                           << "Pack" << true << 1 << ab << true << QStringList();
+    QTest::newRow("LANDSCAPE with blanks") << "  LANDSCAPE \r\na.qr2\r\nb.qr2"
+                                           << "Pack" << true << 1 << ab << true << QStringList();
+    QTest::newRow("portrait") << "a.qr2\nb.qr2"
+                              << "pack" << true << 1 << ab << false << QStringList();
+    QTest::newRow("separate jobs") << "LANDSCAPE\na.qr2\nb.qr2"
+                                   << "Pack" << false << 2 << ab << false << QStringList();
     QTest::newRow("20 lines use 16") << twenty.join(QLatin1Char('\n')) << "Pack" << true << 1 << sixteen << false
                                      << QStringList();
-    QTest::newRow("unknown package") << "a.qr2" << "Nothing" << true << 0 << QStringList() << false
+    QTest::newRow("unknown package") << "a.qr2"
+                                     << "Nothing" << true << 0 << QStringList() << false
                                      << QStringList{QStringLiteral("No files in package")};
-    QTest::newRow("empty memo") << "" << "Pack" << true << 0 << QStringList() << false
+    QTest::newRow("empty memo") << ""
+                                << "Pack" << true << 0 << QStringList() << false
                                 << QStringList{QStringLiteral("No files in package")};
-    QTest::newRow("no dot: a package") << "a.qr2" << "SHOPQR2" << true << 0 << QStringList() << false
+    QTest::newRow("no dot: a package") << "a.qr2"
+                                       << "SHOPQR2" << true << 0 << QStringList() << false
                                        << QStringList{QStringLiteral("No files in package")};
-    QTest::newRow("typed file name") << "a.qr2" << "shop.qr2" << true << 1 << QStringList{QStringLiteral("Report shop")}
-                                     << false << QStringList();
+    QTest::newRow("typed file name") << "a.qr2"
+                                     << "shop.qr2" << true << 1 << QStringList{QStringLiteral("Report shop")} << false
+                                     << QStringList();
     // A file that does not load is named and left out; nothing prints in its place.
-    QTest::newRow("bad line left out") << "a.qr2\nmissing.qr2\nb.qr2" << "Pack" << true << 1 << ab << false
+    QTest::newRow("bad line left out") << "a.qr2\nmissing.qr2\nb.qr2"
+                                       << "Pack" << true << 1 << ab << false
                                        << QStringList{QStringLiteral("missing.qr2")};
 }
 
@@ -212,7 +220,8 @@ void ReportsTest::packages()
     QFETCH(QStringList, messages);
 
     for (const char *n : {"a", "b", "shop"})
-        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)), titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
+        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)),
+                  titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
     for (int i = 1; i <= 20; ++i)
         writeFile(QStringLiteral("r%1.qr2").arg(i), titleReport(QStringLiteral("Report r%1").arg(i)));
     addPackage(QStringLiteral("Pack"), memo);
@@ -245,12 +254,30 @@ void ReportsTest::preselection_data()
     QTest::addColumn<QString>("routerReport");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("print: package") << "print" << "Pack" << "" << "Pack";
-    QTest::newRow("print: file") << "print" << "b.qr2" << "" << "b.qr2";
-    QTest::newRow("print: not listed") << "print" << "other" << "" << "";
-    QTest::newRow("preview: package") << "preview" << "Pack" << "" << "Pack";
-    QTest::newRow("preview: not listed") << "preview" << "other" << "" << "";
-    QTest::newRow("preview router") << "router" << "Pack" << "a.qr2" << "a.qr2";
+    QTest::newRow("print: package") << "print"
+                                    << "Pack"
+                                    << ""
+                                    << "Pack";
+    QTest::newRow("print: file") << "print"
+                                 << "b.qr2"
+                                 << ""
+                                 << "b.qr2";
+    QTest::newRow("print: not listed") << "print"
+                                       << "other"
+                                       << ""
+                                       << "";
+    QTest::newRow("preview: package") << "preview"
+                                      << "Pack"
+                                      << ""
+                                      << "Pack";
+    QTest::newRow("preview: not listed") << "preview"
+                                         << "other"
+                                         << ""
+                                         << "";
+    QTest::newRow("preview router") << "router"
+                                    << "Pack"
+                                    << "a.qr2"
+                                    << "a.qr2";
 }
 
 void ReportsTest::preselection()
@@ -424,11 +451,12 @@ void ReportsTest::varFunctions_data()
 
     const QStringList none;
     QTest::newRow("TOTAL") << "TOTAL,TOOLS,T_NUM_REQ,S_ID=12" << false << "7" << none << false;
-    QTest::newRow("total, lower case with blanks") << " total , tools , t_num_req , s_id = 12 " << false << "7" << none
-                                                   << false;
+    QTest::newRow("total, lower case with blanks")
+        << " total , tools , t_num_req , s_id = 12 " << false << "7" << none << false;
     QTest::newRow("TOTAL, no rows") << "TOTAL,TOOLS,T_NUM_REQ,S_ID=99" << false << "0" << none << false;
     // The condition reaches the database in capitals.
-    QTest::newRow("TOTAL, literal upper-cased") << "TOTAL,TOOLS,T_NUM_REQ,T_CODE='abc'" << false << "5" << none << false;
+    QTest::newRow("TOTAL, literal upper-cased")
+        << "TOTAL,TOOLS,T_NUM_REQ,T_CODE='abc'" << false << "5" << none << false;
     QTest::newRow("TOTAL without condition") << "TOTAL,TOOLS,T_NUM_REQ" << false << "FALSE"
                                              << QStringList{QStringLiteral("WHERE  not found in VAR command")} << false;
     QTest::newRow("TOTAL without field") << "TOTAL,TOOLS" << false << "FALSE"
@@ -441,15 +469,17 @@ void ReportsTest::varFunctions_data()
     QTest::newRow("PDF printing") << "PDF,OPERATIONS,P_PART_NUMBER" << true << "TRUE" << none << true;
     QTest::newRow("PDF, tab name in capitals") << "pdf, tools ,t_description" << true << "TRUE" << none << true;
     QTest::newRow("PDF, unknown table") << "PDF, NOSUCH ,X" << true << "FALSE"
-                                        << QStringList{QStringLiteral("Table  NOSUCH  not found in VAR command")} << false;
-    QTest::newRow("PDF, tab name not in capitals") << "PDF,FIXTURES,T_DESCRIPTION" << true << "FALSE"
-                                                   << QStringList{QStringLiteral("Table FIXTURES not found in VAR command")}
-                                                   << false;
+                                        << QStringList{QStringLiteral("Table  NOSUCH  not found in VAR command")}
+                                        << false;
+    QTest::newRow("PDF, tab name not in capitals")
+        << "PDF,FIXTURES,T_DESCRIPTION" << true << "FALSE"
+        << QStringList{QStringLiteral("Table FIXTURES not found in VAR command")} << false;
     QTest::newRow("PDF, no field") << "PDF,OPERATIONS, " << true << "FALSE"
                                    << QStringList{QStringLiteral("Fieldname   not found in VAR command")} << false;
     QTest::newRow("PDF, empty path") << "PDF,OPERATIONS,P_OPERATION" << true << "FALSE" << none << false;
     QTest::newRow("PDF, missing file") << "PDF,OPERATIONS,T_MACHINE" << true << "FALSE"
-                                       << QStringList{QStringLiteral("PDF file /nowhere/x.pdf not found in VAR command")}
+                                       << QStringList{QStringLiteral(
+                                              "PDF file /nowhere/x.pdf not found in VAR command")}
                                        << false;
 }
 
@@ -610,11 +640,12 @@ void ReportsTest::demoReports_data()
     QTest::addColumn<bool>("landscape");
 
     QTest::newRow("operation sheet") << "OperationSheet.qr2"
-                                     << QStringList{"Operation Sheet", "Machine:", "Tools", "Fixtures", "Gages", "$part",
-                                                    "$machine", "$tool"}
+                                     << QStringList{"Operation Sheet", "Machine:", "Tools",    "Fixtures",
+                                                    "Gages",           "$part",    "$machine", "$tool"}
                                      << false;
     QTest::newRow("setup sheet") << "SetupSheet.qr2" << QStringList{"Setup Sheet", "Setup steps:", "$part"} << false;
-    QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"} << false;
+    QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"}
+                               << false;
     QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router", "Operations:"} << true;
     QTest::newRow("tool library") << "ToolsLibraryList.qr2" << QStringList{"Tool Library", "Library tools: $library"}
                                   << false;
@@ -656,7 +687,8 @@ void ReportsTest::demoReports()
 
     const QString pid = dm.ProgQuery.text(QStringLiteral("P_ID"));
     dm.ToolTable.first();
-    const QString total = dm.ADOConnection1.scalar(QStringLiteral("select sum(T_NUM_REQ) from Tools where S_ID=") + pid).toString();
+    const QString total =
+        dm.ADOConnection1.scalar(QStringLiteral("select sum(T_NUM_REQ) from Tools where S_ID=") + pid).toString();
     for (QString e : expected) {
         e.replace(QLatin1String("$part"), dm.ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
         e.replace(QLatin1String("$machine"), dm.ProgQuery.text(QStringLiteral("T_MACHINE")));
@@ -672,7 +704,8 @@ void ReportsTest::demoReports()
 void ReportsTest::stopRequestPrintsWhatWasLoaded()
 {
     for (const char *n : {"a", "b", "c"})
-        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)), titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
+        writeFile(QStringLiteral("%1.qr2").arg(QLatin1String(n)),
+                  titleReport(QStringLiteral("Report %1").arg(QLatin1String(n))));
     addPackage(QStringLiteral("Pack"), QStringLiteral("a.qr2\nb.qr2\nc.qr2"));
     start();
     // The first pass of pending messages arms the second, which raises the request.

@@ -147,7 +147,8 @@ void SafeFileTest::notRegularFileRefused()
     QVERIFY(QDir().mkdir(file_));
     QString error;
     QVERIFY(!writeFileSafely(file_, "[Tarnel]\n", &error));
-    QCOMPARE(error, QStringLiteral("Unable to write %1: it is not a regular file. The file was left unchanged.").arg(file_));
+    QCOMPARE(error,
+             QStringLiteral("Unable to write %1: it is not a regular file. The file was left unchanged.").arg(file_));
     QVERIFY(QFileInfo(file_).isDir());
 }
 
@@ -171,7 +172,8 @@ void SafeFileTest::reportFilesOnFullDisk()
     QString error;
     {
         const FileSizeLimit full(100);
-        written = kind == QLatin1String("qr2") ? report::saveReport(r, file, &error) : report::writePdf(doc, file, &error);
+        written =
+            kind == QLatin1String("qr2") ? report::saveReport(r, file, &error) : report::writePdf(doc, file, &error);
     }
     QVERIFY(!written);
     QVERIFY2(error.contains(file) && error.contains(QLatin1String("left unchanged")), qPrintable(error));

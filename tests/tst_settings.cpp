@@ -1,18 +1,18 @@
-#include "shell/configfile.h"
-#include "data/datamodule.h"
-#include "grid/dbgrid.h"
-#include "settings/editorcolumns.h"
-#include "shell/errorhandler.h"
 #include "app/mainform.h"
+#include "app/startup.h"
+#include "data/datamodule.h"
+#include "data/verodantypes.h"
+#include "grid/dbgrid.h"
 #include "grid/memobox.h"
-#include "shell/prompter.h"
+#include "settings/editorcolumns.h"
 #include "settings/settingsform.h"
 #include "settings/settingspages.h"
-#include "app/startup.h"
-#include "shell/theme.h"
 #include "settings/themechooser.h"
 #include "settings/usermenu.h"
-#include "data/verodantypes.h"
+#include "shell/configfile.h"
+#include "shell/errorhandler.h"
+#include "shell/prompter.h"
+#include "shell/theme.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -43,16 +43,26 @@ struct EditedTable {
     const char *textField;
 };
 const EditedTable SettingsTables[] = {
-    {"grid1", "heading"},           {"grid2", "heading"},
-    {"FixtureGrid", "heading"},     {"GagesGrid", "heading"},
-    {"ProcessGrid", "heading"},     {"ControlGrid", "heading"},
-    {"InspectionGrid", "heading"},  {"SetupGrid", "heading"},
-    {"RouterGrid", "heading"},      {"RouterItemsGrid", "heading"},
-    {"ToolLibraryGrid", "heading"}, {"FixtureLibraryGrid", "heading"},
-    {"GageLibraryGrid", "heading"}, {"ProcessLibraryGrid", "heading"},
-    {"ControlLibraryGrid", "heading"}, {"InspectionLibraryGrid", "heading"},
-    {"SetupLibraryGrid", "heading"}, {"picklist", "item"},
-    {"Reports", "PACKAGE"},         {"SQLTable", "Title"},
+    {"grid1", "heading"},
+    {"grid2", "heading"},
+    {"FixtureGrid", "heading"},
+    {"GagesGrid", "heading"},
+    {"ProcessGrid", "heading"},
+    {"ControlGrid", "heading"},
+    {"InspectionGrid", "heading"},
+    {"SetupGrid", "heading"},
+    {"RouterGrid", "heading"},
+    {"RouterItemsGrid", "heading"},
+    {"ToolLibraryGrid", "heading"},
+    {"FixtureLibraryGrid", "heading"},
+    {"GageLibraryGrid", "heading"},
+    {"ProcessLibraryGrid", "heading"},
+    {"ControlLibraryGrid", "heading"},
+    {"InspectionLibraryGrid", "heading"},
+    {"SetupLibraryGrid", "heading"},
+    {"picklist", "item"},
+    {"Reports", "PACKAGE"},
+    {"SQLTable", "Title"},
 };
 
 // A click on a cell reaches whatever is shown there: the cell, or its open editor.
@@ -132,8 +142,9 @@ void SettingsTest::start(int databases, const QString &ini)
     if (databases & TW::Plan) {
         TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 2, 1);
         TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
-                 QStringLiteral("INSERT INTO Machines(T_MACHINE) VALUES('LATHE'); INSERT INTO Machines(T_MACHINE) VALUES('MILL');"
-                                "CREATE VIEW ProcessView AS SELECT * FROM Process"));
+                 QStringLiteral(
+                     "INSERT INTO Machines(T_MACHINE) VALUES('LATHE'); INSERT INTO Machines(T_MACHINE) VALUES('MILL');"
+                     "CREATE VIEW ProcessView AS SELECT * FROM Process"));
     }
     if (databases & TW::Settings) {
         QString sql;
@@ -171,7 +182,8 @@ bool SettingsTest::isEdited(const QString &table, const QString &field) const
 {
     return DataModule1->Settings
                .scalar(QStringLiteral("select count(*) from [%2] where [%1] = 'edited'").arg(field, table))
-               .toInt() > 0;
+               .toInt()
+           > 0;
 }
 
 void SettingsTest::showSettings()
@@ -214,14 +226,41 @@ void SettingsTest::userMenuSplitting_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("passed");
 
-    QTest::newRow("blank in parameter") << "notepad.exe" << "C:\\a b.txt" << "notepad.exe;C:\\a b.txt"
-                                        << "notepad.exe" << "\"C:\\a b.txt\"";
-    QTest::newRow("already quoted") << "prog" << "\"a b\" c" << "prog;\"a b\" c" << "prog" << "\"a b\" c";
-    QTest::newRow("no parameter") << "prog" << "" << "prog" << "prog" << "";
-    QTest::newRow("split at first ;") << "prog" << "a;b" << "prog;a;b" << "prog" << "\"a;b\"";
-    QTest::newRow("; in command") << "prog;x" << "" << "prog;x" << "prog" << "\"x\"";
-    QTest::newRow("empty after ;") << "prog;" << "" << "prog;" << "prog" << "";
-    QTest::newRow("nothing") << "" << "" << "" << "" << "";
+    QTest::newRow("blank in parameter") << "notepad.exe"
+                                        << "C:\\a b.txt"
+                                        << "notepad.exe;C:\\a b.txt"
+                                        << "notepad.exe"
+                                        << "\"C:\\a b.txt\"";
+    QTest::newRow("already quoted") << "prog"
+                                    << "\"a b\" c"
+                                    << "prog;\"a b\" c"
+                                    << "prog"
+                                    << "\"a b\" c";
+    QTest::newRow("no parameter") << "prog"
+                                  << ""
+                                  << "prog"
+                                  << "prog"
+                                  << "";
+    QTest::newRow("split at first ;") << "prog"
+                                      << "a;b"
+                                      << "prog;a;b"
+                                      << "prog"
+                                      << "\"a;b\"";
+    QTest::newRow("; in command") << "prog;x"
+                                  << ""
+                                  << "prog;x"
+                                  << "prog"
+                                  << "\"x\"";
+    QTest::newRow("empty after ;") << "prog;"
+                                   << ""
+                                   << "prog;"
+                                   << "prog"
+                                   << "";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
 }
 
 void SettingsTest::userMenuSplitting()
@@ -244,22 +283,43 @@ void SettingsTest::pagesAndEditors()
     QCOMPARE(program_->prompts.texts(), QStringList());
     QCOMPARE(Settings->windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(Settings->SettingsPageControl->count(), SettingsPageCount);
-    const QStringList captions = {"General", "Paths", "Operation Grid", "Tools Grid", "Pick List",
-                                  "Tool Library", "Fixture Grid", "Gage Grid", "Process Grid",
-                                  "Control Grid", "Op Detail Grid", "Reports", "Fixture Library",
-                                  "Gage Library", "Process Library", "Control Library",
-                                  "Op Detail Library", "Router Grid", "Router Items", "User Menu",
-                                  "Setup Grid", "Setup Library", "Machines", "SQL"};
+    const QStringList captions = {
+        "General",         "Paths",        "Operation Grid",  "Tools Grid",      "Pick List",         "Tool Library",
+        "Fixture Grid",    "Gage Grid",    "Process Grid",    "Control Grid",    "Op Detail Grid",    "Reports",
+        "Fixture Library", "Gage Library", "Process Library", "Control Library", "Op Detail Library", "Router Grid",
+        "Router Items",    "User Menu",    "Setup Grid",      "Setup Library",   "Machines",          "SQL"};
     for (int i = 0; i < SettingsPageCount; ++i)
         QCOMPARE(Settings->SettingsPageControl->tabText(i), captions.at(i));
     QCOMPARE(Settings->SettingsPageControl->currentIndex(), 0);
 
-    for (const char *name : {"UseGagesCheckBox", "EditOnCheckBox", "HighlightLineCheckBox", "CompositeCheckBox",
-                             "TeButton1", "TeEdit1", "TeEdit3", "TeEdit4", "TeEdit5", "TabName1", "TabName7",
-                             "TabSort1", "TabSort7", "Tab1Table", "Tab2Table", "Tab4Table", "TeComboBox19",
-                             "TeComboBox7", "TeComboBox9", "TeComboBox11", "TeComboBox1", "TeComboBox2",
-                             "TeComboBox3", "TeStringGrid1", "ProgramSettingsGrid", "ToolsSettingsGrid",
-                             "TeDBGrid1", "TeDBGrid19"})
+    for (const char *name : {"UseGagesCheckBox",
+                             "EditOnCheckBox",
+                             "HighlightLineCheckBox",
+                             "CompositeCheckBox",
+                             "TeButton1",
+                             "TeEdit1",
+                             "TeEdit3",
+                             "TeEdit4",
+                             "TeEdit5",
+                             "TabName1",
+                             "TabName7",
+                             "TabSort1",
+                             "TabSort7",
+                             "Tab1Table",
+                             "Tab2Table",
+                             "Tab4Table",
+                             "TeComboBox19",
+                             "TeComboBox7",
+                             "TeComboBox9",
+                             "TeComboBox11",
+                             "TeComboBox1",
+                             "TeComboBox2",
+                             "TeComboBox3",
+                             "TeStringGrid1",
+                             "ProgramSettingsGrid",
+                             "ToolsSettingsGrid",
+                             "TeDBGrid1",
+                             "TeDBGrid19"})
         QVERIFY2(Settings->findChild<QObject *>(QLatin1String(name)), name);
     QVERIFY(Settings->TabSort1->isHidden());
     QCOMPARE(Settings->TabSort4->currentText(), QStringLiteral("S_NUMBER"));
@@ -330,15 +390,41 @@ void SettingsTest::tabTables_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("errors");
 
-    QTest::newRow("Tab6Table empty") << "Tab6Table=\n" << "Tab1Table" << "Process" << "ProcessTable" << "Process" << 0;
-    QTest::newRow("Tab6Table absent") << "" << "Tab1Table" << "Process" << "ProcessTable" << "Process" << 0;
-    QTest::newRow("other case") << "Tab5Table=SETUP\n" << "Tab2Table" << "Setup" << "ControlTable" << "Setup" << 0;
-    QTest::newRow("Tab4Table") << "Tab4Table=gages\n" << "Tab4Table" << "Gages" << "InspectionTable" << "Gages" << 0;
-    QTest::newRow("a view") << "Tab6Table=processview\n" << "Tab1Table" << "ProcessView" << "ProcessTable"
+    QTest::newRow("Tab6Table empty") << "Tab6Table=\n"
+                                     << "Tab1Table"
+                                     << "Process"
+                                     << "ProcessTable"
+                                     << "Process" << 0;
+    QTest::newRow("Tab6Table absent") << ""
+                                      << "Tab1Table"
+                                      << "Process"
+                                      << "ProcessTable"
+                                      << "Process" << 0;
+    QTest::newRow("other case") << "Tab5Table=SETUP\n"
+                                << "Tab2Table"
+                                << "Setup"
+                                << "ControlTable"
+                                << "Setup" << 0;
+    QTest::newRow("Tab4Table") << "Tab4Table=gages\n"
+                               << "Tab4Table"
+                               << "Gages"
+                               << "InspectionTable"
+                               << "Gages" << 0;
+    QTest::newRow("a view") << "Tab6Table=processview\n"
+                            << "Tab1Table"
+                            << "ProcessView"
+                            << "ProcessTable"
                             << "ProcessView" << 0;
-    QTest::newRow("library table") << "Tab2Table=librarysetup\n" << "TeComboBox2" << "librarysetup"
-                                   << "ControlQuery" << "" << 0;
-    QTest::newRow("not a plan table") << "Tab6Table=nosuch\n" << "Tab1Table" << "" << "ProcessTable" << "" << 1;
+    QTest::newRow("library table") << "Tab2Table=librarysetup\n"
+                                   << "TeComboBox2"
+                                   << "librarysetup"
+                                   << "ControlQuery"
+                                   << "" << 0;
+    QTest::newRow("not a plan table") << "Tab6Table=nosuch\n"
+                                      << "Tab1Table"
+                                      << ""
+                                      << "ProcessTable"
+                                      << "" << 1;
 }
 
 void SettingsTest::tabTables()
@@ -353,9 +439,10 @@ void SettingsTest::tabTables()
     start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
     QCOMPARE(int(program_->prompts.prompts().size()), errors);
     if (errors) // the message names what is configured, where, and what is missing
-        QCOMPARE(program_->prompts.texts().front(),
-                 QStringLiteral("The table \"nosuch\" that Tab6Table in %1tarnel.ini names does not exist in %1Verodan.mdb.")
-                     .arg(program_->home()));
+        QCOMPARE(
+            program_->prompts.texts().front(),
+            QStringLiteral("The table \"nosuch\" that Tab6Table in %1tarnel.ini names does not exist in %1Verodan.mdb.")
+                .arg(program_->home()));
     auto *combo = Settings->findChild<QComboBox *>(list);
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), selected);
@@ -427,15 +514,15 @@ void SettingsTest::saveAndCancel()
         QVERIFY(MainForm->PrintComposite);
         return;
     }
-    const QByteArray expected = before + "DatabasePath=" + program_->home().toUtf8() +
-                                "\nReportPath=/reports/\nDefaultRouterReport=\nGageControlDatabase=\n"
-                                "PrintComposite=0\nEditAlways=1\nHighlightLine=1\nUseGageControl=0\n"
-                                "Theme=-1\nColor=0\nBrightness=0\n"
-                                "UserMenuItem1=Calc\nUserMenuCommand1=/bin/true\nUserMenuParam1=\n"
-                                "Tab1Table=libraryprocess\nTab2Table=libraryinspection\n"
-                                "Tab3Table=libraryinspection\nTab4Table=Inspection\nTab5Table=Control\n"
-                                "Tab6Table=Process\nTabName1=Proc\nTabName3=Tab3\nTabName4=Tab4\n"
-                                "TabName5=Tab5\nTabName6=Tab6\nTabName7=Tab7\nTabSort1=S_NUMBER\n";
+    const QByteArray expected = before + "DatabasePath=" + program_->home().toUtf8()
+                                + "\nReportPath=/reports/\nDefaultRouterReport=\nGageControlDatabase=\n"
+                                  "PrintComposite=0\nEditAlways=1\nHighlightLine=1\nUseGageControl=0\n"
+                                  "Theme=-1\nColor=0\nBrightness=0\n"
+                                  "UserMenuItem1=Calc\nUserMenuCommand1=/bin/true\nUserMenuParam1=\n"
+                                  "Tab1Table=libraryprocess\nTab2Table=libraryinspection\n"
+                                  "Tab3Table=libraryinspection\nTab4Table=Inspection\nTab5Table=Control\n"
+                                  "Tab6Table=Process\nTabName1=Proc\nTabName3=Tab3\nTabName4=Tab4\n"
+                                  "TabName5=Tab5\nTabName6=Tab6\nTabName7=Tab7\nTabSort1=S_NUMBER\n";
     QCOMPARE(iniContent(), expected);
     QCOMPARE(Settings->result(), int(QDialog::Accepted));
     QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(0), QStringLiteral("Proc"));
@@ -468,9 +555,10 @@ void SettingsTest::libraryMissingSave()
     QVERIFY(!Settings->isVisible());
     QCOMPARE(program_->prompts.texts(), QStringList());
     // Paths, theme and user menu are written; options, tab names and tables are not.
-    const QByteArray expected = before + "DatabasePath=\nReportPath=/r/\nDefaultRouterReport=\n"
-                                         "GageControlDatabase=\nTheme=-1\nColor=0\nBrightness=0\n"
-                                         "UserMenuParam1=\n";
+    const QByteArray expected = before
+                                + "DatabasePath=\nReportPath=/r/\nDefaultRouterReport=\n"
+                                  "GageControlDatabase=\nTheme=-1\nColor=0\nBrightness=0\n"
+                                  "UserMenuParam1=\n";
     QCOMPARE(iniContent(), expected);
     QVERIFY(DataModule1->SettingsProgramTable.isEditing());
     QCOMPARE(storedValue(QStringLiteral("grid1"), QStringLiteral("heading")).toString(), QStringLiteral("grid1 1"));
@@ -526,7 +614,7 @@ void SettingsTest::failedSaveKeepsWindow()
     QVERIFY(visibleAfterFailure);
     QCOMPARE(reported.size(), 1);
     QVERIFY2(reported.front().contains(failure == QLatin1String("file") ? QStringLiteral("tarnel.ini")
-                                                                         : QStringLiteral("stored query refused")),
+                                                                        : QStringLiteral("stored query refused")),
              qPrintable(reported.front()));
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(!Settings->isVisible());
@@ -556,7 +644,8 @@ void SettingsTest::closingCommits()
     start();
     if (!refusing.isEmpty())
         TW::exec(settingsFile(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 "
-                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refusing));
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                     .arg(refusing));
     TDataModule1 &dm = *DataModule1;
     QStringList edited = closingCommitTables();
     edited << QStringLiteral("ControlGrid") << QStringLiteral("SetupLibraryGrid"); // never committed on closing
@@ -665,14 +754,26 @@ void SettingsTest::pathChoosers_data()
 
     const int folder = int(Prompter::Kind::Folder);
     const int file = int(Prompter::Kind::OpenFile);
-    QTest::newRow("database folder") << "DatabasePathButton" << "TeEdit1" << "/data/db" << "/data/db/" << folder << "";
-    QTest::newRow("report folder with separator") << "ReportPathButton" << "TeEdit3" << "/data/rep/"
+    QTest::newRow("database folder") << "DatabasePathButton"
+                                     << "TeEdit1"
+                                     << "/data/db"
+                                     << "/data/db/" << folder << "";
+    QTest::newRow("report folder with separator") << "ReportPathButton"
+                                                  << "TeEdit3"
+                                                  << "/data/rep/"
                                                   << "/data/rep/" << folder << "";
-    QTest::newRow("folder cancelled") << "ReportPathButton" << "TeEdit3" << "" << "old" << folder << "";
-    QTest::newRow("router report") << "RouterReportButton" << "TeEdit4" << "/data/r.qr2" << "/data/r.qr2" << file
-                                   << "Report Files (*.qr2)";
-    QTest::newRow("gage database") << "GageDatabaseButton" << "TeEdit5" << "/data/g.mdb" << "/data/g.mdb" << file
-                                   << "MDB Files (*.mdb)";
+    QTest::newRow("folder cancelled") << "ReportPathButton"
+                                      << "TeEdit3"
+                                      << ""
+                                      << "old" << folder << "";
+    QTest::newRow("router report") << "RouterReportButton"
+                                   << "TeEdit4"
+                                   << "/data/r.qr2"
+                                   << "/data/r.qr2" << file << "Report Files (*.qr2)";
+    QTest::newRow("gage database") << "GageDatabaseButton"
+                                   << "TeEdit5"
+                                   << "/data/g.mdb"
+                                   << "/data/g.mdb" << file << "MDB Files (*.mdb)";
 }
 
 void SettingsTest::pathChoosers()
@@ -774,13 +875,20 @@ void SettingsTest::newStoredQueryKeepsTyping_data()
     QTest::addColumn<QString>("typed");  // starting like texts of other rows in that column
     QTest::addColumn<QString>("stored"); // title|group|statement of the new row
 
-    QTest::newRow("first row, group") << 0 << false << 1 << false << "1" << "|1|";
-    QTest::newRow("first row, group, quick") << 0 << false << 1 << true << "1" << "|1|";
-    QTest::newRow("first row, title, quick") << 0 << false << 2 << true << "Query" << "Query||";
-    QTest::newRow("first row, editing, title") << 0 << true << 2 << false << "Query" << "Query||";
-    QTest::newRow("middle row, editing, title, quick") << 4 << true << 2 << true << "SQLTable" << "SQLTable||";
-    QTest::newRow("last row, statement, quick") << 9 << false << 3 << true << "Typed" << "||Typed";
-    QTest::newRow("last row, editing, group") << 9 << true << 1 << false << "12" << "|12|";
+    QTest::newRow("first row, group") << 0 << false << 1 << false << "1"
+                                      << "|1|";
+    QTest::newRow("first row, group, quick") << 0 << false << 1 << true << "1"
+                                             << "|1|";
+    QTest::newRow("first row, title, quick") << 0 << false << 2 << true << "Query"
+                                             << "Query||";
+    QTest::newRow("first row, editing, title") << 0 << true << 2 << false << "Query"
+                                               << "Query||";
+    QTest::newRow("middle row, editing, title, quick") << 4 << true << 2 << true << "SQLTable"
+                                                       << "SQLTable||";
+    QTest::newRow("last row, statement, quick") << 9 << false << 3 << true << "Typed"
+                                                << "||Typed";
+    QTest::newRow("last row, editing, group") << 9 << true << 1 << false << "12"
+                                              << "|12|";
 }
 
 // The stored-query page: Insert, a click into the new row, typing, Save. The typing
@@ -798,7 +906,8 @@ void SettingsTest::newStoredQueryKeepsTyping()
     QStringList values;
     for (int n = 3; n <= 10; ++n)
         values << QStringLiteral("(1, 'Query %1')").arg(n);
-    DataModule1->Settings.execute(QStringLiteral("INSERT INTO SQLTable([Group], Title) VALUES ") + values.join(QLatin1Char(',')));
+    DataModule1->Settings.execute(QStringLiteral("INSERT INTO SQLTable([Group], Title) VALUES ")
+                                  + values.join(QLatin1Char(',')));
     Settings->SettingsSQLTable.refresh();
     auto storedRows = [] {
         Dataset rows(QStringLiteral("rows"), &DataModule1->Settings);

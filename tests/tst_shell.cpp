@@ -1,15 +1,15 @@
-#include "shell/errorhandler.h"
 #include "data/errors.h"
 #include "reports/engine/designer/filefilter.h"
 #include "shell/configfile.h"
+#include "shell/errorhandler.h"
 #include "shell/prompter.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QStyle>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cstdio>
@@ -138,8 +138,11 @@ void ShellTest::dialogsNeverBlockWithoutDisplay()
     QFETCH(int, expected);
     QFETCH(QString, text);
     QVERIFY(DialogPrompter::headless());
-    const Prompter::Reply r = prompter().ask({Prompter::Kind(kind), QStringLiteral("Caption"),
-                                              QStringLiteral("Question"), QStringLiteral("start"), {},
+    const Prompter::Reply r = prompter().ask({Prompter::Kind(kind),
+                                              QStringLiteral("Caption"),
+                                              QStringLiteral("Question"),
+                                              QStringLiteral("start"),
+                                              {},
                                               Prompter::Button(defaultButton)});
     QCOMPARE(int(r.button), expected);
     QCOMPARE(r.text, text);
@@ -154,7 +157,8 @@ void ShellTest::everyPromptIsLogged()
     prompter().okCancel(QStringLiteral("Delete Tools item?"), QStringLiteral("Confirm"));
     const QList<QByteArray> lines = capture.text().split('\n');
     QCOMPARE(lines.size(), 3); // two lines and the final line break
-    QCOMPARE(lines[0], QByteArray("verodan: [Message] Can't find Database /x/Verodan.mdb\\nEnter Path in Settings or INI file"));
+    QCOMPARE(lines[0],
+             QByteArray("verodan: [Message] Can't find Database /x/Verodan.mdb\\nEnter Path in Settings or INI file"));
     QCOMPARE(lines[1], QByteArray("verodan: [OkCancel] Confirm: Delete Tools item?"));
 }
 
@@ -164,18 +168,26 @@ void ShellTest::chooserFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("none") << "" << "";
-    QTest::newRow("report files") << "Reports|*.QR2" << "Reports (*.QR2)";
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("report files") << "Reports|*.QR2"
+                                  << "Reports (*.QR2)";
     QTest::newRow("designer images") << "Images|*.png;*.jpg;*.jpeg;*.bmp;*.gif"
                                      << "Images (*.png *.jpg *.jpeg *.bmp *.gif)";
-    QTest::newRow("title shows its pattern") << "All files (*.*)|*.*" << "All files (*.*)";
+    QTest::newRow("title shows its pattern") << "All files (*.*)|*.*"
+                                             << "All files (*.*)";
     QTest::newRow("title shows its patterns") << "All (*.gif;*.jpg)|*.gif;*.jpg|JPEG Image File (*.jpg)|*.jpg"
                                               << "All (*.gif *.jpg);;JPEG Image File (*.jpg)";
-    QTest::newRow("brackets without patterns stay") << "Notes (old)|*.txt" << "Notes (old) (*.txt)";
-    QTest::newRow("two entries") << "Reports|*.QR2|All files (*.*)|*.*" << "Reports (*.QR2);;All files (*.*)";
-    QTest::newRow("patterns only") << "*.txt" << "*.txt";
-    QTest::newRow("patterns only, several") << "*.gif;*.jpg" << "*.gif *.jpg";
-    QTest::newRow("title without patterns dropped") << "Reports|*.QR2|Text" << "Reports (*.QR2)";
+    QTest::newRow("brackets without patterns stay") << "Notes (old)|*.txt"
+                                                    << "Notes (old) (*.txt)";
+    QTest::newRow("two entries") << "Reports|*.QR2|All files (*.*)|*.*"
+                                 << "Reports (*.QR2);;All files (*.*)";
+    QTest::newRow("patterns only") << "*.txt"
+                                   << "*.txt";
+    QTest::newRow("patterns only, several") << "*.gif;*.jpg"
+                                            << "*.gif *.jpg";
+    QTest::newRow("title without patterns dropped") << "Reports|*.QR2|Text"
+                                                    << "Reports (*.QR2)";
 }
 
 void ShellTest::chooserFilters()
@@ -230,13 +242,12 @@ void ShellTest::guardedSlotCatches()
     int calls = 0;
     // A body may leave out the signal's arguments ...
     QObject::connect(&action, &QAction::triggered, &action, guarded([&] {
-                         ++calls;
-                         throw DatabaseError(QStringLiteral("locked"));
-                     }));
+        ++calls;
+        throw DatabaseError(QStringLiteral("locked"));
+    }));
     // ... or take them.
     QString seen;
-    QObject::connect(&action, &QObject::objectNameChanged, &action,
-                     guarded([&](const QString &name) { seen = name; }));
+    QObject::connect(&action, &QObject::objectNameChanged, &action, guarded([&](const QString &name) { seen = name; }));
     action.trigger();
     action.setObjectName(QStringLiteral("t"));
     QCOMPARE(calls, 1);

@@ -1,29 +1,29 @@
 #include "app/aboutbox.h"
 #include "app/afterform.h"
-#include "shell/configfile.h"
-#include "router/copyprogram.h"
+#include "app/filelistbox.h"
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/datamodule.h"
+#include "data/verodantypes.h"
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
-#include "shell/errorhandler.h"
-#include "app/filelistbox.h"
-#include "library/librarywindow.h"
-#include "app/mainform.h"
 #include "grid/memobox.h"
+#include "grid/singleimage.h"
+#include "library/librarywindow.h"
+#include "library/requirements.h"
+#include "library/sqledit.h"
+#include "library/updatelist.h"
 #include "reports/previewreport.h"
 #include "reports/printreport.h"
-#include "shell/prompter.h"
 #include "reports/reportform.h"
-#include "library/requirements.h"
+#include "router/copyprogram.h"
 #include "router/router.h"
 #include "settings/settingsform.h"
-#include "grid/singleimage.h"
+#include "shell/configfile.h"
+#include "shell/errorhandler.h"
+#include "shell/prompter.h"
 #include "shell/splitterbar.h"
-#include "library/sqledit.h"
-#include "app/startup.h"
 #include "shell/startupform.h"
-#include "library/updatelist.h"
-#include "data/verodantypes.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -33,12 +33,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QToolButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -57,10 +57,9 @@ QString iniValue(const QString &key)
 
 QWidgetList everyWindow()
 {
-    return {MainForm,     Settings,   CopyProgram,  ToolLibrary,    Requirements,      SQLEdit,
-            PrintReport,  MemoBox,    SingleImage,  PreviewReport,  UpdateList,        FixtureLibrary,
-            GageLibrary,  ReportForm, ProcessLibrary, AboutBox,     inspectionLibrary, Router,
-            ControlLibrary, SetupLibrary, AfterForm};
+    return {MainForm,       Settings,    CopyProgram,       ToolLibrary, Requirements,   SQLEdit,      PrintReport,
+            MemoBox,        SingleImage, PreviewReport,     UpdateList,  FixtureLibrary, GageLibrary,  ReportForm,
+            ProcessLibrary, AboutBox,    inspectionLibrary, Router,      ControlLibrary, SetupLibrary, AfterForm};
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
@@ -131,8 +130,9 @@ void StartupTest::start(int databases, const QString &ini)
         // scrollingShowsItems reads every tab's rows by T_DESCRIPTION, which Control
         // (described in T_CHARACTERISTIC) gets here.
         TestWorkspace::keepColumns(plan, QStringLiteral("programs"),
-                                   {QStringLiteral("P_ID"), QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION"),
-                                    QStringLiteral("T_MACHINE"), QStringLiteral("p_report")});
+                                   {QStringLiteral("P_ID"), QStringLiteral("P_PART_NUMBER"),
+                                    QStringLiteral("P_OPERATION"), QStringLiteral("T_MACHINE"),
+                                    QStringLiteral("p_report")});
         TestWorkspace::exec(plan, QStringLiteral("ALTER TABLE Control ADD COLUMN T_DESCRIPTION TEXT COLLATE NOCASE"));
         TestWorkspace::addOperations(plan, 3, 2);
         TestWorkspace::exec(plan, QStringLiteral("UPDATE Control SET T_DESCRIPTION=T_CHARACTERISTIC"));
@@ -160,24 +160,44 @@ void StartupTest::fullWorkspace()
         QVERIFY(w);
 
     TDataModule1 &dm = *DataModule1;
-    for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.FixtureTable, &dm.GageTable, &dm.ProcessTable,
-                       &dm.ControlTable, &dm.SetupTable, &dm.InspectionTable, &dm.RouterQuery,
-                       &dm.RouterOpLinkTable, &dm.RouterItemsQuery, &dm.ReportMachineTable,
-                       &dm.SettingsProgramTable, &dm.SettingsGrid2Table, &dm.SettingsPicklistTable,
-                       &dm.SettingsToolLibraryGridTable, &dm.SettingsGrid5Table, &dm.SettingsGrid17Table,
-                       &dm.SettingsSetupLibraryTable, &dm.ReportsTable, &dm.ToolQuery, &dm.FixtureQuery,
-                       &dm.GageQuery, &dm.ProcessQuery, &dm.InspectionQuery, &dm.ControlQuery,
-                       &dm.SetupQuery, &dm.DropdownSQLTable, &MainForm->MainPicklistTable})
+    for (Dataset *d : {&dm.ProgQuery,
+                       &dm.ToolTable,
+                       &dm.FixtureTable,
+                       &dm.GageTable,
+                       &dm.ProcessTable,
+                       &dm.ControlTable,
+                       &dm.SetupTable,
+                       &dm.InspectionTable,
+                       &dm.RouterQuery,
+                       &dm.RouterOpLinkTable,
+                       &dm.RouterItemsQuery,
+                       &dm.ReportMachineTable,
+                       &dm.SettingsProgramTable,
+                       &dm.SettingsGrid2Table,
+                       &dm.SettingsPicklistTable,
+                       &dm.SettingsToolLibraryGridTable,
+                       &dm.SettingsGrid5Table,
+                       &dm.SettingsGrid17Table,
+                       &dm.SettingsSetupLibraryTable,
+                       &dm.ReportsTable,
+                       &dm.ToolQuery,
+                       &dm.FixtureQuery,
+                       &dm.GageQuery,
+                       &dm.ProcessQuery,
+                       &dm.InspectionQuery,
+                       &dm.ControlQuery,
+                       &dm.SetupQuery,
+                       &dm.DropdownSQLTable,
+                       &MainForm->MainPicklistTable})
         QVERIFY2(d->isOpen(), qPrintable(d->name()));
     QCOMPARE(dm.ADOConnection1.fileName(), program_->home() + QStringLiteral("Verodan.mdb"));
     QCOMPARE(dm.ProgQuery.recordCount(), 3);
 
     // Key-only updates where start-up sets them (the settings window's editors set
     // them on the two first layout tables too).
-    for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.InspectionTable, &dm.RouterQuery,
-                       &dm.RouterItemsQuery, &dm.SettingsGrid5Table, &dm.SettingsGrid15Table,
-                       &dm.SettingsControlLibraryTable, &dm.ReportsTable, &dm.SettingsProgramTable,
-                       &dm.SettingsToolLibraryGridTable})
+    for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.InspectionTable, &dm.RouterQuery, &dm.RouterItemsQuery,
+                       &dm.SettingsGrid5Table, &dm.SettingsGrid15Table, &dm.SettingsControlLibraryTable,
+                       &dm.ReportsTable, &dm.SettingsProgramTable, &dm.SettingsToolLibraryGridTable})
         QVERIFY2(d->keyOnlyUpdates(), qPrintable(d->name()));
 
     // No configuration file: designed geometry and defaults.
@@ -212,18 +232,63 @@ void StartupTest::mainWindowControls()
     QCOMPARE(MainForm->windowTitle(), QStringLiteral("Verodan Database by Quorvane Software"));
     QCOMPARE(MainForm->minimumSize(), QSize(400, 380));
 
-    const QStringList names = {
-        "CustomItem1", "CustomItem3", "CustomItem4", "CustomItem6", "CustomItem7", "CustomItem8",
-        "CustomItem9", "CustomItem10", "CustomItem12", "CustomItem13", "CustomItem14", "CustomItem15",
-        "CustomItem17", "CustomItem18", "CustomItem19", "CustomItem21", "CustomItem25", "UserMenu",
-        "TeThemeSpeedButton14", "TeThemeSpeedButton7", "TeThemeSpeedButton8", "TeThemeSpeedButton4",
-        "TeThemeSpeedButton5", "TeThemeSpeedButton6", "TeSpeedButton3", "TeGroupBox2", "PartSortCombo",
-        "PartFilterEdit", "TeSpeedButton2", "TeThemePanel2", "SQLComboBox", "ToolSortCombo",
-        "ToolFilterEdit", "TeSpeedButton1", "Grid1", "Splitter1", "MainPageControl", "TabGrid1",
-        "TabGrid2", "TabGrid3", "TabGrid4", "TabGrid5", "TabGrid6", "TabGrid7", "TeThemeGroupBox1",
-        "TeThemeButton2", "TeThemeButton1", "TeThemeSpeedButton3", "TeThemeSpeedButton1",
-        "TeThemeSpeedButton2", "RefreshTabButton", "LibraryButton", "TeThemeSpeedButton12",
-        "TeThemeButton3", "TeThemeGroupBox3", "ListBox1", "FileListBox1"};
+    const QStringList names = {"CustomItem1",
+                               "CustomItem3",
+                               "CustomItem4",
+                               "CustomItem6",
+                               "CustomItem7",
+                               "CustomItem8",
+                               "CustomItem9",
+                               "CustomItem10",
+                               "CustomItem12",
+                               "CustomItem13",
+                               "CustomItem14",
+                               "CustomItem15",
+                               "CustomItem17",
+                               "CustomItem18",
+                               "CustomItem19",
+                               "CustomItem21",
+                               "CustomItem25",
+                               "UserMenu",
+                               "TeThemeSpeedButton14",
+                               "TeThemeSpeedButton7",
+                               "TeThemeSpeedButton8",
+                               "TeThemeSpeedButton4",
+                               "TeThemeSpeedButton5",
+                               "TeThemeSpeedButton6",
+                               "TeSpeedButton3",
+                               "TeGroupBox2",
+                               "PartSortCombo",
+                               "PartFilterEdit",
+                               "TeSpeedButton2",
+                               "TeThemePanel2",
+                               "SQLComboBox",
+                               "ToolSortCombo",
+                               "ToolFilterEdit",
+                               "TeSpeedButton1",
+                               "Grid1",
+                               "Splitter1",
+                               "MainPageControl",
+                               "TabGrid1",
+                               "TabGrid2",
+                               "TabGrid3",
+                               "TabGrid4",
+                               "TabGrid5",
+                               "TabGrid6",
+                               "TabGrid7",
+                               "TeThemeGroupBox1",
+                               "TeThemeButton2",
+                               "TeThemeButton1",
+                               "TeThemeSpeedButton3",
+                               "TeThemeSpeedButton1",
+                               "TeThemeSpeedButton2",
+                               "RefreshTabButton",
+                               "LibraryButton",
+                               "TeThemeSpeedButton12",
+                               "TeThemeButton3",
+                               "TeThemeGroupBox3",
+                               "ListBox1",
+                               "FileListBox1"};
     for (const QString &name : names)
         QVERIFY2(MainForm->findChild<QObject *>(name), qPrintable(name));
 
@@ -249,9 +314,8 @@ void StartupTest::mainWindowControls()
     QCOMPARE(tabs, QStringList({"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6", "Tab7"}));
 
     TDataModule1 &dm = *DataModule1;
-    const std::array<Dataset *, 8> bound = {&dm.ProgQuery,       &dm.ProcessTable, &dm.ControlTable,
-                                            &dm.SetupTable,      &dm.InspectionTable, &dm.ToolTable,
-                                            &dm.FixtureTable,    &dm.GageTable};
+    const std::array<Dataset *, 8> bound = {&dm.ProgQuery,       &dm.ProcessTable, &dm.ControlTable, &dm.SetupTable,
+                                            &dm.InspectionTable, &dm.ToolTable,    &dm.FixtureTable, &dm.GageTable};
     for (size_t i = 0; i < 8; ++i)
         QCOMPARE(MainForm->grids()[i]->dataset(), bound[i]);
 
@@ -271,9 +335,12 @@ void StartupTest::missingDatabase_data()
     QTest::addColumn<bool>("complete");
     QTest::addColumn<bool>("libraryMissing");
 
-    QTest::newRow("plan") << int(TW::Settings | TW::Library) << "Verodan.mdb" << false << false << false << false << false;
-    QTest::newRow("settings") << int(TW::Plan | TW::Library) << "settings.mdb" << true << false << true << true << false;
-    QTest::newRow("library") << int(TW::Plan | TW::Settings) << "ProcessLibrary.mdb" << true << true << false << false << true;
+    QTest::newRow("plan") << int(TW::Settings | TW::Library) << "Verodan.mdb" << false << false << false << false
+                          << false;
+    QTest::newRow("settings") << int(TW::Plan | TW::Library) << "settings.mdb" << true << false << true << true
+                              << false;
+    QTest::newRow("library") << int(TW::Plan | TW::Settings) << "ProcessLibrary.mdb" << true << true << false << false
+                             << true;
 }
 
 void StartupTest::missingDatabase()
@@ -286,7 +353,8 @@ void StartupTest::missingDatabase()
     QFETCH(bool, complete);
     QFETCH(bool, libraryMissing);
 
-    start(present, QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=780\nRedBar=180\nSortField=P_OPERATION\n"));
+    start(present,
+          QStringLiteral("[Tarnel]\nLeft=10\nTop=20\nHeight=420\nWidth=780\nRedBar=180\nSortField=P_OPERATION\n"));
     QStringList expected{missingMessage(program_->home() + missing)};
     // Without the settings database the settings window's grid building meets the
     // closed layout tables, and says so.
@@ -318,7 +386,8 @@ void StartupTest::missingDatabase()
     QCOMPARE(MainForm->width(), complete ? 780 : 650);
     QCOMPARE(MainForm->pos(), complete ? QPoint(10, 20) : QPoint(0, 0));
     QCOMPARE(mainChild<QComboBox>("PartSortCombo")->count(), complete ? 6 : 0);
-    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(), complete ? QStringLiteral("P_OPERATION") : QString());
+    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(),
+             complete ? QStringLiteral("P_OPERATION") : QString());
 
     // The program still runs: tab changes are harmless and closing saves the window.
     MainForm->show();
@@ -342,7 +411,8 @@ void StartupTest::databasePathWithoutSeparator()
     TestWorkspace::create(program_->home() + QStringLiteral("db/"));
     TestWorkspace::writeIni(program_->home(), QStringLiteral("[Tarnel]\nDatabasePath=%1db\n").arg(program_->home()));
     QVERIFY(runStartup());
-    QCOMPARE(program_->prompts.texts(), QStringList{missingMessage(program_->home() + QStringLiteral("dbVerodan.mdb"))});
+    QCOMPARE(program_->prompts.texts(),
+             QStringList{missingMessage(program_->home() + QStringLiteral("dbVerodan.mdb"))});
     QVERIFY(!DataModule1->ADOConnection1.isOpen());
 }
 
@@ -386,16 +456,16 @@ void StartupTest::gageControl_data()
     QTest::addColumn<bool>("complete");
 
     // The gage library then asks the library database for gagemaster.
-    QTest::newRow("no database named")
-        << "UseGageControl=1\n" << false << "Is set for using Gage Control but no database set" << true
-        << false << true;
-    QTest::newRow("gage database") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << true << ""
-                                   << true << true << true;
+    QTest::newRow("no database named") << "UseGageControl=1\n"
+                                       << false << "Is set for using Gage Control but no database set" << true << false
+                                       << true;
+    QTest::newRow("gage database") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n"
+                                   << true << "" << true << true << true;
     // The gage query stays on the library database, where the gage library asks for gagemaster.
-    QTest::newRow("gage database missing") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n" << false
-                                           << "*" << true << false << false;
-    QTest::newRow("yes is not an integer") << "UseGageControl=yes\nGageControlDatabase=%1gages.mdb\n" << true
-                                           << "" << true << false << true;
+    QTest::newRow("gage database missing") << "UseGageControl=1\nGageControlDatabase=%1gages.mdb\n"
+                                           << false << "*" << true << false << false;
+    QTest::newRow("yes is not an integer") << "UseGageControl=yes\nGageControlDatabase=%1gages.mdb\n"
+                                           << true << "" << true << false << true;
 }
 
 void StartupTest::gageControl()
@@ -437,8 +507,8 @@ void StartupTest::storedGeometry_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("pos");
     QTest::newRow("all applied") << "Left=15\nTop=25\nHeight=450\nWidth=700\n" << QSize(700, 450) << QPoint(15, 25);
-    QTest::newRow("width 100: only the height") << "Left=15\nTop=25\nHeight=450\nWidth=100\n" << QSize(650, 450)
-                                                 << QPoint(0, 0);
+    QTest::newRow("width 100: only the height") << "Left=15\nTop=25\nHeight=450\nWidth=100\n"
+                                                << QSize(650, 450) << QPoint(0, 0);
     QTest::newRow("width 101") << "Left=15\nTop=25\nHeight=450\nWidth=101\n" << QSize(400, 450) << QPoint(15, 25);
     QTest::newRow("height raised to the minimum") << "Height=90\nWidth=700\n" << QSize(700, 380) << QPoint(0, 0);
     QTest::newRow("not numbers") << "Height=tall\nWidth=wide\n" << QSize(650, 500) << QPoint(0, 0);
@@ -473,8 +543,10 @@ void StartupTest::geometryKeptOnScreen()
     start(TW::All, QStringLiteral("[Tarnel]\n") + ini);
     const QRect screen = MainForm->screen()->availableVirtualGeometry();
     const QRect window(MainForm->pos(), MainForm->size());
-    QVERIFY2(screen.contains(window), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
-                                                      .arg(window.width()).arg(window.height())));
+    QVERIFY2(
+        screen.contains(window),
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
     if (sizeKept)
         QCOMPARE(MainForm->size(), QSize(700, 450));
     else
@@ -662,10 +734,10 @@ void StartupTest::shutdownWrites()
     QVERIFY(!DataModule1->DataChanged);
     QFile file(program_->home() + QStringLiteral("tarnel.ini"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=" +
-                                QByteArray::number(splitterTop) + "\nLeft=" + QByteArray::number(pos.x()) +
-                                "\nTop=" + QByteArray::number(pos.y()) + "\nHeight=530\nWidth=720\n"
-                                "SortField=P_ID\n\n[Printers]\nA=1\n";
+    const QByteArray expected = "; shop floor PC\n[Tarnel]\nTabName1=Steps\nRedBar=" + QByteArray::number(splitterTop)
+                                + "\nLeft=" + QByteArray::number(pos.x()) + "\nTop=" + QByteArray::number(pos.y())
+                                + "\nHeight=530\nWidth=720\n"
+                                  "SortField=P_ID\n\n[Printers]\nA=1\n";
     QCOMPARE(file.readAll(), expected);
     QCOMPARE(program_->prompts.texts(), QStringList());
 }

@@ -26,21 +26,25 @@ void StoredQueriesTest::substitution_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("bad");
     const Window M = Window::Main, R = Window::Router, L = Window::ProcessLibrary;
-    QTest::newRow("main filled") << M << "where a='[*1]' and b like '[*2]%' and [*3] and [*4]" << QStringList{"abc", "x", "F", "G"}
-                                 << "where a='abc' and b like 'x%' and F and G" << false;
-    QTest::newRow("main empty stays") << M << "where a='[*1]'" << QStringList{"", "", "", ""} << "where a='[*1]'" << true;
+    QTest::newRow("main filled") << M << "where a='[*1]' and b like '[*2]%' and [*3] and [*4]"
+                                 << QStringList{"abc", "x", "F", "G"} << "where a='abc' and b like 'x%' and F and G"
+                                 << false;
+    QTest::newRow("main empty stays") << M << "where a='[*1]'" << QStringList{"", "", "", ""} << "where a='[*1]'"
+                                      << true;
     QTest::newRow("main keeps case") << M << "[*1]" << QStringList{"abc"} << "abc" << false;
     QTest::newRow("main has no [*5]") << M << "[*5]" << QStringList{"a", "b", "c", "d", "e"} << "[*5]" << true;
     QTest::newRow("every occurrence") << M << "[*1] or [*1]" << QStringList{"a"} << "a or a" << false;
     QTest::newRow("case-sensitive placeholder") << M << "[*1]" << QStringList{"a"} << "a" << false;
-    QTest::newRow("router three") << R << "[*1],[*2],[*3],[*4]" << QStringList{"a", "b", "c", "d"} << "a,b,c,[*4]" << true;
+    QTest::newRow("router three") << R << "[*1],[*2],[*3],[*4]" << QStringList{"a", "b", "c", "d"} << "a,b,c,[*4]"
+                                  << true;
     QTest::newRow("router empty") << R << "[*2]" << QStringList{"a", ""} << "[*2]" << true;
     QTest::newRow("library upper-cases") << L << "'[*1]' '[*2]'" << QStringList{"abc", "d"} << "'ABC' 'D'" << false;
     QTest::newRow("library empty param replaced") << L << "x[*1]y" << QStringList{"", ""} << "xy" << false;
     QTest::newRow("library machine ALL skipped") << L << "[*3]" << QStringList{"", "", "ALL"} << "[*3]" << true;
     QTest::newRow("library machine all any case") << L << "[*3]" << QStringList{"", "", "All"} << "[*3]" << true;
     QTest::newRow("library machine") << L << "[*3]" << QStringList{"", "", "mill"} << "MILL" << false;
-    QTest::newRow("library sorts NONE skipped") << L << "[*4][*5]" << QStringList{"", "", "", "none", ""} << "[*4][*5]" << true;
+    QTest::newRow("library sorts NONE skipped")
+        << L << "[*4][*5]" << QStringList{"", "", "", "none", ""} << "[*4][*5]" << true;
     QTest::newRow("library sorts") << L << "[*4],[*5]" << QStringList{"", "", "", "t_a", "t_b"} << "T_A,T_B" << false;
 }
 
@@ -63,8 +67,8 @@ void StoredQueriesTest::listsAndLookup()
     SqlConnection c;
     c.open(dir.filePath(QStringLiteral("settings.mdb")), true);
     c.executeNative(verodan::schema::createTableSql(*verodan::schema::findTable(QStringLiteral("SQLTable"))));
-    const QVariantList rows[] = {{1, "Main", "select 1"},   {2, "Lib", "select 2"},  {97, "Router", "select 97"},
-                                 {99, "Both", "select 99"}, {3, "Nowhere", "x"},    {1, "", "untitled"},
+    const QVariantList rows[] = {{1, "Main", "select 1"},      {2, "Lib", "select 2"}, {97, "Router", "select 97"},
+                                 {99, "Both", "select 99"},    {3, "Nowhere", "x"},    {1, "", "untitled"},
                                  {QVariant(), "No group", "y"}};
     for (const QVariantList &r : rows)
         c.execute(QStringLiteral("insert into SQLTable (\"Group\", Title, SQLStatement) values (?,?,?)"), r);

@@ -1,12 +1,12 @@
+#include "app/mainform.h"
+#include "app/startup.h"
 #include "data/datamodule.h"
+#include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "library/librarywindow.h"
-#include "app/mainform.h"
-#include "shell/prompter.h"
 #include "router/router.h"
 #include "settings/settingsform.h"
-#include "app/startup.h"
-#include "data/verodantypes.h"
+#include "shell/prompter.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -97,15 +97,19 @@ Target target(const QString &window)
     TDataModule1 &dm = *DataModule1;
     Target t;
     if (window == QLatin1String("main")) {
-        t = {mainChild<QComboBox>("SQLComboBox"), &dm.ProgQuery, mainChild<DBGrid>("Grid1"),
+        t = {mainChild<QComboBox>("SQLComboBox"),
+             &dm.ProgQuery,
+             mainChild<DBGrid>("Grid1"),
              {mainChild<QLineEdit>("PartFilterEdit"), mainChild<QLineEdit>("ToolFilterEdit"),
               mainChild<QComboBox>("PartSortCombo"), mainChild<QComboBox>("ToolSortCombo")}};
     } else if (window == QLatin1String("router")) {
         t = {Router->SQLComboBox, &dm.RouterQuery, nullptr, {Router->TeEdit1, Router->TeEdit2, Router->PartFilterEdit}};
     } else {
-        t = {ProcessLibrary->LibrarySQLComboBox, &dm.ProcessQuery, nullptr,
-             {ProcessLibrary->Param1, ProcessLibrary->Param2, ProcessLibrary->TeComboBox2,
-              ProcessLibrary->TeComboBox1, ProcessLibrary->TeComboBox3}};
+        t = {ProcessLibrary->LibrarySQLComboBox,
+             &dm.ProcessQuery,
+             nullptr,
+             {ProcessLibrary->Param1, ProcessLibrary->Param2, ProcessLibrary->TeComboBox2, ProcessLibrary->TeComboBox1,
+              ProcessLibrary->TeComboBox3}};
         // Something else than the whole table, so that a change shows.
         t.dataset->setSql(QStringLiteral("select * from libraryprocess where s_counter=1"));
         t.dataset->open();
@@ -158,9 +162,11 @@ void StoredQueryRunTest::init()
     TW::create(program_->home(), TW::All);
     TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 1);
     TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
-             QStringLiteral("INSERT INTO routerheading(routernumber, partnumber) VALUES('R-1', 'PN-0001'), ('S-2', 'PN-0002')"));
+             QStringLiteral(
+                 "INSERT INTO routerheading(routernumber, partnumber) VALUES('R-1', 'PN-0001'), ('S-2', 'PN-0002')"));
     TW::exec(program_->home() + QStringLiteral("ProcessLibrary.mdb"),
-             QStringLiteral("INSERT INTO libraryprocess(t_machine, t_description) VALUES('LATHE', 'ABC turn'), ('MILL', 'Face')"));
+             QStringLiteral(
+                 "INSERT INTO libraryprocess(t_machine, t_description) VALUES('LATHE', 'ABC turn'), ('MILL', 'Face')"));
     TW::exec(program_->home() + QStringLiteral("settings.mdb"), QString::fromLatin1(StoredQueries));
     QVERIFY(runStartup());
     QVERIFY(MainForm && Router && ProcessLibrary && Settings);
@@ -177,7 +183,8 @@ void StoredQueryRunTest::lists()
 {
     // Filled at the end of start-up; each list begins with one empty entry.
     auto check = [](const QStringList &router) {
-        QCOMPARE(items(mainChild<QComboBox>("SQLComboBox")), (QStringList{"", "Main filter {1}", "Main keep case {2}", "Both {6}"}));
+        QCOMPARE(items(mainChild<QComboBox>("SQLComboBox")),
+                 (QStringList{"", "Main filter {1}", "Main keep case {2}", "Both {6}"}));
         QCOMPARE(items(ProcessLibrary->LibrarySQLComboBox),
                  (QStringList{"", "Lib desc {4}", "Lib machine {5}", "Both {6}", "Lib upper {9}"}));
         QCOMPARE(items(Router->SQLComboBox), router);
@@ -202,53 +209,79 @@ void StoredQueryRunTest::lists()
     Settings = nullptr;
     MainForm->FillSQLComboBoxes();
     Settings = settings;
-    for (QComboBox *combo : {mainChild<QComboBox>("SQLComboBox"), ProcessLibrary->LibrarySQLComboBox, Router->SQLComboBox})
+    for (QComboBox *combo :
+         {mainChild<QComboBox>("SQLComboBox"), ProcessLibrary->LibrarySQLComboBox, Router->SQLComboBox})
         QCOMPARE(items(combo), QStringList{QString()});
     QVERIFY(program_->prompts.prompts().empty());
 }
 
 void StoredQueryRunTest::run_data()
 {
-    QTest::addColumn<QString>("window");     // main, router, library
+    QTest::addColumn<QString>("window"); // main, router, library
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("params"); // the window's parameter controls, in placeholder order
     QTest::addColumn<bool>("gate");
-    QTest::addColumn<QString>("sql");        // the dataset's statement afterwards
+    QTest::addColumn<QString>("sql"); // the dataset's statement afterwards
     QTest::addColumn<QString>("message");
 
-    const QString mainFilter = QStringLiteral("select * from programs where P_PART_NUMBER like '[*1]%' order by P_PART_NUMBER");
+    const QString mainFilter =
+        QStringLiteral("select * from programs where P_PART_NUMBER like '[*1]%' order by P_PART_NUMBER");
     const QStringList none;
-    QTest::newRow("main blank") << "main" << "" << none << true << Unchanged << "";
-    QTest::newRow("main filled") << "main" << "Main filter {1}" << QStringList{"PN-0002"} << true
-                                 << "select * from programs where P_PART_NUMBER like 'PN-0002%' order by P_PART_NUMBER" << "";
-    QTest::newRow("main [*1] left") << "main" << "Main filter {1}" << none << true << Closed
+    QTest::newRow("main blank") << "main"
+                                << "" << none << true << Unchanged << "";
+    QTest::newRow("main filled") << "main"
+                                 << "Main filter {1}" << QStringList{"PN-0002"} << true
+                                 << "select * from programs where P_PART_NUMBER like 'PN-0002%' order by P_PART_NUMBER"
+                                 << "";
+    QTest::newRow("main [*1] left") << "main"
+                                    << "Main filter {1}" << none << true << Closed
                                     << QStringLiteral("Bad Parameter in ") + mainFilter;
-    QTest::newRow("main keeps case") << "main" << "Main keep case {2}" << QStringList{"abc"} << true
-                                     << "select * from programs where P_OPERATION <> 'abc'" << "";
-    QTest::newRow("main id with no row") << "main" << "Gone {999}" << none << true << Closed << "";
-    QTest::newRow("main gate closed") << "main" << "Main filter {1}" << QStringList{"PN"} << false << Unchanged << "";
+    QTest::newRow("main keeps case") << "main"
+                                     << "Main keep case {2}" << QStringList{"abc"} << true
+                                     << "select * from programs where P_OPERATION <> 'abc'"
+                                     << "";
+    QTest::newRow("main id with no row") << "main"
+                                         << "Gone {999}" << none << true << Closed << "";
+    QTest::newRow("main gate closed") << "main"
+                                      << "Main filter {1}" << QStringList{"PN"} << false << Unchanged << "";
 
     const QString routerDefault = QStringLiteral("select * from routerheading order by partnumber");
-    QTest::newRow("router blank") << "router" << "" << none << true << routerDefault << "";
-    QTest::newRow("router filled") << "router" << "Router filter {3}" << QStringList{"S-"} << true
-                                   << "select * from routerheading where routernumber like 'S-%'" << "";
-    QTest::newRow("router [*1] left") << "router" << "Router filter {3}" << QStringList{"", "x", "y"} << true << Closed
+    QTest::newRow("router blank") << "router"
+                                  << "" << none << true << routerDefault << "";
+    QTest::newRow("router filled") << "router"
+                                   << "Router filter {3}" << QStringList{"S-"} << true
+                                   << "select * from routerheading where routernumber like 'S-%'"
+                                   << "";
+    QTest::newRow("router [*1] left") << "router"
+                                      << "Router filter {3}" << QStringList{"", "x", "y"} << true << Closed
                                       << "Bad Parameter in select * from routerheading where routernumber like '[*1]%'";
-    QTest::newRow("router id with no row") << "router" << "Gone {999}" << none << true << routerDefault << "";
-    QTest::newRow("router gate closed") << "router" << "" << none << false << Unchanged << "";
+    QTest::newRow("router id with no row") << "router"
+                                           << "Gone {999}" << none << true << routerDefault << "";
+    QTest::newRow("router gate closed") << "router"
+                                        << "" << none << false << Unchanged << "";
 
-    QTest::newRow("library blank") << "library" << "" << none << true << "select * from libraryprocess" << "";
-    QTest::newRow("library empty Param1 replaced") << "library" << "Lib desc {4}" << none << true
-                                                   << "select * from libraryprocess where t_description like '%'" << "";
-    QTest::newRow("library upper-cases") << "library" << "Lib upper {9}" << QStringList{"abc"} << true
-                                         << "select * from libraryprocess where t_description <> 'ABC'" << "";
-    QTest::newRow("library machine") << "library" << "Lib machine {5}" << QStringList{"", "", "Lathe"} << true
-                                     << "select * from libraryprocess where t_machine = 'LATHE'" << "";
-    QTest::newRow("library machine all") << "library" << "Lib machine {5}" << QStringList{"", "", "all"} << true
-                                         << Unchanged
+    QTest::newRow("library blank") << "library"
+                                   << "" << none << true << "select * from libraryprocess"
+                                   << "";
+    QTest::newRow("library empty Param1 replaced")
+        << "library"
+        << "Lib desc {4}" << none << true << "select * from libraryprocess where t_description like '%'"
+        << "";
+    QTest::newRow("library upper-cases") << "library"
+                                         << "Lib upper {9}" << QStringList{"abc"} << true
+                                         << "select * from libraryprocess where t_description <> 'ABC'"
+                                         << "";
+    QTest::newRow("library machine") << "library"
+                                     << "Lib machine {5}" << QStringList{"", "", "Lathe"} << true
+                                     << "select * from libraryprocess where t_machine = 'LATHE'"
+                                     << "";
+    QTest::newRow("library machine all") << "library"
+                                         << "Lib machine {5}" << QStringList{"", "", "all"} << true << Unchanged
                                          << "Bad Parameter in select * from libraryprocess where t_machine = '[*3]'";
-    QTest::newRow("library id with no row") << "library" << "Gone {999}" << none << true << Unchanged << "";
-    QTest::newRow("library gate closed") << "library" << "" << none << false << Unchanged << "";
+    QTest::newRow("library id with no row") << "library"
+                                            << "Gone {999}" << none << true << Unchanged << "";
+    QTest::newRow("library gate closed") << "library"
+                                         << "" << none << false << Unchanged << "";
 }
 
 void StoredQueryRunTest::run()
@@ -306,11 +339,14 @@ void StoredQueryRunTest::runByMouse_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QString>("sql");
 
-    QTest::newRow("main") << "main" << "Main keep case {2}" << QStringList{"abc"}
+    QTest::newRow("main") << "main"
+                          << "Main keep case {2}" << QStringList{"abc"}
                           << "select * from programs where P_OPERATION <> 'abc'";
-    QTest::newRow("router") << "router" << "Router filter {3}" << QStringList{"S-"}
+    QTest::newRow("router") << "router"
+                            << "Router filter {3}" << QStringList{"S-"}
                             << "select * from routerheading where routernumber like 'S-%'";
-    QTest::newRow("library") << "library" << "Lib upper {9}" << QStringList{"abc"}
+    QTest::newRow("library") << "library"
+                             << "Lib upper {9}" << QStringList{"abc"}
                              << "select * from libraryprocess where t_description <> 'ABC'";
 }
 
@@ -363,9 +399,12 @@ void StoredQueryRunTest::hidingRunsNothing_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("params");
     // Each entry lacks a parameter: every run of it asks the user about it.
-    QTest::newRow("main") << "main" << "Main filter {1}" << QStringList();
-    QTest::newRow("router") << "router" << "Router filter {3}" << QStringList();
-    QTest::newRow("library") << "library" << "Lib machine {5}" << QStringList{"", "", "all"};
+    QTest::newRow("main") << "main"
+                          << "Main filter {1}" << QStringList();
+    QTest::newRow("router") << "router"
+                            << "Router filter {3}" << QStringList();
+    QTest::newRow("library") << "library"
+                             << "Lib machine {5}" << QStringList{"", "", "all"};
 }
 
 // The chosen entry ran once; hiding, showing and closing the window run nothing.

@@ -73,9 +73,20 @@ QByteArray picture(const QColor &color, int shape)
     p.setPen(QPen(color.darker(160), 3));
     p.setBrush(color);
     switch (shape % 4) {
-    case 0: p.drawRoundedRect(30, 25, 100, 70, 10, 10); p.setBrush(Qt::white); p.drawEllipse(QPoint(80, 60), 18, 18); break;
-    case 1: p.drawRect(20, 50, 120, 20); p.drawRect(45, 40, 40, 40); break;
-    case 2: p.drawEllipse(QPoint(80, 60), 45, 45); p.setBrush(Qt::white); p.drawEllipse(QPoint(80, 60), 15, 15); break;
+    case 0:
+        p.drawRoundedRect(30, 25, 100, 70, 10, 10);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPoint(80, 60), 18, 18);
+        break;
+    case 1:
+        p.drawRect(20, 50, 120, 20);
+        p.drawRect(45, 40, 40, 40);
+        break;
+    case 2:
+        p.drawEllipse(QPoint(80, 60), 45, 45);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPoint(80, 60), 15, 15);
+        break;
     default: {
         QPainterPath path;
         path.moveTo(20, 100);
@@ -107,8 +118,9 @@ public:
 
     void writePictures()
     {
-        const QColor colors[] = {QColor(70, 130, 180), QColor(200, 120, 50), QColor(90, 160, 90), QColor(160, 80, 160),
-                                 QColor(190, 60, 60), QColor(60, 150, 150), QColor(150, 150, 60), QColor(110, 110, 110)};
+        const QColor colors[] = {QColor(70, 130, 180), QColor(200, 120, 50), QColor(90, 160, 90),
+                                 QColor(160, 80, 160), QColor(190, 60, 60),  QColor(60, 150, 150),
+                                 QColor(150, 150, 60), QColor(110, 110, 110)};
         int n = 0;
         for (const ItemKind &kind : itemKinds()) {
             const QString file = QStringLiteral("%1.png").arg(QString::fromLatin1(kind.itemTable).toLower());
@@ -135,8 +147,8 @@ public:
             int index = 0;
             for (int m = 0; m < DemoMachines; ++m) {
                 for (int j = 0; j < LibraryRowsPerMachine; ++j, ++index) {
-                    Row row = libraryRow(kind, index, machines[size_t(m)],
-                                         j % 2 == 0 ? kindPictures_[size_t(k)] : QString());
+                    Row row =
+                        libraryRow(kind, index, machines[size_t(m)], j % 2 == 0 ? kindPictures_[size_t(k)] : QString());
                     ins.bind(1, machines[size_t(m)].name);
                     bindRow(ins, 2, row);
                     ins.run();
@@ -208,13 +220,17 @@ private:
                 ins.bind(++c, 2.5 + (opCount * 7 % 23) * 0.75);
                 ins.bind(++c, 20.0 + (opCount % 4) * 15);
                 ins.bind(++c, programmers[opCount % 3]);
-                ins.bind(++c, start.addDays(opCount * 3).addSecs(opCount * 1700).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                ins.bind(
+                    ++c,
+                    start.addDays(opCount * 3).addSecs(opCount * 1700).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
                 ins.bind(++c, reports[opCount % 3]);
-                ins.bind(++c, opCount % 2 == 0 ? QStringLiteral("Deburr between operations.\nKeep parts in the foam tray.")
-                                               : QString());
+                ins.bind(++c, opCount % 2 == 0
+                                  ? QStringLiteral("Deburr between operations.\nKeep parts in the foam tray.")
+                                  : QString());
                 ins.bind(++c, partPictures_[size_t(p)]);
-                ins.bind(++c, opCount % 3 == 1 ? partPictures_[size_t(p)]
-                                               : QStringLiteral("https://plm.example.com/parts/%1").arg(QLatin1String(part.number)));
+                ins.bind(++c, opCount % 3 == 1
+                                  ? partPictures_[size_t(p)]
+                                  : QStringLiteral("https://plm.example.com/parts/%1").arg(QLatin1String(part.number)));
                 ins.run();
                 operations_.push_back({db.lastInsertId(), p, m});
             }
@@ -252,9 +268,8 @@ private:
                         row[size_t(editCol)].text += " (changed for this job)";
                     }
                     if (numberCol >= 0)
-                        row[size_t(numberCol)] = Cell::fromVariant(o == 0 && s == count - 1 ? QStringLiteral("*")
-                                                                                            : QString::number(s + 1),
-                                                                   ColumnType::Text);
+                        row[size_t(numberCol)] = Cell::fromVariant(
+                            o == 0 && s == count - 1 ? QStringLiteral("*") : QString::number(s + 1), ColumnType::Text);
                     if (s == 0 && row[size_t(pictureCol)].kind == Cell::Null)
                         row[size_t(pictureCol)] = Cell::fromVariant(kindPictures_[size_t(k)], ColumnType::Text);
                     ins.bind(1, op.id).bind(2, double(s)).bindVariant(3, link).bind(4, useLink);
@@ -277,16 +292,20 @@ private:
 
     void insertRouters(Database &db)
     {
-        Statement head = prepareInsert(db, QStringLiteral("routerheading"),
-                                       {QStringLiteral("routernumber"), QStringLiteral("partnumber"), QStringLiteral("description"),
-                                        QStringLiteral("revision"), QStringLiteral("customer"), QStringLiteral("router_date"),
-                                        QStringLiteral("router_memo")});
-        Statement link = prepareInsert(db, QStringLiteral("RouterOpLink"),
-                                       {QStringLiteral("Router_ID"), QStringLiteral("P_ID"), QStringLiteral("SeqOrder")});
+        Statement head =
+            prepareInsert(db, QStringLiteral("routerheading"),
+                          {QStringLiteral("routernumber"), QStringLiteral("partnumber"), QStringLiteral("description"),
+                           QStringLiteral("revision"), QStringLiteral("customer"), QStringLiteral("router_date"),
+                           QStringLiteral("router_memo")});
+        Statement link =
+            prepareInsert(db, QStringLiteral("RouterOpLink"),
+                          {QStringLiteral("Router_ID"), QStringLiteral("P_ID"), QStringLiteral("SeqOrder")});
         auto addRouter = [&](int number, int part, const std::vector<qint64> &ops, const char *memo) {
-            head.bind(1, QStringLiteral("R-%1").arg(number)).bind(2, parts[part].number)
+            head.bind(1, QStringLiteral("R-%1").arg(number))
+                .bind(2, parts[part].number)
                 .bind(3, QStringLiteral("Routing, %1").arg(QLatin1String(parts[part].description)))
-                .bind(4, QString(QChar(u'A' + part % 3))).bind(5, parts[part].customer)
+                .bind(4, QString(QChar(u'A' + part % 3)))
+                .bind(5, parts[part].customer)
                 .bind(6, QStringLiteral("2024-04-%1 08:00:00").arg(number % 28 + 1, 2, 10, QLatin1Char('0')))
                 .bind(7, memo);
             head.run();

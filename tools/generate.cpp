@@ -16,15 +16,15 @@ using namespace schema;
 constexpr int GeneratedMachines = 8;
 constexpr quint32 Seed = 20240611;
 
-const char *const nouns[] = {"Bracket", "Shaft", "Housing", "Flange", "Plate", "Bushing", "Manifold", "Pin",
-                             "Cover", "Spacer", "Lever", "Nozzle", "Block", "Knob", "Hub", "Collar",
-                             "Gear blank", "Clamp", "Rail", "Yoke"};
-const char *const qualifiers[] = {"mounting", "drive", "bearing", "outlet", "adapter", "guide", "valve",
-                                  "hinge", "gearbox", "stepped", "locking", "sensor"};
-const char *const materials[] = {"6061-T6 aluminum", "4140 steel", "316 stainless", "1018 steel",
-                                 "932 bronze", "Delrin acetal", "17-4 PH stainless", "Ductile iron"};
-const char *const customers[] = {"Northfield Pumps", "Baystate Hydraulics", "Kestrel Marine", "Cedar Aero",
-                                 "Halvorsen Ag", "Ridgeway Robotics"};
+const char *const nouns[] = {"Bracket", "Shaft",  "Housing",    "Flange", "Plate",  "Bushing", "Manifold",
+                             "Pin",     "Cover",  "Spacer",     "Lever",  "Nozzle", "Block",   "Knob",
+                             "Hub",     "Collar", "Gear blank", "Clamp",  "Rail",   "Yoke"};
+const char *const qualifiers[] = {"mounting", "drive", "bearing", "outlet",  "adapter", "guide",
+                                  "valve",    "hinge", "gearbox", "stepped", "locking", "sensor"};
+const char *const materials[] = {"6061-T6 aluminum", "4140 steel",    "316 stainless",     "1018 steel",
+                                 "932 bronze",       "Delrin acetal", "17-4 PH stainless", "Ductile iron"};
+const char *const customers[] = {"Northfield Pumps", "Baystate Hydraulics", "Kestrel Marine",
+                                 "Cedar Aero",       "Halvorsen Ag",        "Ridgeway Robotics"};
 const char *const programmers[] = {"J. Okafor", "M. Lindqvist", "R. Patel", "S. Moreau"};
 
 class Generator {
@@ -89,12 +89,13 @@ private:
             const int col = dataColumnIndex(kind, "T_NUMBER");
             toolNumberParam.push_back(col >= 0 ? 5 + col : -1);
         }
-        Statement head = prepareInsert(db, QStringLiteral("routerheading"),
-                                       {QStringLiteral("routernumber"), QStringLiteral("partnumber"),
-                                        QStringLiteral("description"), QStringLiteral("revision"),
-                                        QStringLiteral("customer"), QStringLiteral("router_date")});
-        Statement link = prepareInsert(db, QStringLiteral("RouterOpLink"),
-                                       {QStringLiteral("Router_ID"), QStringLiteral("P_ID"), QStringLiteral("SeqOrder")});
+        Statement head =
+            prepareInsert(db, QStringLiteral("routerheading"),
+                          {QStringLiteral("routernumber"), QStringLiteral("partnumber"), QStringLiteral("description"),
+                           QStringLiteral("revision"), QStringLiteral("customer"), QStringLiteral("router_date")});
+        Statement link =
+            prepareInsert(db, QStringLiteral("RouterOpLink"),
+                          {QStringLiteral("Router_ID"), QStringLiteral("P_ID"), QStringLiteral("SeqOrder")});
 
         const QDateTime start(QDate(2015, 1, 5), QTime(7, 0));
         char partNumber[32], description[128], program[32], date[32];
@@ -116,12 +117,21 @@ private:
                 const int machine = int(next(GeneratedMachines));
                 std::snprintf(description, sizeof description, "%s, %s - op %d", noun, qualifier, (op + 1) * 10);
                 std::snprintf(program, sizeof program, "O%05lld", 1000 + id % 90000);
-                const QByteArray when = start.addSecs(id * 2671).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
+                const QByteArray when =
+                    start.addSecs(id * 2671).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
                 std::snprintf(date, sizeof date, "%s", when.constData());
-                prog.bind(1, id).bind(2, partNumber).bind(3, QByteArray::number((op + 1) * 10).constData())
-                    .bindStatic(4, machines[size_t(machine)].name).bind(5, description).bindStatic(6, revision)
-                    .bindStatic(7, customer).bindStatic(8, material).bind(9, program)
-                    .bind(10, 1.0 + next(600) / 10.0).bind(11, 15.0 + next(8) * 15).bindStatic(12, programmers[next(4)])
+                prog.bind(1, id)
+                    .bind(2, partNumber)
+                    .bind(3, QByteArray::number((op + 1) * 10).constData())
+                    .bindStatic(4, machines[size_t(machine)].name)
+                    .bind(5, description)
+                    .bindStatic(6, revision)
+                    .bindStatic(7, customer)
+                    .bindStatic(8, material)
+                    .bind(9, program)
+                    .bind(10, 1.0 + next(600) / 10.0)
+                    .bind(11, 15.0 + next(8) * 15)
+                    .bindStatic(12, programmers[next(4)])
                     .bind(13, date);
                 prog.bind(14, next(3) == 0 ? "Standard" : nullptr);
                 prog.bind(15, next(5) == 0 ? "Deburr between operations.\nKeep parts in the foam tray." : nullptr);
@@ -133,9 +143,12 @@ private:
             }
             // Every twentieth part has a router over its operations.
             if (part % 20 == 0) {
-                head.bind(1, QStringLiteral("R-%1").arg(10000 + ++routers)).bind(2, partNumber)
+                head.bind(1, QStringLiteral("R-%1").arg(10000 + ++routers))
+                    .bind(2, partNumber)
                     .bind(3, QStringLiteral("Routing, %1, %2").arg(QLatin1String(noun), QLatin1String(qualifier)))
-                    .bindStatic(4, revision).bindStatic(5, customer).bind(6, date);
+                    .bindStatic(4, revision)
+                    .bindStatic(5, customer)
+                    .bind(6, date);
                 head.run();
                 const qint64 router = db.lastInsertId();
                 for (qint64 p = firstId; p <= id; ++p) {
@@ -149,7 +162,8 @@ private:
     void insertItems(Statement &ins, size_t kind, qint64 operation, int machine, int toolNumberParam)
     {
         // Library rows of machine m are those with index = m (mod machines).
-        const int available = o_.libraryRows > machine ? (o_.libraryRows - machine + GeneratedMachines - 1) / GeneratedMachines : 0;
+        const int available =
+            o_.libraryRows > machine ? (o_.libraryRows - machine + GeneratedMachines - 1) / GeneratedMachines : 0;
         for (int s = 0; s < o_.itemsPerTab; ++s) {
             const bool linked = available > 0 && next(20) != 0;
             ins.bind(1, operation).bind(2, double(s));

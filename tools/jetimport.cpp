@@ -139,14 +139,12 @@ public:
     {
         if (QFileInfo::exists(fileName))
             throw ToolError(QStringLiteral("%1 already exists").arg(fileName));
-        if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK)
             fail(QStringLiteral("cannot create"));
     }
-    ~SqliteFile()
-    {
-        sqlite3_close_v2(db_);
-    }
+    ~SqliteFile() { sqlite3_close_v2(db_); }
     SqliteFile(const SqliteFile &) = delete;
     SqliteFile &operator=(const SqliteFile &) = delete;
 
@@ -218,9 +216,9 @@ const char *declaredType(ColumnKind kind)
 // numbers stay and new rows continue from the old counter; without one, the
 // table's primary key is declared as it was.
 struct KeyPlan {
-    int rowKey = -1;             // column index of the autonumber key
-    QStringList primaryKey;      // when there is no autonumber key
-    QStringList uniqueKey;       // the old primary key, when the autonumber is not it
+    int rowKey = -1;        // column index of the autonumber key
+    QStringList primaryKey; // when there is no autonumber key
+    QStringList uniqueKey;  // the old primary key, when the autonumber is not it
 };
 
 KeyPlan keyPlan(const TableInfo &t)
@@ -295,22 +293,22 @@ public:
             QStringList cols;
             for (const QString &c : k.uniqueKey)
                 cols << quoted(c);
-            db_.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                         .arg(quoted(QStringLiteral("pk_") + t_.name), quoted(t_.name), cols.join(QStringLiteral(", "))));
+            db_.exec(
+                QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                    .arg(quoted(QStringLiteral("pk_") + t_.name), quoted(t_.name), cols.join(QStringLiteral(", "))));
         }
         QStringList marks;
         for (size_t i = 0; i < t_.columns.size(); ++i)
             marks << QStringLiteral("?");
-        Statement ins{db_.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                      .arg(quoted(t_.name), marks.join(QLatin1Char(','))))};
+        Statement ins{db_.prepare(
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(t_.name), marks.join(QLatin1Char(','))))};
         dates_.resize(t_.columns.size());
         rounded_.assign(t_.columns.size(), 0);
         notDates_.assign(t_.columns.size(), 0);
         const qint64 rows = reader_.readRows(t_, [&](const std::vector<Value> &row) { insert(ins.st, row); });
         if (k.rowKey >= 0 && t_.lastAutoNumber > 0) {
             // SQLite numbers new rows after the highest of seq and the largest key.
-            Statement up{db_.prepare(QStringLiteral(
-                "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"))};
+            Statement up{db_.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"))};
             const QByteArray name = t_.name.toUtf8();
             sqlite3_bind_int64(up.st, 1, t_.lastAutoNumber);
             sqlite3_bind_text(up.st, 2, name.constData(), int(name.size()), SQLITE_STATIC);
@@ -360,12 +358,8 @@ private:
             case ColumnKind::Byte:
             case ColumnKind::Integer:
             case ColumnKind::Long:
-            case ColumnKind::Complex:
-                sqlite3_bind_int64(st, p, v.integer);
-                break;
-            case ColumnKind::Double:
-                sqlite3_bind_double(st, p, v.real);
-                break;
+            case ColumnKind::Complex: sqlite3_bind_int64(st, p, v.integer); break;
+            case ColumnKind::Double: sqlite3_bind_double(st, p, v.real); break;
             case ColumnKind::Single: {
                 // The value as the user typed it ("0.1"), not the float's binary
                 // expansion (0.10000000149011612).
@@ -541,8 +535,8 @@ QString grouped(qint64 n)
 // names must match exactly, so the program's own files get its spelling.
 QString targetName(const QString &name)
 {
-    for (const char *known : {schema::PlanFileName, schema::SettingsFileName, schema::LibraryFileName,
-                              schema::GageControlFileName})
+    for (const char *known :
+         {schema::PlanFileName, schema::SettingsFileName, schema::LibraryFileName, schema::GageControlFileName})
         if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
             return QLatin1String(known);
     return name;
@@ -550,17 +544,17 @@ QString targetName(const QString &name)
 
 struct FileResult {
     QString name;
-    QString target;       // the name in the new folder
+    QString target; // the name in the new folder
     int jetVersion = 0;
     qint64 size = 0;
     qint64 tables = 0;
     qint64 rows = 0;
-    QStringList skipped;  // "query \"x\""
+    QStringList skipped; // "query \"x\""
     QStringList warnings;
     QString readingTable; // the table begun and not finished
     bool ok = false;
     QString failure;
-    QString partial;      // temporary name of the written file
+    QString partial; // temporary name of the written file
 };
 
 void removeWithCompanions(const QString &fileName)
@@ -622,7 +616,8 @@ public:
             throw ToolError(QStringLiteral("%1 already %2 in %3; use --force to replace %4")
                                 .arg(existing.join(QStringLiteral(", ")),
                                      existing.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
-                                     native(newDir), existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+                                     native(newDir),
+                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         if (!o_.dryRun) {
             if (!QDir().mkpath(newDir))
                 throw ToolError(QStringLiteral("cannot create folder %1").arg(native(newDir)));
@@ -656,8 +651,8 @@ public:
                                         QFile::encodeName(target).toStdString(), ec);
                 if (ec) {
                     r.ok = false;
-                    r.failure = QStringLiteral("cannot replace %1: %2").arg(native(target),
-                                                                           QString::fromStdString(ec.message()));
+                    r.failure = QStringLiteral("cannot replace %1: %2")
+                                    .arg(native(target), QString::fromStdString(ec.message()));
                     removeWithCompanions(r.partial);
                 }
                 if (r.ok && r.target == QLatin1String(schema::PlanFileName))
@@ -674,7 +669,8 @@ public:
             QFile f(oldDir + QLatin1Char('/') + ini);
             if (!f.open(QIODevice::ReadOnly)) {
                 iniFailed = true;
-                print("tarnel.ini: cannot read %s: %s\n", qPrintable(native(f.fileName())), qPrintable(f.errorString()));
+                print("tarnel.ini: cannot read %s: %s\n", qPrintable(native(f.fileName())),
+                      qPrintable(f.errorString()));
             } else {
                 QStringList imported;
                 for (const FileResult &r : results)
@@ -698,7 +694,8 @@ public:
                     warnings_ << QStringLiteral("tarnel.ini: ") + w;
             }
         } else {
-            warnings_ << QStringLiteral("no tarnel.ini in %1: the program starts with its defaults").arg(native(oldDir));
+            warnings_
+                << QStringLiteral("no tarnel.ini in %1: the program starts with its defaults").arg(native(oldDir));
         }
 
         return summary(results, reports, iniFailed);
@@ -726,7 +723,9 @@ private:
         r.target = targetName(name);
         r.size = QFileInfo(path).size();
         print("%s (%s bytes)%s\n", qPrintable(name), qPrintable(grouped(r.size)),
-              r.target == name ? "" : qPrintable(QStringLiteral(", imported as %1, the name the program opens").arg(r.target)));
+              r.target == name
+                  ? ""
+                  : qPrintable(QStringLiteral(", imported as %1, the name the program opens").arg(r.target)));
         if (!o_.dryRun) {
             r.partial = newDir + QStringLiteral("/.") + r.target + QStringLiteral(".partial");
             removeWithCompanions(r.partial);
@@ -801,7 +800,8 @@ private:
                     const QString table = unescaped(f[1]);
                     const qint64 rows = f[2].toLongLong();
                     if (o_.dryRun) {
-                        print("  %-32s %12s rows, %s columns\n", qPrintable(table), qPrintable(grouped(rows)), f[3].constData());
+                        print("  %-32s %12s rows, %s columns\n", qPrintable(table), qPrintable(grouped(rows)),
+                              f[3].constData());
                     } else {
                         print("  %-32s %12s rows  %8.2f s\n", qPrintable(table), qPrintable(grouped(rows)),
                               f[3].toDouble() / 1000.0);
@@ -836,7 +836,8 @@ private:
         if (exitedWell) {
             r.ok = true;
             if (o_.dryRun)
-                print("  Jet %d, %s table(s), %s rows\n", r.jetVersion, qPrintable(grouped(r.tables)), qPrintable(grouped(r.rows)));
+                print("  Jet %d, %s table(s), %s rows\n", r.jetVersion, qPrintable(grouped(r.tables)),
+                      qPrintable(grouped(r.rows)));
             else
                 print("  Jet %d, %s table(s), %s rows in %.2f s\n", r.jetVersion, qPrintable(grouped(r.tables)),
                       qPrintable(grouped(r.rows)), double(timer.elapsed()) / 1000.0);
@@ -1003,7 +1004,8 @@ int importCommand(const QStringList &args)
                 const QString text = take();
                 const double n = text.toDouble(&ok);
                 if (!ok || !(n >= min))
-                    throw UsageError{QStringLiteral("%1 needs a number of at least %2, got \"%3\"").arg(arg).arg(min).arg(text)};
+                    throw UsageError{
+                        QStringLiteral("%1 needs a number of at least %2, got \"%3\"").arg(arg).arg(min).arg(text)};
                 return n;
             };
             if (arg == QLatin1String("--force") && !hasValue)

@@ -33,10 +33,10 @@ struct ImportOptions {
     bool force = false;
     bool dryRun = false;
     bool verbose = false;
-    QString codePage;          // Jet 3 text; empty: as the file declares
+    QString codePage;            // Jet 3 text; empty: as the file declares
     double timeLimitSeconds = 0; // per file; 0: 300 s plus 1 s per MB of the file
     qint64 memoryLimitMb = 2048;
-    QString childProgram;      // the verodan-db to run read-jet with; empty: this program
+    QString childProgram; // the verodan-db to run read-jet with; empty: this program
 };
 
 // Runs the import and prints progress and the summary to out. Returns the exit

@@ -124,10 +124,7 @@ QByteArray decimalText(const unsigned char *p, int scale)
 
 class Iconv {
 public:
-    explicit Iconv(const QByteArray &from)
-    {
-        cd_ = iconv_open("UTF-8", from.constData());
-    }
+    explicit Iconv(const QByteArray &from) { cd_ = iconv_open("UTF-8", from.constData()); }
     ~Iconv()
     {
         if (valid())
@@ -259,7 +256,8 @@ struct Reader::Private {
                                .arg(e->table_pg));
         if (!mdb_read_columns(t)) {
             mdb_free_tabledef(t);
-            throw JetError(QStringLiteral("table \"%1\": its columns cannot be read").arg(QString::fromUtf8(e->object_name)));
+            throw JetError(
+                QStringLiteral("table \"%1\": its columns cannot be read").arg(QString::fromUtf8(e->object_name)));
         }
         return t;
     }
@@ -282,7 +280,9 @@ struct Reader::Private {
         // A length beyond the file itself can only be damage.
         if (qint64(length) > qint64(fileSize))
             throw JetError(QStringLiteral("column \"%1\": long value of %2 bytes in a file of %3")
-                               .arg(column).arg(length).arg(fileSize));
+                               .arg(column)
+                               .arg(length)
+                               .arg(fileSize));
         int pageRow = int(le32(field + 4));
         const bool singlePage = header & 0x40000000;
         if (!singlePage && (header & 0xc0000000) != 0)
@@ -296,8 +296,7 @@ struct Reader::Private {
             void *buf = nullptr;
             int off = 0;
             size_t len = 0;
-            if (mdb_find_pg_row(mdb, pageRow, &buf, &off, &len) != 0 || off < 0
-                || off + qint64(len) > pageSize())
+            if (mdb_find_pg_row(mdb, pageRow, &buf, &off, &len) != 0 || off < 0 || off + qint64(len) > pageSize())
                 throw JetError(QStringLiteral("column \"%1\": long value on a missing page").arg(column));
             const auto *row = static_cast<const unsigned char *>(buf) + off;
             if (singlePage) {
@@ -314,7 +313,9 @@ struct Reader::Private {
         }
         if (quint32(out.size()) != length)
             throw JetError(QStringLiteral("column \"%1\": long value of %2 bytes holds %3")
-                               .arg(column).arg(length).arg(out.size()));
+                               .arg(column)
+                               .arg(length)
+                               .arg(out.size()));
     }
 };
 
@@ -543,12 +544,10 @@ qint64 Reader::readRows(const TableInfo &info, const std::function<void(const st
             case ColumnKind::Text: v.bytes = d->text(p, size); break;
             case ColumnKind::Memo:
                 d->longValue(p, size, c.name, d->scratch);
-                v.bytes = d->text(reinterpret_cast<const unsigned char *>(d->scratch.constData()),
-                                  int(d->scratch.size()));
+                v.bytes =
+                    d->text(reinterpret_cast<const unsigned char *>(d->scratch.constData()), int(d->scratch.size()));
                 break;
-            case ColumnKind::Ole:
-                d->longValue(p, size, c.name, v.bytes);
-                break;
+            case ColumnKind::Ole: d->longValue(p, size, c.name, v.bytes); break;
             case ColumnKind::Binary:
             case ColumnKind::Unknown:
             default: v.bytes = QByteArray(reinterpret_cast<const char *>(p), size); break;
@@ -584,19 +583,22 @@ qint64 Reader::readRows(const TableInfo &info, const std::function<void(const st
             unsigned long page = dataPage;
             for (int hops = 0; start & RowMoved; ++hops) {
                 if (hops > 8 || len < 4)
-                    throw JetError(QStringLiteral("table \"%1\": damaged row pointer on page %2").arg(info.name).arg(page));
+                    throw JetError(
+                        QStringLiteral("table \"%1\": damaged row pointer on page %2").arg(info.name).arg(page));
                 const quint32 target = le32(mdb->pg_buf + (start & RowOffsetMask));
                 page = target >> 8;
                 if (qint64(page) > maxPages || mdb_read_pg(mdb, page) != pageSize || mdb->pg_buf[0] != 0x01
                     || mdb_get_int32(mdb->pg_buf, 4) != long(e->table_pg)
                     || mdb_find_row(mdb, int(target & 0xff), &start, &len) != 0 || len == 0)
-                    throw JetError(QStringLiteral("table \"%1\": a moved row is missing on page %2").arg(info.name).arg(page));
+                    throw JetError(
+                        QStringLiteral("table \"%1\": a moved row is missing on page %2").arg(info.name).arg(page));
             }
             crackRow(start & RowOffsetMask, len, page);
             ++rows;
             onRow(values);
             if (mdb_read_pg(mdb, dataPage) != pageSize)
-                throw JetError(QStringLiteral("table \"%1\": page %2 cannot be read again").arg(info.name).arg(dataPage));
+                throw JetError(
+                    QStringLiteral("table \"%1\": page %2 cannot be read again").arg(info.name).arg(dataPage));
         }
     }
     return rows;

@@ -40,9 +40,9 @@ enum class ColumnKind {
     Text,
     Ole,
     Memo,
-    Guid,     // replication id
-    Decimal,  // scaled 96-bit integer
-    Complex,  // a 32-bit reference into hidden tables
+    Guid,    // replication id
+    Decimal, // scaled 96-bit integer
+    Complex, // a 32-bit reference into hidden tables
     Unknown,
 };
 

@@ -16,34 +16,33 @@ using namespace verodan::dbtool;
 
 namespace {
 
-const char usage[] =
-    "Usage:\n"
-    "  verodan-db create DIR [--force]\n"
-    "  verodan-db demo DIR [--force]\n"
-    "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
-    "  verodan-db import OLD_DIR NEW_DIR [--force] [--dry-run] [--verbose] [--codepage CP]\n"
-    "                    [--time-limit SECONDS] [--memory-limit MB]\n"
-    "  verodan-db --help\n"
-    "\n"
-    "Commands:\n"
-    "  create    empty plan and library databases (Verodan.mdb, ProcessLibrary.mdb),\n"
-    "            a configured settings database (settings.mdb) and tarnel.ini in DIR\n"
-    "  demo      the same with demo data: machines, operations with items on every\n"
-    "            tab, libraries, routers, pictures and a gage-control database\n"
-    "            (GageControl.mdb, not switched on in tarnel.ini)\n"
-    "  generate  a large synthetic workspace for benchmarks: N operations, K item rows\n"
-    "            per operation in each item table (default 4), L rows in each library\n"
-    "            table (default 2000)\n"
-    "  import    an old installation's Jet database files (.mdb) in OLD_DIR become\n"
-    "            SQLite files of the same names in NEW_DIR, and tarnel.ini is copied\n"
-    "            with paths into OLD_DIR moved to NEW_DIR; OLD_DIR is only read.\n"
-    "            --dry-run lists what would be imported, --verbose shows libmdb's\n"
-    "            messages, --codepage names the character set of Jet 3 text (CP1252\n"
-    "            when the file names none); each file is read by a child process\n"
-    "            stopped after --time-limit seconds (default 300 + 1 per MB) or when\n"
-    "            it needs more than --memory-limit MB (default 2048). See docs/import.md\n"
-    "\n"
-    "DIR is created when missing. Existing files are replaced only with --force.\n";
+const char usage[] = "Usage:\n"
+                     "  verodan-db create DIR [--force]\n"
+                     "  verodan-db demo DIR [--force]\n"
+                     "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
+                     "  verodan-db import OLD_DIR NEW_DIR [--force] [--dry-run] [--verbose] [--codepage CP]\n"
+                     "                    [--time-limit SECONDS] [--memory-limit MB]\n"
+                     "  verodan-db --help\n"
+                     "\n"
+                     "Commands:\n"
+                     "  create    empty plan and library databases (Verodan.mdb, ProcessLibrary.mdb),\n"
+                     "            a configured settings database (settings.mdb) and tarnel.ini in DIR\n"
+                     "  demo      the same with demo data: machines, operations with items on every\n"
+                     "            tab, libraries, routers, pictures and a gage-control database\n"
+                     "            (GageControl.mdb, not switched on in tarnel.ini)\n"
+                     "  generate  a large synthetic workspace for benchmarks: N operations, K item rows\n"
+                     "            per operation in each item table (default 4), L rows in each library\n"
+                     "            table (default 2000)\n"
+                     "  import    an old installation's Jet database files (.mdb) in OLD_DIR become\n"
+                     "            SQLite files of the same names in NEW_DIR, and tarnel.ini is copied\n"
+                     "            with paths into OLD_DIR moved to NEW_DIR; OLD_DIR is only read.\n"
+                     "            --dry-run lists what would be imported, --verbose shows libmdb's\n"
+                     "            messages, --codepage names the character set of Jet 3 text (CP1252\n"
+                     "            when the file names none); each file is read by a child process\n"
+                     "            stopped after --time-limit seconds (default 300 + 1 per MB) or when\n"
+                     "            it needs more than --memory-limit MB (default 2048). See docs/import.md\n"
+                     "\n"
+                     "DIR is created when missing. Existing files are replaced only with --force.\n";
 
 // A command line that cannot be understood (exit code 2, with a hint at --help).
 class UsageError : public VerodanError {
@@ -63,8 +62,9 @@ qint64 parseCount(const QString &option, const QString &text, qint64 min)
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (!ok || n < min)
-        throw UsageError{QStringLiteral("%1 needs %2 number, got \"%3\"")
-                             .arg(option, min > 0 ? QStringLiteral("a positive") : QStringLiteral("a non-negative"), text)};
+        throw UsageError{
+            QStringLiteral("%1 needs %2 number, got \"%3\"")
+                .arg(option, min > 0 ? QStringLiteral("a positive") : QStringLiteral("a non-negative"), text)};
     return n;
 }
 
@@ -112,7 +112,8 @@ Arguments parse(const QStringList &args)
     if (positional.isEmpty())
         throw UsageError{QStringLiteral("no command given")};
     a.command = positional.takeFirst();
-    if (a.command != QLatin1String("create") && a.command != QLatin1String("demo") && a.command != QLatin1String("generate"))
+    if (a.command != QLatin1String("create") && a.command != QLatin1String("demo")
+        && a.command != QLatin1String("generate"))
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(a.command)};
     if (positional.isEmpty())
         throw UsageError{QStringLiteral("%1: missing DIR").arg(a.command)};
@@ -125,7 +126,8 @@ Arguments parse(const QStringList &args)
         if (!operationsGiven)
             throw UsageError{QStringLiteral("generate: --operations N is required")};
     } else if (generateOptionGiven) {
-        throw UsageError{QStringLiteral("%1: --operations, --items-per-tab and --library-rows belong to generate").arg(a.command)};
+        throw UsageError{
+            QStringLiteral("%1: --operations, --items-per-tab and --library-rows belong to generate").arg(a.command)};
     }
     a.generate.force = a.force;
     return a;

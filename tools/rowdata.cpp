@@ -68,14 +68,21 @@ Statement prepareInsert(Database &db, const QString &table, const QStringList &c
 const std::vector<MachineInfo> &machineCatalog()
 {
     static const std::vector<MachineInfo> machines = {
-        {"MILL-1", "Vertical machining center, 40 taper", "Vertical mill", "Fanuc-style 0i", 3, 8100, 762, 406, 508, "Bay 1", false},
+        {"MILL-1", "Vertical machining center, 40 taper", "Vertical mill", "Fanuc-style 0i", 3, 8100, 762, 406, 508,
+         "Bay 1", false},
         {"LATHE-1", "2-axis CNC lathe, 8 in. chuck", "Lathe", "Fanuc-style 0i-TF", 2, 4000, 254, 0, 533, "Bay 2", true},
-        {"MILL-2", "Vertical machining center, 4th axis", "Vertical mill", "Heidenhain-style TNC", 4, 12000, 1016, 508, 635, "Bay 1", false},
-        {"LATHE-2", "Lathe with live tooling and sub-spindle", "Mill-turn", "Fanuc-style 31i", 3, 5000, 320, 0, 650, "Bay 2", true},
-        {"HMC-1", "Horizontal machining center, pallet changer", "Horizontal mill", "Fanuc-style 31i", 4, 10000, 730, 730, 800, "Bay 3", false},
-        {"MILL-3", "Small vertical mill for second operations", "Vertical mill", "Fanuc-style 0i", 3, 10000, 508, 406, 394, "Bay 1", false},
-        {"5AX-1", "5-axis trunnion machining center", "5-axis mill", "Heidenhain-style TNC", 5, 18000, 650, 520, 475, "Bay 3", false},
-        {"SWISS-1", "Sliding-headstock lathe, 20 mm bar", "Swiss lathe", "Fanuc-style 32i", 5, 10000, 100, 0, 210, "Bay 2", true},
+        {"MILL-2", "Vertical machining center, 4th axis", "Vertical mill", "Heidenhain-style TNC", 4, 12000, 1016, 508,
+         635, "Bay 1", false},
+        {"LATHE-2", "Lathe with live tooling and sub-spindle", "Mill-turn", "Fanuc-style 31i", 3, 5000, 320, 0, 650,
+         "Bay 2", true},
+        {"HMC-1", "Horizontal machining center, pallet changer", "Horizontal mill", "Fanuc-style 31i", 4, 10000, 730,
+         730, 800, "Bay 3", false},
+        {"MILL-3", "Small vertical mill for second operations", "Vertical mill", "Fanuc-style 0i", 3, 10000, 508, 406,
+         394, "Bay 1", false},
+        {"5AX-1", "5-axis trunnion machining center", "5-axis mill", "Heidenhain-style TNC", 5, 18000, 650, 520, 475,
+         "Bay 3", false},
+        {"SWISS-1", "Sliding-headstock lathe, 20 mm bar", "Swiss lathe", "Fanuc-style 32i", 5, 10000, 100, 0, 210,
+         "Bay 2", true},
     };
     return machines;
 }
@@ -98,9 +105,18 @@ void insertMachines(Database &db, int count, const QString &pictureFile)
     const auto &all = machineCatalog();
     for (int i = 0; i < count && i < int(all.size()); ++i) {
         const MachineInfo &m = all[size_t(i)];
-        ins.bind(1, m.name).bind(2, m.description).bind(3, m.type).bind(4, m.control).bind(5, m.axes)
-            .bind(6, m.maxRpm).bind(7, m.travelX).bind(8, m.travelY).bind(9, m.travelZ).bind(10, m.location);
-        ins.bind(11, m.lathe ? "Check chuck pressure at the start of every shift." : "Warm up spindle 10 min before finishing work.");
+        ins.bind(1, m.name)
+            .bind(2, m.description)
+            .bind(3, m.type)
+            .bind(4, m.control)
+            .bind(5, m.axes)
+            .bind(6, m.maxRpm)
+            .bind(7, m.travelX)
+            .bind(8, m.travelY)
+            .bind(9, m.travelZ)
+            .bind(10, m.location);
+        ins.bind(11, m.lathe ? "Check chuck pressure at the start of every shift."
+                             : "Warm up spindle 10 min before finishing work.");
         ins.bind(12, pictureFile.isEmpty() ? QString() : pictureFile);
         ins.run();
     }
@@ -133,7 +149,12 @@ void toolValues(Values &v, int i, const MachineInfo &m)
 {
     const int variant = i / 8; // one cycle through the types per 8 rows
     if (m.lathe) {
-        struct T { const char *type, *desc; double dia, radius, length; int flutes; double vc; };
+        struct T {
+            const char *type, *desc;
+            double dia, radius, length;
+            int flutes;
+            double vc;
+        };
         const T types[] = {
             {"Turning insert", "CNMG 120408 roughing insert", 0, 0.8, 100, 1, 220},
             {"Turning insert", "DCGT 11T304 finishing insert", 0, 0.4, 100, 1, 260},
@@ -145,7 +166,10 @@ void toolValues(Values &v, int i, const MachineInfo &m)
             {"Reamer", "%1 mm H7 reamer", 0, 0, 0, 6, 20},
         };
         const T &t = pick(types, i);
-        const double dia = t.dia > 0 ? t.dia : (std::string(t.type) == "Turning insert" ? 0 : pick<double>({6.8, 8.5, 10.2, 12, 14, 16}, variant));
+        const double dia =
+            t.dia > 0
+                ? t.dia
+                : (std::string(t.type) == "Turning insert" ? 0 : pick<double>({6.8, 8.5, 10.2, 12, 14, 16}, variant));
         v[QStringLiteral("T_TOOL_TYPE")] = t.type;
         QString desc = QString::fromLatin1(t.desc);
         if (desc.contains(QLatin1String("#%1")))
@@ -157,12 +181,17 @@ void toolValues(Values &v, int i, const MachineInfo &m)
         v[QStringLiteral("T_CORNER_RADIUS")] = t.radius;
         v[QStringLiteral("T_LENGTH")] = t.length > 0 ? t.length : dia * 6 + 40;
         v[QStringLiteral("T_FLUTES")] = t.flutes;
-        v[QStringLiteral("T_HOLDER")] = pick<const char *>({"VDI30 axial holder", "VDI30 boring bar holder", "BMT65 turning block"}, i);
+        v[QStringLiteral("T_HOLDER")] =
+            pick<const char *>({"VDI30 axial holder", "VDI30 boring bar holder", "BMT65 turning block"}, i);
         v[QStringLiteral("T_STANDOUT")] = t.length > 0 ? 30.0 + variant % 3 * 5 : dia * 4 + 10;
         v[QStringLiteral("T_SPEED")] = spindleSpeed(t.vc, dia > 0 ? dia : 40, m.maxRpm);
         v[QStringLiteral("T_FEED")] = dia > 0 ? 0.05 + dia / 200.0 : 0.25;
     } else {
-        struct T { const char *type, *desc; int flutes; double vc; };
+        struct T {
+            const char *type, *desc;
+            int flutes;
+            double vc;
+        };
         const T types[] = {
             {"End mill", "%1 mm 3-flute carbide end mill", 3, 150},
             {"Drill", "%1 mm carbide drill, 5xD", 2, 90},
@@ -183,9 +212,11 @@ void toolValues(Values &v, int i, const MachineInfo &m)
         v[QStringLiteral("T_CORNER_RADIUS")] = std::string(t.type) == "Ball mill" ? dia / 2 : (i % 4 == 0 ? 0.5 : 0.0);
         v[QStringLiteral("T_LENGTH")] = dia * 4 + 38;
         v[QStringLiteral("T_FLUTES")] = t.flutes;
-        v[QStringLiteral("T_HOLDER")] = dia >= 50 ? "CAT40 shell mill arbor"
-                                                  : pick<const char *>({"CAT40 ER32 collet chuck", "CAT40 hydraulic chuck",
-                                                                        "CAT40 shrink fit", "CAT40 end mill holder"}, i);
+        v[QStringLiteral("T_HOLDER")] = dia >= 50
+                                            ? "CAT40 shell mill arbor"
+                                            : pick<const char *>({"CAT40 ER32 collet chuck", "CAT40 hydraulic chuck",
+                                                                  "CAT40 shrink fit", "CAT40 end mill holder"},
+                                                                 i);
         v[QStringLiteral("T_STANDOUT")] = dia >= 50 ? 45.0 : dia * 3 + 15;
         v[QStringLiteral("T_SPEED")] = spindleSpeed(t.vc, dia, m.maxRpm);
         v[QStringLiteral("T_FEED")] = std::round(t.flutes * dia * 0.01 * 1000 * 10) / 10;
@@ -195,18 +226,24 @@ void toolValues(Values &v, int i, const MachineInfo &m)
     v[QStringLiteral("T_LIFE")] = 30 + (i * 7) % 8 * 15;
     v[QStringLiteral("T_NUM_REQ")] = 1 + (i % 5 == 0);
     const char *vendor = pick(vendors, i / 2);
-    const QString catalog = QStringLiteral("%1-%2").arg(QString::fromLatin1(vendor).left(2).toUpper()).arg(1000 + i, 5, 10, QLatin1Char('0'));
+    const QString catalog = QStringLiteral("%1-%2")
+                                .arg(QString::fromLatin1(vendor).left(2).toUpper())
+                                .arg(1000 + i, 5, 10, QLatin1Char('0'));
     v[QStringLiteral("T_VENDOR")] = vendor;
     v[QStringLiteral("T_CATALOG_NO")] = catalog;
     v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://tools.example.com/catalog/%1").arg(catalog);
     if (i % 3 == 0)
         v[QStringLiteral("T_MEMO")] = QStringLiteral("Measure length on the presetter after every insert change.\n"
-                                                     "Max. stand-out without approval: %1 mm.").arg(mm(v[QStringLiteral("T_STANDOUT")].toDouble() + 10));
+                                                     "Max. stand-out without approval: %1 mm.")
+                                          .arg(mm(v[QStringLiteral("T_STANDOUT")].toDouble() + 10));
 }
 
 void fixtureValues(Values &v, int i, const MachineInfo &m)
 {
-    struct F { const char *type, *desc; double torque; };
+    struct F {
+        const char *type, *desc;
+        double torque;
+    };
     const F mill[] = {
         {"Vise", "6 in. machine vise, hardened jaws", 60},
         {"Soft jaws", "Aluminum soft jaws, bored for %1 mm", 40},
@@ -230,13 +267,18 @@ void fixtureValues(Values &v, int i, const MachineInfo &m)
     v[QStringLiteral("T_CLAMP_TORQUE")] = f.torque > 0 ? QVariant(f.torque) : QVariant();
     v[QStringLiteral("T_NUM_REQ")] = 1;
     if (i % 2 == 0)
-        v[QStringLiteral("T_MEMO")] = QStringLiteral("Clean locating surfaces before loading.\nStore with rust preventive.");
-    v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://fixtures.example.com/drawings/FX-%1.pdf").arg(i + 1, 3, 10, QLatin1Char('0'));
+        v[QStringLiteral("T_MEMO")] =
+            QStringLiteral("Clean locating surfaces before loading.\nStore with rust preventive.");
+    v[QStringLiteral("T_HYPERLINK")] =
+        QStringLiteral("https://fixtures.example.com/drawings/FX-%1.pdf").arg(i + 1, 3, 10, QLatin1Char('0'));
 }
 
 void gageValues(Values &v, int i, const MachineInfo &)
 {
-    struct G { const char *type, *desc, *range; double resolution; };
+    struct G {
+        const char *type, *desc, *range;
+        double resolution;
+    };
     const G gages[] = {
         {"Caliper", "Digital caliper 150 mm", "0-150 mm", 0.01},
         {"Micrometer", "Outside micrometer %1", "%1 mm", 0.001},
@@ -260,21 +302,22 @@ void gageValues(Values &v, int i, const MachineInfo &)
     v[QStringLiteral("T_NUM_REQ")] = 1;
     if (i % 3 == 1)
         v[QStringLiteral("T_MEMO")] = QStringLiteral("Check zero against the master before use.");
-    v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://quality.example.com/gages/G-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+    v[QStringLiteral("T_HYPERLINK")] =
+        QStringLiteral("https://quality.example.com/gages/G-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
 }
 
 void processValues(Values &v, int i, const MachineInfo &m)
 {
-    struct P { const char *desc; int tool; double depth, time; };
+    struct P {
+        const char *desc;
+        int tool;
+        double depth, time;
+    };
     const P mill[] = {
-        {"Face top, remove %1 mm", 1, 1.0, 1.5},
-        {"Rough pocket, leave 0.3 mm on walls", 2, 3.0, 6.0},
-        {"Finish pocket walls and floor", 3, 0.3, 4.5},
-        {"Spot drill all holes", 4, 1.0, 0.8},
-        {"Drill 4x 6.8 mm thru", 5, 20.0, 1.2},
-        {"Tap 4x M8x1.25, %1 mm deep", 6, 16.0, 1.0},
-        {"Finish contour, climb cut", 3, 0.2, 3.0},
-        {"Chamfer all edges 0.5 x 45 deg.", 7, 0.5, 1.4},
+        {"Face top, remove %1 mm", 1, 1.0, 1.5},        {"Rough pocket, leave 0.3 mm on walls", 2, 3.0, 6.0},
+        {"Finish pocket walls and floor", 3, 0.3, 4.5}, {"Spot drill all holes", 4, 1.0, 0.8},
+        {"Drill 4x 6.8 mm thru", 5, 20.0, 1.2},         {"Tap 4x M8x1.25, %1 mm deep", 6, 16.0, 1.0},
+        {"Finish contour, climb cut", 3, 0.2, 3.0},     {"Chamfer all edges 0.5 x 45 deg.", 7, 0.5, 1.4},
     };
     const P lathe[] = {
         {"Face end, remove %1 mm", 1, 1.0, 0.6},
@@ -287,7 +330,8 @@ void processValues(Values &v, int i, const MachineInfo &m)
         {"Part off at length", 5, 3.0, 0.5},
     };
     const P &p = m.lathe ? pick(lathe, i) : pick(mill, i);
-    v[QStringLiteral("T_DESCRIPTION")] = QString::fromLatin1(p.desc).replace(QLatin1String("%1"), QString::number(1 + i / 8 % 3));
+    v[QStringLiteral("T_DESCRIPTION")] =
+        QString::fromLatin1(p.desc).replace(QLatin1String("%1"), QString::number(1 + i / 8 % 3));
     v[QStringLiteral("T_TOOL_NO")] = QStringLiteral("T%1").arg(p.tool);
     v[QStringLiteral("T_SPEED")] = std::min(m.maxRpm, 1200 + (i * 370) % 5000);
     v[QStringLiteral("T_FEED")] = m.lathe ? 0.1 + i % 4 * 0.05 : 300.0 + i % 6 * 100;
@@ -297,19 +341,21 @@ void processValues(Values &v, int i, const MachineInfo &m)
     if (i % 4 == 1)
         v[QStringLiteral("T_MEMO")] = QStringLiteral("Watch chip evacuation; pause and clear chips if they pack.");
     if (i % 3 == 0)
-        v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://docs.example.com/work-instructions/WI-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
+        v[QStringLiteral("T_HYPERLINK")] =
+            QStringLiteral("https://docs.example.com/work-instructions/WI-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
 }
 
 void controlValues(Values &v, int i, const MachineInfo &)
 {
-    struct K { const char *name; double nominal, plus, minus; const char *gage; };
+    struct K {
+        const char *name;
+        double nominal, plus, minus;
+        const char *gage;
+    };
     const K chars[] = {
-        {"Bore dia. H7", 20.0, 0.021, 0.0, "G-003"},
-        {"Overall length", 62.5, 0.1, 0.1, "G-001"},
-        {"OD dia. h6", 40.0, 0.0, 0.016, "G-002"},
-        {"Thread M8x1.25 6H", 8.0, 0, 0, "G-004"},
-        {"Pocket depth", 12.0, 0.05, 0.05, "G-006"},
-        {"Hole position", 0.0, 0.05, 0.0, "G-006"},
+        {"Bore dia. H7", 20.0, 0.021, 0.0, "G-003"},   {"Overall length", 62.5, 0.1, 0.1, "G-001"},
+        {"OD dia. h6", 40.0, 0.0, 0.016, "G-002"},     {"Thread M8x1.25 6H", 8.0, 0, 0, "G-004"},
+        {"Pocket depth", 12.0, 0.05, 0.05, "G-006"},   {"Hole position", 0.0, 0.05, 0.0, "G-006"},
         {"Surface finish Ra", 1.6, 0.0, 1.6, "G-005"},
     };
     const K &k = pick(chars, i);
@@ -322,28 +368,23 @@ void controlValues(Values &v, int i, const MachineInfo &)
     v[QStringLiteral("T_FREQUENCY")] = pick<const char *>({"First piece", "1 in 5", "1 in 10", "Every part"}, i);
     v[QStringLiteral("T_CRITICAL")] = i % 3 == 0;
     if (i % 3 == 0)
-        v[QStringLiteral("T_MEMO")] = QStringLiteral("Critical characteristic: record every measurement on the SPC chart.");
+        v[QStringLiteral("T_MEMO")] =
+            QStringLiteral("Critical characteristic: record every measurement on the SPC chart.");
     if (i % 2 == 0)
-        v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://quality.example.com/spc/%1.html").arg(QString::fromLatin1(k.gage));
+        v[QStringLiteral("T_HYPERLINK")] =
+            QStringLiteral("https://quality.example.com/spc/%1.html").arg(QString::fromLatin1(k.gage));
 }
 
 void setupValues(Values &v, int i, const MachineInfo &m)
 {
     const char *const mill[] = {
-        "Clean vise and jaws, check for chips",
-        "Load part against the stop, clamp to torque",
-        "Set G54 at top center of stock",
-        "Touch off all tools on the presetter",
-        "Indicate jaw parallel within 0.01 mm",
-        "Dry run the program with feed override at 25 %",
+        "Clean vise and jaws, check for chips", "Load part against the stop, clamp to torque",
+        "Set G54 at top center of stock",       "Touch off all tools on the presetter",
+        "Indicate jaw parallel within 0.01 mm", "Dry run the program with feed override at 25 %",
     };
     const char *const lathe[] = {
-        "Mount and bore soft jaws",
-        "Set chuck pressure to 20 bar",
-        "Set work shift at part face",
-        "Touch off turret tools",
-        "Check bar stop position",
-        "Dry run the program in single block",
+        "Mount and bore soft jaws", "Set chuck pressure to 20 bar", "Set work shift at part face",
+        "Touch off turret tools",   "Check bar stop position",      "Dry run the program in single block",
     };
     v[QStringLiteral("T_DESCRIPTION")] = m.lathe ? pick(lathe, i) : pick(mill, i);
     v[QStringLiteral("T_WORK_OFFSET")] = pick<const char *>({"G54", "G54", "G55", "G56"}, i / 6);
@@ -352,12 +393,15 @@ void setupValues(Values &v, int i, const MachineInfo &m)
     if (i % 3 == 2)
         v[QStringLiteral("T_MEMO")] = QStringLiteral("Second person checks the offset before the first part.");
     if (i % 3 == 0)
-        v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://docs.example.com/setup/SU-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
+        v[QStringLiteral("T_HYPERLINK")] =
+            QStringLiteral("https://docs.example.com/setup/SU-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
 }
 
 void inspectionValues(Values &v, int i, const MachineInfo &)
 {
-    struct D { const char *desc, *dimension, *method; };
+    struct D {
+        const char *desc, *dimension, *method;
+    };
     const D details[] = {
         {"Deburr all edges", "", "Visual"},
         {"Check surface finish", "Ra 1.6", "Visual"},
@@ -376,7 +420,8 @@ void inspectionValues(Values &v, int i, const MachineInfo &)
     if (i % 4 == 3)
         v[QStringLiteral("T_MEMO")] = QStringLiteral("Record results on the inspection sheet.");
     if (i % 3 == 1)
-        v[QStringLiteral("T_HYPERLINK")] = QStringLiteral("https://quality.example.com/procedures/QP-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
+        v[QStringLiteral("T_HYPERLINK")] =
+            QStringLiteral("https://quality.example.com/procedures/QP-%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -418,7 +463,8 @@ QStringList libraryInsertColumns(const ItemKind &kind)
 
 QStringList itemInsertColumns(const ItemKind &kind)
 {
-    QStringList cols{QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"), QStringLiteral("T_LINK"), QStringLiteral("T_USE_LINK")};
+    QStringList cols{QStringLiteral("S_ID"), QStringLiteral("S_NUMBER"), QStringLiteral("T_LINK"),
+                     QStringLiteral("T_USE_LINK")};
     for (const ColumnDef &c : itemDataColumns(kind))
         cols << QString::fromLatin1(c.name);
     return cols;

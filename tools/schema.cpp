@@ -45,16 +45,11 @@ const std::vector<ColumnDef> fixtureData = {
 };
 
 const std::vector<ColumnDef> gageData = {
-    {"T_GAGE_NO", C::Text, "Gage", 70},
-    {"T_DESCRIPTION", C::Text, "Description", 200},
-    {"T_GAGE_TYPE", C::Text, "Type", 90},
-    {"T_RANGE", C::Text, "Range", 80},
-    {"T_RESOLUTION", C::Real, "Resolution", 65},
-    {"T_CAL_DUE", C::DateTime, "Calibration Due", 110},
-    {"T_NUM_REQ", C::Integer, "Qty", 40},
-    {"T_MEMO", C::Memo, "Notes", 60},
-    {"T_PICTURE", C::Text, "Picture", 90},
-    {"T_HYPERLINK", C::Text, "Document", 90},
+    {"T_GAGE_NO", C::Text, "Gage", 70},          {"T_DESCRIPTION", C::Text, "Description", 200},
+    {"T_GAGE_TYPE", C::Text, "Type", 90},        {"T_RANGE", C::Text, "Range", 80},
+    {"T_RESOLUTION", C::Real, "Resolution", 65}, {"T_CAL_DUE", C::DateTime, "Calibration Due", 110},
+    {"T_NUM_REQ", C::Integer, "Qty", 40},        {"T_MEMO", C::Memo, "Notes", 60},
+    {"T_PICTURE", C::Text, "Picture", 90},       {"T_HYPERLINK", C::Text, "Document", 90},
 };
 
 const std::vector<ColumnDef> processData = {
@@ -94,14 +89,10 @@ const std::vector<ColumnDef> setupData = {
 };
 
 const std::vector<ColumnDef> inspectionData = {
-    {"T_DESCRIPTION", C::Text, "Detail", 250},
-    {"T_DIMENSION", C::Text, "Dimension", 90},
-    {"T_METHOD", C::Text, "Method", 90},
-    {"T_FREQUENCY", C::Text, "Frequency", 90},
-    {"T_RESPONSIBLE", C::Text, "By", 60},
-    {"T_MEMO", C::Memo, "Notes", 60},
-    {"T_PICTURE", C::Text, "Picture", 90},
-    {"T_HYPERLINK", C::Text, "Document", 90},
+    {"T_DESCRIPTION", C::Text, "Detail", 250}, {"T_DIMENSION", C::Text, "Dimension", 90},
+    {"T_METHOD", C::Text, "Method", 90},       {"T_FREQUENCY", C::Text, "Frequency", 90},
+    {"T_RESPONSIBLE", C::Text, "By", 60},      {"T_MEMO", C::Memo, "Notes", 60},
+    {"T_PICTURE", C::Text, "Picture", 90},     {"T_HYPERLINK", C::Text, "Document", 90},
 };
 
 // S_COUNTER and S_ID must be the first two columns: rows are copied by position
@@ -136,12 +127,9 @@ struct KindData {
 };
 
 const KindData kindData[] = {
-    {"Process", "libraryprocess", &processData},
-    {"Control", "librarycontrol", &controlData},
-    {"Setup", "librarysetup", &setupData},
-    {"Inspection", "libraryinspection", &inspectionData},
-    {"Tools", "librarytools", &toolData},
-    {"Fixtures", "libraryfixtures", &fixtureData},
+    {"Process", "libraryprocess", &processData}, {"Control", "librarycontrol", &controlData},
+    {"Setup", "librarysetup", &setupData},       {"Inspection", "libraryinspection", &inspectionData},
+    {"Tools", "librarytools", &toolData},        {"Fixtures", "libraryfixtures", &fixtureData},
     {"Gages", "librarygages", &gageData},
 };
 
@@ -150,93 +138,111 @@ std::vector<TableDef> buildTables()
     std::vector<TableDef> t;
     using F = DatabaseFile;
 
-    t.push_back({"programs", F::Plan, {
-        {"P_ID", C::Key, "ID", 45},
-        {"P_PART_NUMBER", C::Text, "Part Number", 110},
-        {"P_OPERATION", C::Text, "Op", 40},
-        {"T_MACHINE", C::Text, "Machine", 90},
-        {"P_DESCRIPTION", C::Text, "Description", 200},
-        {"P_REVISION", C::Text, "Rev", 40},
-        {"P_CUSTOMER", C::Text, "Customer", 110},
-        {"P_MATERIAL", C::Text, "Material", 110},
-        {"P_PROGRAM", C::Text, "NC Program", 90},
-        {"P_CYCLE_TIME", C::Real, "Cycle (min)", 70},
-        {"P_SETUP_TIME", C::Real, "Setup (min)", 70},
-        {"P_PROGRAMMER", C::Text, "Programmer", 80},
-        {"P_DATE", C::DateTime, "Date", 120},
-        {"p_report", C::Text, "Report", 110},
-        {"P_MEMO", C::Memo, "Notes", 60},
-        {"P_PICTURE", C::Text, "Picture", 90},
-        {"P_HYPERLINK", C::Text, "Document", 90},
-    }});
+    t.push_back({"programs",
+                 F::Plan,
+                 {
+                     {"P_ID", C::Key, "ID", 45},
+                     {"P_PART_NUMBER", C::Text, "Part Number", 110},
+                     {"P_OPERATION", C::Text, "Op", 40},
+                     {"T_MACHINE", C::Text, "Machine", 90},
+                     {"P_DESCRIPTION", C::Text, "Description", 200},
+                     {"P_REVISION", C::Text, "Rev", 40},
+                     {"P_CUSTOMER", C::Text, "Customer", 110},
+                     {"P_MATERIAL", C::Text, "Material", 110},
+                     {"P_PROGRAM", C::Text, "NC Program", 90},
+                     {"P_CYCLE_TIME", C::Real, "Cycle (min)", 70},
+                     {"P_SETUP_TIME", C::Real, "Setup (min)", 70},
+                     {"P_PROGRAMMER", C::Text, "Programmer", 80},
+                     {"P_DATE", C::DateTime, "Date", 120},
+                     {"p_report", C::Text, "Report", 110},
+                     {"P_MEMO", C::Memo, "Notes", 60},
+                     {"P_PICTURE", C::Text, "Picture", 90},
+                     {"P_HYPERLINK", C::Text, "Document", 90},
+                 }});
     for (const KindData &k : kindData)
         t.push_back({k.itemTable, F::Plan, concat(itemKeys, *k.data)});
     // A key of its own rather than the machine name, so renaming a machine in the
     // settings editor is an ordinary update.
-    t.push_back({"Machines", F::Plan, {
-        {"MACHINE_ID", C::Key, "ID", 40},
-        {"T_MACHINE", C::Text, "Machine", 90},
-        {"T_DESCRIPTION", C::Text, "Description", 200},
-        {"T_MACHINE_TYPE", C::Text, "Type", 90},
-        {"T_CONTROL", C::Text, "Control", 90},
-        {"T_AXES", C::Integer, "Axes", 40},
-        {"T_MAX_RPM", C::Integer, "Max RPM", 60},
-        {"T_TRAVEL_X", C::Real, "X Travel", 60},
-        {"T_TRAVEL_Y", C::Real, "Y Travel", 60},
-        {"T_TRAVEL_Z", C::Real, "Z Travel", 60},
-        {"T_LOCATION", C::Text, "Location", 80},
-        {"T_MEMO", C::Memo, "Notes", 60},
-        {"T_PICTURE", C::Text, "Picture", 90},
-    }});
+    t.push_back({"Machines",
+                 F::Plan,
+                 {
+                     {"MACHINE_ID", C::Key, "ID", 40},
+                     {"T_MACHINE", C::Text, "Machine", 90},
+                     {"T_DESCRIPTION", C::Text, "Description", 200},
+                     {"T_MACHINE_TYPE", C::Text, "Type", 90},
+                     {"T_CONTROL", C::Text, "Control", 90},
+                     {"T_AXES", C::Integer, "Axes", 40},
+                     {"T_MAX_RPM", C::Integer, "Max RPM", 60},
+                     {"T_TRAVEL_X", C::Real, "X Travel", 60},
+                     {"T_TRAVEL_Y", C::Real, "Y Travel", 60},
+                     {"T_TRAVEL_Z", C::Real, "Z Travel", 60},
+                     {"T_LOCATION", C::Text, "Location", 80},
+                     {"T_MEMO", C::Memo, "Notes", 60},
+                     {"T_PICTURE", C::Text, "Picture", 90},
+                 }});
     // Copying a router copies every column after router_id, so it must stay first.
-    t.push_back({"routerheading", F::Plan, {
-        {"router_id", C::Key, "ID", 40},
-        {"routernumber", C::Text, "Router", 80},
-        {"partnumber", C::Text, "Part Number", 110},
-        {"description", C::Text, "Description", 200},
-        {"revision", C::Text, "Rev", 40},
-        {"customer", C::Text, "Customer", 110},
-        {"router_date", C::DateTime, "Date", 120},
-        {"router_memo", C::Memo, "Notes", 60},
-    }});
-    t.push_back({"RouterOpLink", F::Plan, {
-        {"OpLink_ID", C::Key, "", 0},
-        {"Router_ID", C::Integer, "", 0},
-        {"P_ID", C::Integer, "", 0},
-        {"SeqOrder", C::Real, "Seq", 40},
-    }});
-    t.push_back({"changed", F::Plan, {
-        {"p_id", C::Integer, "", 0},
-    }});
+    t.push_back({"routerheading",
+                 F::Plan,
+                 {
+                     {"router_id", C::Key, "ID", 40},
+                     {"routernumber", C::Text, "Router", 80},
+                     {"partnumber", C::Text, "Part Number", 110},
+                     {"description", C::Text, "Description", 200},
+                     {"revision", C::Text, "Rev", 40},
+                     {"customer", C::Text, "Customer", 110},
+                     {"router_date", C::DateTime, "Date", 120},
+                     {"router_memo", C::Memo, "Notes", 60},
+                 }});
+    t.push_back({"RouterOpLink",
+                 F::Plan,
+                 {
+                     {"OpLink_ID", C::Key, "", 0},
+                     {"Router_ID", C::Integer, "", 0},
+                     {"P_ID", C::Integer, "", 0},
+                     {"SeqOrder", C::Real, "Seq", 40},
+                 }});
+    t.push_back({"changed",
+                 F::Plan,
+                 {
+                     {"p_id", C::Integer, "", 0},
+                 }});
 
     // The settings editor labels layout columns by position, so this order is fixed.
     for (const LayoutDef &l : layoutTables()) {
-        t.push_back({l.layoutTable, F::Settings, {
-            {"ID", C::Key},
-            {"show", C::Boolean},
-            {"order", C::Real},
-            {"width", C::Integer},
-            {"heading", C::Text},
-            {"field", C::Text},
-            {"read_only", C::Boolean},
-        }});
+        t.push_back({l.layoutTable,
+                     F::Settings,
+                     {
+                         {"ID", C::Key},
+                         {"show", C::Boolean},
+                         {"order", C::Real},
+                         {"width", C::Integer},
+                         {"heading", C::Text},
+                         {"field", C::Text},
+                         {"read_only", C::Boolean},
+                     }});
     }
-    t.push_back({"picklist", F::Settings, {
-        {"ID", C::Key},
-        {"fieldname", C::Text},
-        {"item", C::Text},
-    }});
-    t.push_back({"SQLTable", F::Settings, {
-        {"SQL_ID", C::Key},
-        {"Group", C::Integer},
-        {"Title", C::Text},
-        {"SQLStatement", C::Memo},
-    }});
-    t.push_back({"Reports", F::Settings, {
-        {"ID", C::Key},
-        {"PACKAGE", C::Text},
-        {"REPORTS_MEMO", C::Memo},
-    }});
+    t.push_back({"picklist",
+                 F::Settings,
+                 {
+                     {"ID", C::Key},
+                     {"fieldname", C::Text},
+                     {"item", C::Text},
+                 }});
+    t.push_back({"SQLTable",
+                 F::Settings,
+                 {
+                     {"SQL_ID", C::Key},
+                     {"Group", C::Integer},
+                     {"Title", C::Text},
+                     {"SQLStatement", C::Memo},
+                 }});
+    t.push_back({"Reports",
+                 F::Settings,
+                 {
+                     {"ID", C::Key},
+                     {"PACKAGE", C::Text},
+                     {"REPORTS_MEMO", C::Memo},
+                 }});
 
     for (const KindData &k : kindData)
         t.push_back({k.libraryTable, F::Library, concat(libraryKeys, *k.data)});
@@ -244,14 +250,17 @@ std::vector<TableDef> buildTables()
     // The gage-control database of a calibration system: Gage_ID is the link value
     // and must come first (the first column is never copied into an item row); the
     // gage columns carry the item table's names so transfer matches them.
-    t.push_back({"gagemaster", F::GageControl, concat({
-        {"Gage_ID", C::Key, "ID", 45},
-        {"t_machine", C::Text, "Machine", 80},
-    }, concat(gageData, {
-        {"T_SERIAL_NO", C::Text, "Serial No.", 90},
-        {"T_LOCATION", C::Text, "Location", 80},
-        {"T_STATUS", C::Text, "Status", 70},
-    }))});
+    t.push_back({"gagemaster", F::GageControl,
+                 concat(
+                     {
+                         {"Gage_ID", C::Key, "ID", 45},
+                         {"t_machine", C::Text, "Machine", 80},
+                     },
+                     concat(gageData, {
+                                          {"T_SERIAL_NO", C::Text, "Serial No.", 90},
+                                          {"T_LOCATION", C::Text, "Location", 80},
+                                          {"T_STATUS", C::Text, "Status", 70},
+                                      }))});
     return t;
 }
 

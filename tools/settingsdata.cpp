@@ -38,8 +38,8 @@ std::vector<LayoutRow> layoutRows(const LayoutDef &layout)
         if (routerItems && c.type == ColumnType::Key)
             continue;
         const bool titled = *c.heading != '\0';
-        LayoutRow row{titled, titled ? c.width : 60,
-                      QString::fromUtf8(titled ? c.heading : c.name), QString::fromLatin1(c.name),
+        LayoutRow row{titled, titled ? c.width : 60, QString::fromUtf8(titled ? c.heading : c.name),
+                      QString::fromLatin1(c.name),
                       c.type == ColumnType::Key || qstrcmp(c.name, "S_ID") == 0 || qstrcmp(c.name, "T_LINK") == 0};
         (isLinkColumn(c.name) || !titled ? tail : main).push_back(row);
     }
@@ -50,12 +50,17 @@ std::vector<LayoutRow> layoutRows(const LayoutDef &layout)
 void insertLayouts(Database &db)
 {
     for (const LayoutDef &layout : layoutTables()) {
-        Statement ins = db.prepare(QStringLiteral("INSERT INTO \"%1\" (show, \"order\", width, heading, field, read_only) "
-                                                  "VALUES (?, ?, ?, ?, ?, ?)")
-                                       .arg(QLatin1String(layout.layoutTable)));
+        Statement ins =
+            db.prepare(QStringLiteral("INSERT INTO \"%1\" (show, \"order\", width, heading, field, read_only) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)")
+                           .arg(QLatin1String(layout.layoutTable)));
         int order = 0;
         for (const LayoutRow &r : layoutRows(layout)) {
-            ins.bind(1, r.show).bind(2, double(++order)).bind(3, r.width).bind(4, r.heading).bind(5, r.field)
+            ins.bind(1, r.show)
+                .bind(2, double(++order))
+                .bind(3, r.width)
+                .bind(4, r.heading)
+                .bind(5, r.field)
                 .bind(6, r.readOnly);
             ins.run();
         }
@@ -82,10 +87,10 @@ void insertPicklists(Database &db, const QStringList &machines)
                      QStringLiteral("CAT40 hydraulic chuck"), QStringLiteral("CAT40 shrink fit"),
                      QStringLiteral("CAT40 end mill holder"), QStringLiteral("VDI30 axial holder"),
                      QStringLiteral("VDI30 boring bar holder"), QStringLiteral("BMT65 turning block")});
-    add("T_TOOL_TYPE", {QStringLiteral("End mill"), QStringLiteral("Ball mill"), QStringLiteral("Face mill"),
-                        QStringLiteral("Drill"), QStringLiteral("Spot drill"), QStringLiteral("Tap"),
-                        QStringLiteral("Reamer"), QStringLiteral("Chamfer mill"), QStringLiteral("Turning insert"),
-                        QStringLiteral("Boring bar"), QStringLiteral("Grooving insert")});
+    add("T_TOOL_TYPE",
+        {QStringLiteral("End mill"), QStringLiteral("Ball mill"), QStringLiteral("Face mill"), QStringLiteral("Drill"),
+         QStringLiteral("Spot drill"), QStringLiteral("Tap"), QStringLiteral("Reamer"), QStringLiteral("Chamfer mill"),
+         QStringLiteral("Turning insert"), QStringLiteral("Boring bar"), QStringLiteral("Grooving insert")});
     add("T_FIXTURE_TYPE", {QStringLiteral("Vise"), QStringLiteral("Soft jaws"), QStringLiteral("3-jaw chuck"),
                            QStringLiteral("Collet"), QStringLiteral("Dedicated fixture"), QStringLiteral("Tombstone")});
     add("T_GAGE_TYPE", {QStringLiteral("Caliper"), QStringLiteral("Micrometer"), QStringLiteral("Bore gage"),
@@ -116,18 +121,16 @@ void insertStoredQueries(Database &db)
         {1, "Operations using tool",
          "select * from programs where P_ID in (select S_ID from Tools where T_DESCRIPTION like '%[*2]%') "
          "order by P_PART_NUMBER, P_OPERATION"},
-        {1, "Filter field begins with",
-         "select * from programs where [*3] like '[*1]%' order by [*3]"},
+        {1, "Filter field begins with", "select * from programs where [*3] like '[*1]%' order by [*3]"},
         {2, "Process steps containing",
          "select * from libraryprocess where T_DESCRIPTION like '%[*1]%' order by T_DESCRIPTION"},
-        {2, "Process steps of machine",
-         "select * from libraryprocess where t_machine = '[*3]' order by T_DESCRIPTION"},
-        {97, "Routers of part number",
-         "select * from routerheading where partnumber like '[*3]%' order by partnumber"},
+        {2, "Process steps of machine", "select * from libraryprocess where t_machine = '[*3]' order by T_DESCRIPTION"},
+        {97, "Routers of part number", "select * from routerheading where partnumber like '[*3]%' order by partnumber"},
         {97, "Routers by number", "select * from routerheading order by routernumber"},
         {99, "Newest 50 operations", "select top 50 * from programs order by P_DATE desc"},
     };
-    Statement ins = db.prepare(QStringLiteral("INSERT INTO SQLTable (\"Group\", Title, SQLStatement) VALUES (?, ?, ?)"));
+    Statement ins =
+        db.prepare(QStringLiteral("INSERT INTO SQLTable (\"Group\", Title, SQLStatement) VALUES (?, ?, ?)"));
     for (const Query &q : queries) {
         ins.bind(1, q.group).bind(2, q.title).bind(3, q.sql);
         ins.run();
@@ -201,17 +204,21 @@ IniKeys defaultIniKeys()
         const char *sql;
     };
     const Button buttons[] = {
-        {101, "Tools of machine by diameter", "select * from librarytools where t_machine = '[*1]' order by T_DIAMETER"},
-        {102, "Tools whose description contains Param", "select * from librarytools where T_DESCRIPTION like '%[]%' order by T_DIAMETER"},
+        {101, "Tools of machine by diameter",
+         "select * from librarytools where t_machine = '[*1]' order by T_DIAMETER"},
+        {102, "Tools whose description contains Param",
+         "select * from librarytools where T_DESCRIPTION like '%[]%' order by T_DIAMETER"},
         {103, "Tools of machine sorted by Sort1", "select * from librarytools where t_machine = '[*1]' order by [*2]"},
         {201, "Process steps containing Param", "select * from libraryprocess where T_DESCRIPTION like '%[]%'"},
         {301, "Gages of machine", "select * from librarygages where t_machine = '[*1]' order by T_GAGE_NO"},
         {302, "Gages whose type contains Param", "select * from librarygages where T_GAGE_TYPE like '%[]%'"},
         {401, "Fixtures of machine", "select * from libraryfixtures where t_machine = '[*1]' order by T_FIXTURE_NO"},
-        {402, "Fixtures whose description contains Param", "select * from libraryfixtures where T_DESCRIPTION like '%[]%'"},
+        {402, "Fixtures whose description contains Param",
+         "select * from libraryfixtures where T_DESCRIPTION like '%[]%'"},
         {501, "Op. details of machine", "select * from libraryinspection where t_machine = '[*1]'"},
         {502, "Op. details containing Param", "select * from libraryinspection where T_DESCRIPTION like '%[]%'"},
-        {601, "Critical characteristics", "select * from librarycontrol where T_CRITICAL = True order by T_CHARACTERISTIC"},
+        {601, "Critical characteristics",
+         "select * from librarycontrol where T_CRITICAL = True order by T_CHARACTERISTIC"},
         {602, "Characteristics containing Param", "select * from librarycontrol where T_CHARACTERISTIC like '%[]%'"},
         {701, "Setup steps of machine", "select * from librarysetup where t_machine = '[*1]'"},
         {702, "Setup steps containing Param", "select * from librarysetup where T_DESCRIPTION like '%[]%'"},

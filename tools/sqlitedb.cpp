@@ -24,8 +24,8 @@ Database::~Database()
 
 void Database::fail(const QString &what) const
 {
-    throw ToolError(QStringLiteral("%1: %2 (%3)").arg(QDir::toNativeSeparators(fileName_),
-                                                      QString::fromUtf8(sqlite3_errmsg(db_)), what));
+    throw ToolError(QStringLiteral("%1: %2 (%3)")
+                        .arg(QDir::toNativeSeparators(fileName_), QString::fromUtf8(sqlite3_errmsg(db_)), what));
 }
 
 void Database::exec(const QString &sql)

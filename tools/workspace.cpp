@@ -64,7 +64,8 @@ void moveFile(const QString &from, const QString &to)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -95,7 +96,8 @@ WorkspaceWriter::WorkspaceWriter(const QString &folder, bool force, const QStrin
     if (!existing.isEmpty() && !force)
         throw ToolError(QStringLiteral("%1 already %2 in %3; use --force to replace %4")
                             .arg(existing.join(QStringLiteral(", ")),
-                                 existing.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"), native(folder_),
+                                 existing.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
+                                 native(folder_),
                                  existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
 }
 
@@ -232,8 +234,8 @@ void createWorkspace(const QString &folder, bool force)
 {
     using namespace schema;
     WorkspaceWriter w(folder, force,
-                      {QLatin1String(PlanFileName), QLatin1String(SettingsFileName),
-                       QLatin1String(LibraryFileName), QLatin1String(IniFileName)});
+                      {QLatin1String(PlanFileName), QLatin1String(SettingsFileName), QLatin1String(LibraryFileName),
+                       QLatin1String(IniFileName)});
     w.buildDatabase(QLatin1String(PlanFileName), DatabaseFile::Plan, {});
     w.buildDatabase(QLatin1String(SettingsFileName), DatabaseFile::Settings,
                     [](Database &db) { writeSettingsContent(db, {}); });

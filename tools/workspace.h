@@ -35,8 +35,7 @@ public:
     // Builds one database file (tables, fill, indexes, WAL journal) under a
     // temporary name. fill runs inside the one transaction of the file, before the
     // indexes exist.
-    void buildDatabase(const QString &fileName, schema::DatabaseFile file,
-                       const std::function<void(Database &)> &fill);
+    void buildDatabase(const QString &fileName, schema::DatabaseFile file, const std::function<void(Database &)> &fill);
     void writeIni(const IniKeys &keys);
     // Any other file of the workspace (pictures).
     void writeFile(const QString &fileName, const QByteArray &content);

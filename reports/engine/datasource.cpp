@@ -11,8 +11,7 @@ int ReportDataSource::fieldIndex(const QString &name) const
     return -1;
 }
 
-TableDataSource::TableDataSource(QString name, QStringList fields, QVector<FieldKind> kinds)
-    : name_(std::move(name))
+TableDataSource::TableDataSource(QString name, QStringList fields, QVector<FieldKind> kinds) : name_(std::move(name))
 {
     setFields(fields, kinds);
 }

@@ -18,7 +18,11 @@ public:
     virtual QString name() const = 0;
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int field) const = 0;
-    virtual FieldKind fieldKind(int field) const { Q_UNUSED(field); return FieldKind::Text; }
+    virtual FieldKind fieldKind(int field) const
+    {
+        Q_UNUSED(field);
+        return FieldKind::Text;
+    }
     // Index of a field by name, ignoring letter case; -1 when there is none.
     virtual int fieldIndex(const QString &name) const;
 
@@ -41,7 +45,12 @@ public:
 
     void setFields(const QStringList &fields, const QVector<FieldKind> &kinds = {});
     void addRow(QVector<QVariant> row);
-    void clearRows() { rows_.clear(); pos_ = -1; end_ = true; }
+    void clearRows()
+    {
+        rows_.clear();
+        pos_ = -1;
+        end_ = true;
+    }
 
     QString name() const override { return name_; }
     int fieldCount() const override { return int(fields_.size()); }

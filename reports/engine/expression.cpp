@@ -91,7 +91,8 @@ bool Value::toBool() const
     case Type::Number: return number != 0;
     case Type::Text: {
         const QString t = text.trimmed().toUpper();
-        return t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("YES") || t == QLatin1String("1");
+        return t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("YES")
+               || t == QLatin1String("1");
     }
     case Type::Date:
     case Type::Time: return date.isValid();
@@ -318,8 +319,26 @@ private:
 };
 
 enum class Fn {
-    If, Upper, Lower, Trim, Copy, Substr, Length, FormatNumber, FormatDate, Str, Int, Frac, Round, Abs, Sqrt,
-    Date, Time, PageNumber, PageCount, Var
+    If,
+    Upper,
+    Lower,
+    Trim,
+    Copy,
+    Substr,
+    Length,
+    FormatNumber,
+    FormatDate,
+    Str,
+    Int,
+    Frac,
+    Round,
+    Abs,
+    Sqrt,
+    Date,
+    Time,
+    PageNumber,
+    PageCount,
+    Var
 };
 
 QDateTime asDateTime(const Value &v)
@@ -456,14 +475,33 @@ const QHash<QString, FunctionInfo> &functions()
 const QHash<QString, Aggregate::Kind> &aggregateNames()
 {
     static const QHash<QString, Aggregate::Kind> table{
-        {QStringLiteral("SUM"), Aggregate::Kind::Sum},     {QStringLiteral("COUNT"), Aggregate::Kind::Count},
-        {QStringLiteral("AVG"), Aggregate::Kind::Avg},     {QStringLiteral("AVERAGE"), Aggregate::Kind::Avg},
-        {QStringLiteral("MIN"), Aggregate::Kind::Min},     {QStringLiteral("MAX"), Aggregate::Kind::Max},
+        {QStringLiteral("SUM"), Aggregate::Kind::Sum}, {QStringLiteral("COUNT"), Aggregate::Kind::Count},
+        {QStringLiteral("AVG"), Aggregate::Kind::Avg}, {QStringLiteral("AVERAGE"), Aggregate::Kind::Avg},
+        {QStringLiteral("MIN"), Aggregate::Kind::Min}, {QStringLiteral("MAX"), Aggregate::Kind::Max},
     };
     return table;
 }
 
-enum class Tok { End, Number, String, Ident, LParen, RParen, Comma, Dot, Plus, Minus, Star, Slash, Eq, Ne, Lt, Le, Gt, Ge };
+enum class Tok {
+    End,
+    Number,
+    String,
+    Ident,
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge
+};
 
 struct Token {
     Tok kind = Tok::End;
@@ -500,7 +538,10 @@ private:
 
     [[noreturn]] void fail(const QString &message) const { throw SyntaxError{tok_.pos, message}; }
 
-    QString tokenText() const { return tok_.kind == Tok::End ? QStringLiteral("end of text") : s_.mid(tok_.pos, qMax(1, i_ - tok_.pos)); }
+    QString tokenText() const
+    {
+        return tok_.kind == Tok::End ? QStringLiteral("end of text") : s_.mid(tok_.pos, qMax(1, i_ - tok_.pos));
+    }
 
     void advance()
     {
@@ -594,12 +635,24 @@ private:
         case '/': tok_.kind = Tok::Slash; return;
         case '=': tok_.kind = Tok::Eq; return;
         case '<':
-            if (n == QLatin1Char('>')) { ++i_; tok_.kind = Tok::Ne; return; }
-            if (n == QLatin1Char('=')) { ++i_; tok_.kind = Tok::Le; return; }
+            if (n == QLatin1Char('>')) {
+                ++i_;
+                tok_.kind = Tok::Ne;
+                return;
+            }
+            if (n == QLatin1Char('=')) {
+                ++i_;
+                tok_.kind = Tok::Le;
+                return;
+            }
             tok_.kind = Tok::Lt;
             return;
         case '>':
-            if (n == QLatin1Char('=')) { ++i_; tok_.kind = Tok::Ge; return; }
+            if (n == QLatin1Char('=')) {
+                ++i_;
+                tok_.kind = Tok::Ge;
+                return;
+            }
             tok_.kind = Tok::Gt;
             return;
         default: break;
@@ -610,7 +663,8 @@ private:
 
     bool isKeyword(const char *word) const
     {
-        return tok_.kind == Tok::Ident && !tok_.bracketed && tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return tok_.kind == Tok::Ident && !tok_.bracketed
+               && tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
     struct DepthGuard {
@@ -624,7 +678,7 @@ private:
     };
 
     // operand (operator operand)... of one precedence level, left to right.
-    template<class Operand, class Operator>
+    template <class Operand, class Operator>
     NodePtr parseChain(Operand operand, Operator nextOperator)
     {
         NodePtr first = operand();
@@ -642,13 +696,15 @@ private:
     NodePtr parseOr()
     {
         DepthGuard guard(*this);
-        return parseChain([this] { return parseAnd(); },
-                          [this]() -> std::optional<Op> { return isKeyword("OR") ? std::optional(Op::Or) : std::nullopt; });
+        return parseChain(
+            [this] { return parseAnd(); },
+            [this]() -> std::optional<Op> { return isKeyword("OR") ? std::optional(Op::Or) : std::nullopt; });
     }
     NodePtr parseAnd()
     {
-        return parseChain([this] { return parseNot(); },
-                          [this]() -> std::optional<Op> { return isKeyword("AND") ? std::optional(Op::And) : std::nullopt; });
+        return parseChain(
+            [this] { return parseNot(); },
+            [this]() -> std::optional<Op> { return isKeyword("AND") ? std::optional(Op::And) : std::nullopt; });
     }
     NodePtr parseNot()
     {
@@ -661,37 +717,40 @@ private:
     }
     NodePtr parseComparison()
     {
-        return parseChain([this] { return parseAdditive(); }, [this]() -> std::optional<Op> {
-            switch (tok_.kind) {
-            case Tok::Eq: return Op::Eq;
-            case Tok::Ne: return Op::Ne;
-            case Tok::Lt: return Op::Lt;
-            case Tok::Le: return Op::Le;
-            case Tok::Gt: return Op::Gt;
-            case Tok::Ge: return Op::Ge;
-            default: return std::nullopt;
-            }
-        });
+        return parseChain([this] { return parseAdditive(); },
+                          [this]() -> std::optional<Op> {
+                              switch (tok_.kind) {
+                              case Tok::Eq: return Op::Eq;
+                              case Tok::Ne: return Op::Ne;
+                              case Tok::Lt: return Op::Lt;
+                              case Tok::Le: return Op::Le;
+                              case Tok::Gt: return Op::Gt;
+                              case Tok::Ge: return Op::Ge;
+                              default: return std::nullopt;
+                              }
+                          });
     }
     NodePtr parseAdditive()
     {
-        return parseChain([this] { return parseMultiplicative(); }, [this]() -> std::optional<Op> {
-            if (tok_.kind == Tok::Plus)
-                return Op::Add;
-            if (tok_.kind == Tok::Minus)
-                return Op::Sub;
-            return std::nullopt;
-        });
+        return parseChain([this] { return parseMultiplicative(); },
+                          [this]() -> std::optional<Op> {
+                              if (tok_.kind == Tok::Plus)
+                                  return Op::Add;
+                              if (tok_.kind == Tok::Minus)
+                                  return Op::Sub;
+                              return std::nullopt;
+                          });
     }
     NodePtr parseMultiplicative()
     {
-        return parseChain([this] { return parseUnary(); }, [this]() -> std::optional<Op> {
-            if (tok_.kind == Tok::Star)
-                return Op::Mul;
-            if (tok_.kind == Tok::Slash)
-                return Op::Div;
-            return std::nullopt;
-        });
+        return parseChain([this] { return parseUnary(); },
+                          [this]() -> std::optional<Op> {
+                              if (tok_.kind == Tok::Star)
+                                  return Op::Mul;
+                              if (tok_.kind == Tok::Slash)
+                                  return Op::Div;
+                              return std::nullopt;
+                          });
     }
     NodePtr parseUnary()
     {
@@ -789,9 +848,13 @@ private:
                     args = parseArguments();
                 }
                 if (int(args.size()) < fn->minArgs || int(args.size()) > fn->maxArgs)
-                    throw SyntaxError{name.pos, fn->minArgs == fn->maxArgs
-                                                    ? QStringLiteral("%1 takes %2 argument(s)").arg(upper).arg(fn->minArgs)
-                                                    : QStringLiteral("%1 takes %2 to %3 arguments").arg(upper).arg(fn->minArgs).arg(fn->maxArgs)};
+                    throw SyntaxError{name.pos,
+                                      fn->minArgs == fn->maxArgs
+                                          ? QStringLiteral("%1 takes %2 argument(s)").arg(upper).arg(fn->minArgs)
+                                          : QStringLiteral("%1 takes %2 to %3 arguments")
+                                                .arg(upper)
+                                                .arg(fn->minArgs)
+                                                .arg(fn->maxArgs)};
                 if (fn->fn == Fn::PageCount)
                     out_.usesPageCount_ = true;
                 if (fn->fn == Fn::Var || fn->fn == Fn::Date || fn->fn == Fn::Time)
@@ -809,7 +872,8 @@ private:
     NodePtr parseAggregate(Aggregate::Kind kind, const Token &name)
     {
         if (inAggregate_)
-            throw SyntaxError{name.pos, QStringLiteral("%1 cannot stand inside another aggregate").arg(name.text.toUpper())};
+            throw SyntaxError{name.pos,
+                              QStringLiteral("%1 cannot stand inside another aggregate").arg(name.text.toUpper())};
         std::vector<NodePtr> args;
         inAggregate_ = true;
         aggregateSource_ = nullptr;
@@ -819,8 +883,9 @@ private:
         }
         inAggregate_ = false;
         if (kind == Aggregate::Kind::Count ? args.size() > 1 : args.size() != 1)
-            throw SyntaxError{name.pos, kind == Aggregate::Kind::Count ? QStringLiteral("COUNT takes at most one argument")
-                                                                       : QStringLiteral("%1 takes 1 argument(s)").arg(name.text.toUpper())};
+            throw SyntaxError{name.pos, kind == Aggregate::Kind::Count
+                                            ? QStringLiteral("COUNT takes at most one argument")
+                                            : QStringLiteral("%1 takes 1 argument(s)").arg(name.text.toUpper())};
         auto agg = std::make_unique<Aggregate>(kind, args.empty() ? nullptr : std::move(args.front()));
         agg->setArgumentSource(aggregateSource_);
         auto node = std::make_unique<AggregateNode>(agg.get());

@@ -20,11 +20,41 @@ struct Value {
     QString text;
     QDateTime date; // Date: the date and time; Time: today with the time
 
-    static Value ofNumber(double d) { Value v; v.type = Type::Number; v.number = d; return v; }
-    static Value ofText(QString s) { Value v; v.type = Type::Text; v.text = std::move(s); return v; }
-    static Value ofBool(bool b) { Value v; v.type = Type::Bool; v.boolean = b; return v; }
-    static Value ofDate(QDateTime d) { Value v; v.type = Type::Date; v.date = std::move(d); return v; }
-    static Value ofTime(QDateTime d) { Value v; v.type = Type::Time; v.date = std::move(d); return v; }
+    static Value ofNumber(double d)
+    {
+        Value v;
+        v.type = Type::Number;
+        v.number = d;
+        return v;
+    }
+    static Value ofText(QString s)
+    {
+        Value v;
+        v.type = Type::Text;
+        v.text = std::move(s);
+        return v;
+    }
+    static Value ofBool(bool b)
+    {
+        Value v;
+        v.type = Type::Bool;
+        v.boolean = b;
+        return v;
+    }
+    static Value ofDate(QDateTime d)
+    {
+        Value v;
+        v.type = Type::Date;
+        v.date = std::move(d);
+        return v;
+    }
+    static Value ofTime(QDateTime d)
+    {
+        Value v;
+        v.type = Type::Time;
+        v.date = std::move(d);
+        return v;
+    }
     static Value fromVariant(const QVariant &v);
 
     bool isNull() const { return type == Type::Null; }

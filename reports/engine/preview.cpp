@@ -99,7 +99,8 @@ ReportPreview::ReportPreview(RenderedDocument doc, QWidget *parent) : QMainWindo
             showPage(v - 1);
     });
     nextAction_ = action(QStringLiteral("previewNext"), QStringLiteral("Next"), [this] { showPage(page_ + 1); });
-    lastAction_ = action(QStringLiteral("previewLast"), QStringLiteral("Last"), [this] { showPage(doc_.pageCount() - 1); });
+    lastAction_ =
+        action(QStringLiteral("previewLast"), QStringLiteral("Last"), [this] { showPage(doc_.pageCount() - 1); });
     toolbar_->addSeparator();
 
     zoomBox_ = new QComboBox(this);

@@ -30,9 +30,9 @@ struct PageItem {
     QRectF rect;       // text: its box; rect and image: the area; line: unused
     QPointF origin;    // text: start of the baseline
     QLineF line;
-    QString text;      // text; image: key into RenderedDocument::images
-    QColor color;      // line and rectangle pen (invalid: none)
-    QColor fill;       // rectangle fill (invalid: none)
+    QString text; // text; image: key into RenderedDocument::images
+    QColor color; // line and rectangle pen (invalid: none)
+    QColor fill;  // rectangle fill (invalid: none)
     double penWidth = 0;
 };
 

@@ -141,7 +141,8 @@ public:
         : report_(report), env_(env), page_(page)
     {
         now_ = env.now.isValid() ? env.now : QDateTime::currentDateTime();
-        fileLabel_ = report.fileName.isEmpty() ? (report.title.isEmpty() ? QStringLiteral("report") : report.title) : report.fileName;
+        fileLabel_ = report.fileName.isEmpty() ? (report.title.isEmpty() ? QStringLiteral("report") : report.title)
+                                               : report.fileName;
         openQueries();
         compile();
     }
@@ -259,7 +260,8 @@ private:
         for (const Element &el : band.elements) {
             auto ce = std::make_unique<CElement>();
             ce->el = &el;
-            ce->rect = QRectF(el.rect.x() * PointsPerMm, el.rect.y() * PointsPerMm, el.rect.width() * PointsPerMm, el.rect.height() * PointsPerMm);
+            ce->rect = QRectF(el.rect.x() * PointsPerMm, el.rect.y() * PointsPerMm, el.rect.width() * PointsPerMm,
+                              el.rect.height() * PointsPerMm);
             if (isTextual(el.kind))
                 ce->style = styleFor(el.font, el.color);
             if (!el.field.isEmpty()) {
@@ -545,10 +547,7 @@ private:
 
     // --- data ---
 
-    static bool hasRows(ReportDataSource *s)
-    {
-        return s && !s->atEnd();
-    }
+    static bool hasRows(ReportDataSource *s) { return s && !s->atEnd(); }
 
     void printGroupHeaders(int from)
     {
@@ -794,7 +793,9 @@ private:
         double baseline = box.top() + fm.ascent();
         switch (ce.el->valign) {
         case VAlign::Top: break;
-        case VAlign::Middle: baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent(); break;
+        case VAlign::Middle:
+            baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
+            break;
         case VAlign::Bottom: baseline = box.bottom() - fm.descent(); break;
         }
         item.origin = QPointF(x, baseline);
@@ -834,10 +835,14 @@ private:
             page().items.push_back(item);
             return;
         }
-        if (el.frame.top) line(box.topLeft(), box.topRight());
-        if (el.frame.bottom) line(box.bottomLeft(), box.bottomRight());
-        if (el.frame.left) line(box.topLeft(), box.bottomLeft());
-        if (el.frame.right) line(box.topRight(), box.bottomRight());
+        if (el.frame.top)
+            line(box.topLeft(), box.topRight());
+        if (el.frame.bottom)
+            line(box.bottomLeft(), box.bottomRight());
+        if (el.frame.left)
+            line(box.topLeft(), box.bottomLeft());
+        if (el.frame.right)
+            line(box.topRight(), box.bottomRight());
     }
 
     void emitImage(const CElement &ce, const QRectF &box)

@@ -1,6 +1,6 @@
 #pragma once
-#include "reports/engine/reportmodel.h"
 #include "reports/engine/renderedpage.h"
+#include "reports/engine/reportmodel.h"
 
 #include <QDateTime>
 #include <functional>

@@ -118,9 +118,12 @@ bool opensAsReport(const QByteArray &data)
 const QHash<QString, ElementKind> &elementKinds()
 {
     static const QHash<QString, ElementKind> kinds{
-        {QStringLiteral("label"), ElementKind::Label},   {QStringLiteral("field"), ElementKind::Field},
-        {QStringLiteral("expression"), ElementKind::Expression}, {QStringLiteral("memo"), ElementKind::Memo},
-        {QStringLiteral("image"), ElementKind::Image},   {QStringLiteral("line"), ElementKind::Line},
+        {QStringLiteral("label"), ElementKind::Label},
+        {QStringLiteral("field"), ElementKind::Field},
+        {QStringLiteral("expression"), ElementKind::Expression},
+        {QStringLiteral("memo"), ElementKind::Memo},
+        {QStringLiteral("image"), ElementKind::Image},
+        {QStringLiteral("line"), ElementKind::Line},
         {QStringLiteral("rect"), ElementKind::Rect},
     };
     return kinds;
@@ -206,7 +209,7 @@ public:
             fail(QStringLiteral("%1=\"%2\" is not a colour").arg(name, v));
         return c;
     }
-    template<class E>
+    template <class E>
     E choice(const QString &name, E fallback, const QList<std::pair<QString, E>> &options)
     {
         if (!has(name)) {
@@ -266,20 +269,16 @@ private:
     {
         while (!xml_.atEnd()) {
             switch (xml_.readNext()) {
-            case QXmlStreamReader::StartElement:
-                return true;
-            case QXmlStreamReader::EndElement:
-                return false;
+            case QXmlStreamReader::StartElement: return true;
+            case QXmlStreamReader::EndElement: return false;
             case QXmlStreamReader::Characters:
                 if (!xml_.isWhitespace())
                     fail(QStringLiteral("unexpected text \"%1\"").arg(xml_.text().left(40).toString()));
                 break;
-            case QXmlStreamReader::DTD:
-                fail(QStringLiteral("document type declarations are not allowed"));
+            case QXmlStreamReader::DTD: fail(QStringLiteral("document type declarations are not allowed"));
             case QXmlStreamReader::EntityReference:
                 fail(QStringLiteral("unknown entity &%1;").arg(xml_.name().toString()));
-            default:
-                break;
+            default: break;
             }
         }
         checkXmlError();
@@ -313,8 +312,12 @@ private:
         if (!ok || version < 1)
             a.fail(QStringLiteral("version=\"%1\" is not a format version").arg(versionText));
         if (version > FormatVersion)
-            throw ParseFailure{-1, QStringLiteral("%1 was written by a newer version of the program (report format %2; this one reads up to %3)")
-                                       .arg(file_).arg(version).arg(FormatVersion)};
+            throw ParseFailure{
+                -1, QStringLiteral(
+                        "%1 was written by a newer version of the program (report format %2; this one reads up to %3)")
+                        .arg(file_)
+                        .arg(version)
+                        .arg(FormatVersion)};
         r.title = a.text(QStringLiteral("title"));
         a.finish();
 
@@ -367,7 +370,8 @@ private:
     {
         Attributes a(xml_, xml_.lineNumber());
         p.paper = a.choice(QStringLiteral("paper"), Paper::Letter,
-                           {{QStringLiteral("Letter"), Paper::Letter}, {QStringLiteral("A4"), Paper::A4},
+                           {{QStringLiteral("Letter"), Paper::Letter},
+                            {QStringLiteral("A4"), Paper::A4},
                             {QStringLiteral("Custom"), Paper::Custom}});
         p.landscape = a.choice(QStringLiteral("orientation"), false,
                                {{QStringLiteral("portrait"), false}, {QStringLiteral("landscape"), true}});
@@ -522,9 +526,18 @@ private:
             }
         };
         switch (kind) {
-        case ElementKind::Label: e.text = a.required(QStringLiteral("text")); ++sources; break;
-        case ElementKind::Field: e.field = checkedField(a, a.required(QStringLiteral("field"))); ++sources; break;
-        case ElementKind::Expression: e.expression = a.required(QStringLiteral("expr")); ++sources; break;
+        case ElementKind::Label:
+            e.text = a.required(QStringLiteral("text"));
+            ++sources;
+            break;
+        case ElementKind::Field:
+            e.field = checkedField(a, a.required(QStringLiteral("field")));
+            ++sources;
+            break;
+        case ElementKind::Expression:
+            e.expression = a.required(QStringLiteral("expr"));
+            ++sources;
+            break;
         case ElementKind::Memo:
             take(QStringLiteral("text"), e.text);
             take(QStringLiteral("field"), e.field);
@@ -539,8 +552,9 @@ private:
         case ElementKind::Rect: sources = 1; break;
         }
         if (sources != 1)
-            a.fail(QStringLiteral("<%1> needs exactly one of %2").arg(a.tag(),
-                   kind == ElementKind::Image ? QStringLiteral("file, field, expr") : QStringLiteral("text, field, expr")));
+            a.fail(QStringLiteral("<%1> needs exactly one of %2")
+                       .arg(a.tag(), kind == ElementKind::Image ? QStringLiteral("file, field, expr")
+                                                                : QStringLiteral("text, field, expr")));
         if (!e.field.isEmpty())
             checkedField(a, e.field);
 
@@ -555,12 +569,14 @@ private:
             e.font.italic = a.boolean(QStringLiteral("italic"), false);
             e.font.underline = a.boolean(QStringLiteral("underline"), false);
             e.valign = a.choice(QStringLiteral("valign"), VAlign::Top,
-                                {{QStringLiteral("top"), VAlign::Top}, {QStringLiteral("middle"), VAlign::Middle},
+                                {{QStringLiteral("top"), VAlign::Top},
+                                 {QStringLiteral("middle"), VAlign::Middle},
                                  {QStringLiteral("bottom"), VAlign::Bottom}});
         }
         if (textual || kind == ElementKind::Image)
             e.align = a.choice(QStringLiteral("align"), textual ? HAlign::Left : HAlign::Center,
-                               {{QStringLiteral("left"), HAlign::Left}, {QStringLiteral("center"), HAlign::Center},
+                               {{QStringLiteral("left"), HAlign::Left},
+                                {QStringLiteral("center"), HAlign::Center},
                                 {QStringLiteral("right"), HAlign::Right}});
         if (kind != ElementKind::Image)
             e.color = a.color(QStringLiteral("color"), Qt::black, false);
@@ -572,11 +588,17 @@ private:
                 e.frame.left = e.frame.top = e.frame.right = e.frame.bottom = true;
             } else if (frame != QLatin1String("none")) {
                 for (const QString &side : frame.split(QLatin1Char(' '))) {
-                    if (side == QLatin1String("left")) e.frame.left = true;
-                    else if (side == QLatin1String("top")) e.frame.top = true;
-                    else if (side == QLatin1String("right")) e.frame.right = true;
-                    else if (side == QLatin1String("bottom")) e.frame.bottom = true;
-                    else a.fail(QStringLiteral("frame=\"%1\": sides are left, top, right, bottom, or all, or none").arg(frame));
+                    if (side == QLatin1String("left"))
+                        e.frame.left = true;
+                    else if (side == QLatin1String("top"))
+                        e.frame.top = true;
+                    else if (side == QLatin1String("right"))
+                        e.frame.right = true;
+                    else if (side == QLatin1String("bottom"))
+                        e.frame.bottom = true;
+                    else
+                        a.fail(QStringLiteral("frame=\"%1\": sides are left, top, right, bottom, or all, or none")
+                                   .arg(frame));
                 }
             }
             e.frame.width = a.number(QStringLiteral("frame-width"), 0.5, 0, 50);
@@ -635,12 +657,13 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
         if (e.font.underline)
             w.writeAttribute(QStringLiteral("underline"), QStringLiteral("true"));
         if (e.valign != VAlign::Top)
-            w.writeAttribute(QStringLiteral("valign"), e.valign == VAlign::Middle ? QStringLiteral("middle") : QStringLiteral("bottom"));
+            w.writeAttribute(QStringLiteral("valign"),
+                             e.valign == VAlign::Middle ? QStringLiteral("middle") : QStringLiteral("bottom"));
     }
     if (textual || e.kind == ElementKind::Image) {
         const HAlign def = textual ? HAlign::Left : HAlign::Center;
         if (e.align != def)
-            w.writeAttribute(QStringLiteral("align"), e.align == HAlign::Left ? QStringLiteral("left")
+            w.writeAttribute(QStringLiteral("align"), e.align == HAlign::Left     ? QStringLiteral("left")
                                                       : e.align == HAlign::Center ? QStringLiteral("center")
                                                                                   : QStringLiteral("right"));
     }
@@ -650,11 +673,16 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
         w.writeAttribute(QStringLiteral("background"), e.background.name());
     if ((textual || e.kind == ElementKind::Image) && e.frame.any()) {
         QStringList sides;
-        if (e.frame.left) sides << QStringLiteral("left");
-        if (e.frame.top) sides << QStringLiteral("top");
-        if (e.frame.right) sides << QStringLiteral("right");
-        if (e.frame.bottom) sides << QStringLiteral("bottom");
-        w.writeAttribute(QStringLiteral("frame"), sides.size() == 4 ? QStringLiteral("all") : sides.join(QLatin1Char(' ')));
+        if (e.frame.left)
+            sides << QStringLiteral("left");
+        if (e.frame.top)
+            sides << QStringLiteral("top");
+        if (e.frame.right)
+            sides << QStringLiteral("right");
+        if (e.frame.bottom)
+            sides << QStringLiteral("bottom");
+        w.writeAttribute(QStringLiteral("frame"),
+                         sides.size() == 4 ? QStringLiteral("all") : sides.join(QLatin1Char(' ')));
     }
     // Kept without sides too: a frame switched off and on again keeps its pen.
     if ((textual || e.kind == ElementKind::Image) && e.frame.width != 0.5)
@@ -698,15 +726,17 @@ std::optional<Report> parseReport(const QByteArray &data, const QString &fileNam
             if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0) {
                 if (!opensAsReport(data))
                     throw ParseFailure{-1, QStringLiteral("%1 is not a report file of this program").arg(fileName)};
-                throw ParseFailure{data.left(bad).count('\n') + 1,
-                                   QStringLiteral("the byte 0x%1 is not UTF-8 text (report files are UTF-8)")
-                                       .arg(QString::number(uchar(data[bad]), 16).toUpper().rightJustified(2, QLatin1Char('0')))};
+                throw ParseFailure{
+                    data.left(bad).count('\n') + 1,
+                    QStringLiteral("the byte 0x%1 is not UTF-8 text (report files are UTF-8)")
+                        .arg(QString::number(uchar(data[bad]), 16).toUpper().rightJustified(2, QLatin1Char('0')))};
             }
         }
         return reader.read();
     } catch (const ParseFailure &f) {
         if (error)
-            *error = f.line < 0 ? f.message : QStringLiteral("%1, line %2: %3").arg(fileName).arg(f.line).arg(f.message);
+            *error =
+                f.line < 0 ? f.message : QStringLiteral("%1, line %2: %3").arg(fileName).arg(f.line).arg(f.message);
     }
     return std::nullopt;
 }
@@ -737,10 +767,11 @@ QByteArray writeReport(const Report &r)
         w.writeAttribute(QStringLiteral("title"), r.title);
 
     w.writeStartElement(QStringLiteral("page"));
-    w.writeAttribute(QStringLiteral("paper"), r.page.paper == Paper::A4 ? QStringLiteral("A4")
+    w.writeAttribute(QStringLiteral("paper"), r.page.paper == Paper::A4       ? QStringLiteral("A4")
                                               : r.page.paper == Paper::Letter ? QStringLiteral("Letter")
                                                                               : QStringLiteral("Custom"));
-    w.writeAttribute(QStringLiteral("orientation"), r.page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    w.writeAttribute(QStringLiteral("orientation"),
+                     r.page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
     if (r.page.paper == Paper::Custom) {
         w.writeAttribute(QStringLiteral("width"), num(r.page.customSize.width()));
         w.writeAttribute(QStringLiteral("height"), num(r.page.customSize.height()));

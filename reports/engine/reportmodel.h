@@ -73,8 +73,17 @@ struct Element {
 };
 
 enum class BandKind {
-    Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter,
-    SubHeader, SubDetail, SubFooter
+    Title,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter,
+    SubHeader,
+    SubDetail,
+    SubFooter
 };
 
 struct Band {

@@ -16,7 +16,18 @@ namespace report::designer {
 
 namespace {
 
-enum BandProperty { BHeight, BCanGrow, BBreakBefore, BBreakAfter, BFirstPage, BSource, BExpression, BName, BMaster, BIfEmpty };
+enum BandProperty {
+    BHeight,
+    BCanGrow,
+    BBreakBefore,
+    BBreakAfter,
+    BFirstPage,
+    BSource,
+    BExpression,
+    BName,
+    BMaster,
+    BIfEmpty
+};
 enum PageProperty { PTitle = 50, PPaper, POrientation, PCustomW, PCustomH, PMargin };
 
 QDoubleSpinBox *mmSpin(const QString &name, double min, double max)
@@ -91,11 +102,13 @@ BandPanel::BandPanel(QWidget *parent) : QWidget(parent)
     form->addRow(printIfEmpty_);
 
     connect(height_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        change(tr("Resize band"), [v](BandProps &p) { p.height = roundMm(v); }, BHeight);
+        change(
+            tr("Resize band"), [v](BandProps &p) { p.height = roundMm(v); }, BHeight);
     });
     auto flag = [this](QCheckBox *c, int property, bool BandProps::*member) {
         connect(c, &QCheckBox::toggled, this, [this, property, member](bool on) {
-            change(tr("Change band"), [member, on](BandProps &p) { p.*member = on; }, property);
+            change(
+                tr("Change band"), [member, on](BandProps &p) { p.*member = on; }, property);
         });
     };
     flag(canGrow_, BCanGrow, &BandProps::canGrow);
@@ -104,10 +117,12 @@ BandPanel::BandPanel(QWidget *parent) : QWidget(parent)
     flag(onFirstPage_, BFirstPage, &BandProps::onFirstPage);
     flag(printIfEmpty_, BIfEmpty, &BandProps::printIfEmpty);
     connect(source_, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        change(tr("Change data source"), [t](BandProps &p) { p.source = t.trimmed(); }, BSource);
+        change(
+            tr("Change data source"), [t](BandProps &p) { p.source = t.trimmed(); }, BSource);
     });
     auto setExpression = [this](const QString &t) {
-        change(tr("Change group expression"), [t](BandProps &p) { p.groupExpression = t; }, BExpression);
+        change(
+            tr("Change group expression"), [t](BandProps &p) { p.groupExpression = t; }, BExpression);
         updateExpressionError();
     };
     connect(expression_, &QLineEdit::textEdited, this, setExpression);
@@ -119,11 +134,13 @@ BandPanel::BandPanel(QWidget *parent) : QWidget(parent)
         }
     });
     connect(subName_, &QLineEdit::textEdited, this, [this](const QString &t) {
-        change(tr("Rename sub-detail"), [t](BandProps &p) { p.subName = t; }, BName);
+        change(
+            tr("Rename sub-detail"), [t](BandProps &p) { p.subName = t; }, BName);
     });
     connect(master_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        change(tr("Change sub-detail"), [i](BandProps &p) { p.master = i == 1 ? SubDetail::Master::Report : SubDetail::Master::Detail; },
-               BMaster);
+        change(
+            tr("Change sub-detail"),
+            [i](BandProps &p) { p.master = i == 1 ? SubDetail::Master::Report : SubDetail::Master::Detail; }, BMaster);
     });
 }
 
@@ -150,7 +167,8 @@ void BandPanel::change(const QString &text, const std::function<void(BandProps &
 
 void BandPanel::updateExpressionError()
 {
-    expressionError_->setText(expression_->isEnabled() && checkExpression ? checkExpression(expression_->text()) : QString());
+    expressionError_->setText(expression_->isEnabled() && checkExpression ? checkExpression(expression_->text())
+                                                                          : QString());
 }
 
 void BandPanel::showBand(const Report &report, const BandRef &ref)
@@ -215,7 +233,8 @@ PagePanel::PagePanel(QWidget *parent) : QWidget(parent)
     }
     connect(titleEdit_, &QLineEdit::textEdited, this, [this] { change(tr("Change title"), PTitle); });
     connect(paper_, &QComboBox::currentIndexChanged, this, [this] { change(tr("Change paper"), PPaper); });
-    connect(orientation_, &QComboBox::currentIndexChanged, this, [this] { change(tr("Change orientation"), POrientation); });
+    connect(orientation_, &QComboBox::currentIndexChanged, this,
+            [this] { change(tr("Change orientation"), POrientation); });
     connect(customWidth_, &QDoubleSpinBox::valueChanged, this, [this] { change(tr("Change paper"), PCustomW); });
     connect(customHeight_, &QDoubleSpinBox::valueChanged, this, [this] { change(tr("Change paper"), PCustomH); });
 }

@@ -2,17 +2,17 @@
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <cmath>
 
 namespace report::designer {
 
 namespace {
-constexpr double EdgeGrip = 3;  // points either side of a band's foot that take the mouse
+constexpr double EdgeGrip = 3;   // points either side of a band's foot that take the mouse
 constexpr double HandleSize = 6; // points
-}
+} // namespace
 
 BandItem::BandItem(const Report &report, const BandRef &ref, double width)
     : ref_(ref), caption_(bandCaption(report, ref)), width_(width)
@@ -150,7 +150,8 @@ void ElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         if (e.background.isValid())
             painter->fillRect(box, e.background);
         if (e.kind == ElementKind::Rect) {
-            painter->setPen(e.penWidth > 0 ? QPen(e.color, e.penWidth) : QPen(QColor(0xb0, 0xb0, 0xb0), 0, Qt::DotLine));
+            painter->setPen(e.penWidth > 0 ? QPen(e.color, e.penWidth)
+                                           : QPen(QColor(0xb0, 0xb0, 0xb0), 0, Qt::DotLine));
             painter->drawRect(box);
         } else {
             // The box itself, faint, so that empty elements can be found.
@@ -166,26 +167,36 @@ void ElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         if (isTextual(e.kind) || e.kind == ElementKind::Image) {
             QFont f(e.font.family);
             // The painter is in points: the device's own point-to-pixel step must cancel.
-            f.setPointSizeF(std::max(1.0, isTextual(e.kind) ? e.font.size : 8.0) * 72.0 / painter->device()->logicalDpiY());
+            f.setPointSizeF(std::max(1.0, isTextual(e.kind) ? e.font.size : 8.0) * 72.0
+                            / painter->device()->logicalDpiY());
             f.setBold(e.font.bold);
             f.setItalic(e.font.italic);
             f.setUnderline(e.font.underline);
             painter->setFont(f);
             painter->setPen(e.kind == ElementKind::Image ? QColor(0x50, 0x58, 0x70) : e.color);
-            Qt::Alignment flags = e.align == HAlign::Left ? Qt::AlignLeft : e.align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignRight;
-            flags |= e.valign == VAlign::Top ? Qt::AlignTop : e.valign == VAlign::Middle ? Qt::AlignVCenter : Qt::AlignBottom;
+            Qt::Alignment flags = e.align == HAlign::Left     ? Qt::AlignLeft
+                                  : e.align == HAlign::Center ? Qt::AlignHCenter
+                                                              : Qt::AlignRight;
+            flags |= e.valign == VAlign::Top      ? Qt::AlignTop
+                     : e.valign == VAlign::Middle ? Qt::AlignVCenter
+                                                  : Qt::AlignBottom;
             if (e.kind == ElementKind::Image)
                 flags = Qt::AlignCenter;
             painter->setClipRect(box.adjusted(0, 0, 1, 1));
-            painter->drawText(box, int(flags) | (e.kind == ElementKind::Memo ? int(Qt::TextWordWrap) : 0), elementCaption(e));
+            painter->drawText(box, int(flags) | (e.kind == ElementKind::Memo ? int(Qt::TextWordWrap) : 0),
+                              elementCaption(e));
             painter->setClipping(false);
         }
         if (e.frame.any()) {
             painter->setPen(QPen(e.frame.color, e.frame.width));
-            if (e.frame.left) painter->drawLine(box.topLeft(), box.bottomLeft());
-            if (e.frame.top) painter->drawLine(box.topLeft(), box.topRight());
-            if (e.frame.right) painter->drawLine(box.topRight(), box.bottomRight());
-            if (e.frame.bottom) painter->drawLine(box.bottomLeft(), box.bottomRight());
+            if (e.frame.left)
+                painter->drawLine(box.topLeft(), box.bottomLeft());
+            if (e.frame.top)
+                painter->drawLine(box.topLeft(), box.topRight());
+            if (e.frame.right)
+                painter->drawLine(box.topRight(), box.bottomRight());
+            if (e.frame.bottom)
+                painter->drawLine(box.bottomLeft(), box.bottomRight());
         }
     }
     if (isSelected()) {

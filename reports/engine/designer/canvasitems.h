@@ -18,7 +18,11 @@ public:
     // Height in mm as the mouse left it.
     double height() const { return height_; }
     void setCurrent(bool current);
-    void setGrid(double gridMm) { grid_ = gridMm; update(); }
+    void setGrid(double gridMm)
+    {
+        grid_ = gridMm;
+        update();
+    }
     void setSnap(bool snap) { snap_ = snap; }
     bool nearBottomEdge(const QPointF &pos) const;
 
@@ -48,7 +52,11 @@ public:
     const Element &element() const { return element_; }
     // Geometry in mm as the mouse left it.
     QRectF rectMm() const;
-    void setGrid(double gridMm, bool snap) { grid_ = gridMm; snap_ = snap; }
+    void setGrid(double gridMm, bool snap)
+    {
+        grid_ = gridMm;
+        snap_ = snap;
+    }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

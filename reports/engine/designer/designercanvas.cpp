@@ -215,7 +215,8 @@ void DesignerCanvas::nudge(double dx, double dy, bool resize)
         changes << ChangeElementsCommand::Change{ref, *e, after};
     }
     if (!changes.isEmpty())
-        doc_->undoStack()->push(new ChangeElementsCommand(doc_, resize ? tr("Resize") : tr("Move"), changes, MergeNudge));
+        doc_->undoStack()->push(
+            new ChangeElementsCommand(doc_, resize ? tr("Resize") : tr("Move"), changes, MergeNudge));
 }
 
 void DesignerCanvas::keyPressEvent(QKeyEvent *event)

@@ -6,7 +6,8 @@
 
 namespace report::designer {
 
-ChangeElementsCommand::ChangeElementsCommand(DesignerDocument *doc, const QString &text, QList<Change> changes, int mergeId)
+ChangeElementsCommand::ChangeElementsCommand(DesignerDocument *doc, const QString &text, QList<Change> changes,
+                                             int mergeId)
     : QUndoCommand(text), doc_(doc), changes_(std::move(changes)), mergeId_(mergeId)
 {
 }
@@ -22,8 +23,14 @@ void ChangeElementsCommand::apply(bool after)
     doc_->changed(sel);
 }
 
-void ChangeElementsCommand::redo() { apply(true); }
-void ChangeElementsCommand::undo() { apply(false); }
+void ChangeElementsCommand::redo()
+{
+    apply(true);
+}
+void ChangeElementsCommand::undo()
+{
+    apply(false);
+}
 
 bool ChangeElementsCommand::mergeWith(const QUndoCommand *other)
 {
@@ -38,7 +45,8 @@ bool ChangeElementsCommand::mergeWith(const QUndoCommand *other)
     return true;
 }
 
-AddElementsCommand::AddElementsCommand(DesignerDocument *doc, const QString &text, const BandRef &band, QList<Element> elements)
+AddElementsCommand::AddElementsCommand(DesignerDocument *doc, const QString &text, const BandRef &band,
+                                       QList<Element> elements)
     : QUndoCommand(text), doc_(doc), band_(band), elements_(std::move(elements))
 {
 }
@@ -100,8 +108,8 @@ void RemoveElementsCommand::undo()
     doc_->changed({refs_, std::nullopt});
 }
 
-ChangeBandCommand::ChangeBandCommand(DesignerDocument *doc, const QString &text, const BandRef &band, const BandProps &before,
-                                     const BandProps &after, int mergeId)
+ChangeBandCommand::ChangeBandCommand(DesignerDocument *doc, const QString &text, const BandRef &band,
+                                     const BandProps &before, const BandProps &after, int mergeId)
     : QUndoCommand(text), doc_(doc), band_(band), before_(before), after_(after), mergeId_(mergeId)
 {
 }
@@ -140,8 +148,14 @@ void ChangePageCommand::apply(const Page &page)
     doc_->changed({});
 }
 
-void ChangePageCommand::redo() { apply(after_); }
-void ChangePageCommand::undo() { apply(before_); }
+void ChangePageCommand::redo()
+{
+    apply(after_);
+}
+void ChangePageCommand::undo()
+{
+    apply(before_);
+}
 
 bool ChangePageCommand::mergeWith(const QUndoCommand *other)
 {

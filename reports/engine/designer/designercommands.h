@@ -97,8 +97,8 @@ private:
 // keeps the report before and after: they are rare and reports are small.
 class ChangeBandsCommand : public QUndoCommand {
 public:
-    ChangeBandsCommand(DesignerDocument *doc, const QString &text, Report before, Report after, const BandRef &selectBefore,
-                       const BandRef &selectAfter);
+    ChangeBandsCommand(DesignerDocument *doc, const QString &text, Report before, Report after,
+                       const BandRef &selectBefore, const BandRef &selectAfter);
     void redo() override;
     void undo() override;
 

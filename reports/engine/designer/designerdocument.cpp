@@ -6,9 +6,7 @@
 
 namespace report::designer {
 
-DesignerDocument::DesignerDocument(QObject *parent) : QObject(parent), report_(newReport())
-{
-}
+DesignerDocument::DesignerDocument(QObject *parent) : QObject(parent), report_(newReport()) {}
 
 void DesignerDocument::changed(const Selection &select)
 {

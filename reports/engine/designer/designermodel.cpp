@@ -127,7 +127,8 @@ Band *findBand(Report &r, const BandRef &ref)
     if (inGroup(ref.kind)) {
         if (ref.index < 0 || ref.index >= r.groups.size())
             return nullptr;
-        std::optional<Band> &b = ref.kind == BandKind::GroupHeader ? r.groups[ref.index].header : r.groups[ref.index].footer;
+        std::optional<Band> &b =
+            ref.kind == BandKind::GroupHeader ? r.groups[ref.index].header : r.groups[ref.index].footer;
         return b ? &*b : nullptr;
     }
     if (ref.index < 0 || ref.index >= r.subDetails.size())
@@ -176,8 +177,9 @@ QString bandCaption(const Report &r, const BandRef &ref)
     case BandKind::SubHeader:
     case BandKind::SubDetail:
     case BandKind::SubFooter: {
-        const QString source = ref.index >= 0 && ref.index < r.subDetails.size() ? r.subDetails[ref.index].source : QString();
-        const QString part = ref.kind == BandKind::SubHeader ? QStringLiteral("header")
+        const QString source =
+            ref.index >= 0 && ref.index < r.subDetails.size() ? r.subDetails[ref.index].source : QString();
+        const QString part = ref.kind == BandKind::SubHeader   ? QStringLiteral("header")
                              : ref.kind == BandKind::SubFooter ? QStringLiteral("footer")
                                                                : QStringLiteral("detail");
         return QStringLiteral("Sub-detail %1 %2: %3").arg(ref.index + 1).arg(part, source);
@@ -384,9 +386,18 @@ Element newElement(ElementKind kind, const QPointF &pos, const QString &field)
     switch (kind) {
     case ElementKind::Label: e.text = QStringLiteral("Label"); break;
     case ElementKind::Field: e.field = field.isEmpty() ? QStringLiteral("Source.Field") : field; break;
-    case ElementKind::Expression: e.expression = QStringLiteral("PAGENUMBER"); size = {40, 5}; break;
-    case ElementKind::Memo: e.text = QStringLiteral("Memo"); size = {60, 10}; break;
-    case ElementKind::Image: e.align = HAlign::Center; size = {30, 20}; break;
+    case ElementKind::Expression:
+        e.expression = QStringLiteral("PAGENUMBER");
+        size = {40, 5};
+        break;
+    case ElementKind::Memo:
+        e.text = QStringLiteral("Memo");
+        size = {60, 10};
+        break;
+    case ElementKind::Image:
+        e.align = HAlign::Center;
+        size = {30, 20};
+        break;
     case ElementKind::Line: size = {50, 0}; break;
     case ElementKind::Rect: size = {40, 10}; break;
     }

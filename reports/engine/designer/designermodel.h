@@ -72,9 +72,9 @@ struct BandProps {
     bool pageBreakBefore = false;
     bool pageBreakAfter = false;
     bool onFirstPage = true;
-    QString source;            // detail band, or the sub-detail's source
-    QString groupExpression;   // group bands
-    QString subName;           // sub-detail bands
+    QString source;          // detail band, or the sub-detail's source
+    QString groupExpression; // group bands
+    QString subName;         // sub-detail bands
     SubDetail::Master master = SubDetail::Master::Detail;
     bool printIfEmpty = false;
     bool operator==(const BandProps &) const = default;

@@ -7,7 +7,8 @@
 
 namespace report::designer {
 
-QString DialogDesignerPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &start)
+QString DialogDesignerPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                             const QString &start)
 {
     QFileDialog dialog(parent, caption, start, qtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -17,12 +18,14 @@ QString DialogDesignerPrompter::saveFileName(QWidget *parent, const QString &cap
     return dialog.selectedFiles().first();
 }
 
-QString DialogDesignerPrompter::openFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &start)
+QString DialogDesignerPrompter::openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                             const QString &start)
 {
     return QFileDialog::getOpenFileName(parent, caption, start, qtFilter(filter));
 }
 
-DesignerPrompter::Answer DialogDesignerPrompter::yesNoCancel(QWidget *parent, const QString &caption, const QString &question)
+DesignerPrompter::Answer DialogDesignerPrompter::yesNoCancel(QWidget *parent, const QString &caption,
+                                                             const QString &question)
 {
     switch (QMessageBox::question(parent, caption, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                   QMessageBox::Yes)) {

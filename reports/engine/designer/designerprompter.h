@@ -15,8 +15,10 @@ public:
     virtual ~DesignerPrompter() = default;
 
     // Empty when cancelled.
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &start) = 0;
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &start) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &start) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &start) = 0;
     virtual Answer yesNoCancel(QWidget *parent, const QString &caption, const QString &question) = 0;
     virtual void message(QWidget *parent, const QString &caption, const QString &text) = 0;
     // Invalid when cancelled.

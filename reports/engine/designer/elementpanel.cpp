@@ -19,8 +19,29 @@ namespace report::designer {
 namespace {
 
 enum Property {
-    PName, PX, PY, PW, PH, PText, PField, PExpression, PFile, PFormat, PFont, PFontSize, PBold, PItalic, PUnderline,
-    PAlign, PVAlign, PColor, PBackground, PFrame, PFrameWidth, PFrameColor, PPenWidth
+    PName,
+    PX,
+    PY,
+    PW,
+    PH,
+    PText,
+    PField,
+    PExpression,
+    PFile,
+    PFormat,
+    PFont,
+    PFontSize,
+    PBold,
+    PItalic,
+    PUnderline,
+    PAlign,
+    PVAlign,
+    PColor,
+    PBackground,
+    PFrame,
+    PFrameWidth,
+    PFrameColor,
+    PPenWidth
 };
 
 QDoubleSpinBox *spin(const QString &name, double min, double max, int decimals, const QString &suffix)
@@ -69,7 +90,8 @@ QString colorText(const QColor &c)
 } // namespace
 
 QLineEdit *ElementPanel::colorRow(const QString &name, QGridLayout *grid, int row, const QString &label,
-                                  std::function<void(Element &, const QColor &)> set, bool noneAllowed, QToolButton **button)
+                                  std::function<void(Element &, const QColor &)> set, bool noneAllowed,
+                                  QToolButton **button)
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(name + QStringLiteral("Edit"));
@@ -81,12 +103,15 @@ QLineEdit *ElementPanel::colorRow(const QString &name, QGridLayout *grid, int ro
     grid->addWidget(new QLabel(label), row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(pick, row, 2);
-    const int property = name == QLatin1String("color") ? PColor : name == QLatin1String("background") ? PBackground : PFrameColor;
+    const int property = name == QLatin1String("color")        ? PColor
+                         : name == QLatin1String("background") ? PBackground
+                                                               : PFrameColor;
     auto apply = [this, edit, set, noneAllowed, property, label](const QColor &c) {
         if (!c.isValid() && !noneAllowed)
             return;
         setLine(edit, colorText(c));
-        emitEdit(tr("Change %1").arg(label.toLower()), [set, c](Element &e) { set(e, c); }, property);
+        emitEdit(
+            tr("Change %1").arg(label.toLower()), [set, c](Element &e) { set(e, c); }, property);
     };
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply, noneAllowed] {
         if (updating_)
@@ -166,10 +191,10 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
     fileButton_->setObjectName(QStringLiteral("fileButton"));
     fileButton_->setText(QStringLiteral("..."));
     add(tr("Image file"), file_, fileButton_);
-    format_ = combo(QStringLiteral("formatCombo"), {QString(), QStringLiteral("0"), QStringLiteral("0.00"),
-                                                    QStringLiteral("#,##0.00"), QStringLiteral("0.000"),
-                                                    QStringLiteral("yyyy-MM-dd"), QStringLiteral("MMM d, yyyy"),
-                                                    QStringLiteral("hh:mm")});
+    format_ = combo(QStringLiteral("formatCombo"),
+                    {QString(), QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("#,##0.00"),
+                     QStringLiteral("0.000"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("MMM d, yyyy"),
+                     QStringLiteral("hh:mm")});
     format_->setEditable(true);
     format_->setInsertPolicy(QComboBox::NoInsert);
     add(tr("Format"), format_);
@@ -196,10 +221,12 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
     add(tr("Alignment"), align_);
     add(tr("Vertical"), valign_);
 
-    color_ = colorRow(QStringLiteral("color"), grid, row++, tr("Colour"), [](Element &e, const QColor &c) { e.color = c; },
-                      false, &colorButton_);
-    background_ = colorRow(QStringLiteral("background"), grid, row++, tr("Background"),
-                           [](Element &e, const QColor &c) { e.background = c; }, true, &backgroundButton_);
+    color_ = colorRow(
+        QStringLiteral("color"), grid, row++, tr("Colour"), [](Element &e, const QColor &c) { e.color = c; }, false,
+        &colorButton_);
+    background_ = colorRow(
+        QStringLiteral("background"), grid, row++, tr("Background"),
+        [](Element &e, const QColor &c) { e.background = c; }, true, &backgroundButton_);
     frameLeft_ = check(QStringLiteral("frameLeftCheck"), tr("Left"));
     frameTop_ = check(QStringLiteral("frameTopCheck"), tr("Top"));
     frameRight_ = check(QStringLiteral("frameRightCheck"), tr("Right"));
@@ -214,23 +241,28 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
     add(tr("Frame"), frames);
     frameWidth_ = spin(QStringLiteral("frameWidthSpin"), 0, 50, 2, tr(" pt"));
     add(tr("Frame width"), frameWidth_);
-    frameColor_ = colorRow(QStringLiteral("frameColor"), grid, row++, tr("Frame colour"),
-                           [](Element &e, const QColor &c) { e.frame.color = c; }, false, &frameColorButton_);
+    frameColor_ = colorRow(
+        QStringLiteral("frameColor"), grid, row++, tr("Frame colour"),
+        [](Element &e, const QColor &c) { e.frame.color = c; }, false, &frameColorButton_);
     penWidth_ = spin(QStringLiteral("penWidthSpin"), 0, 50, 2, tr(" pt"));
     add(tr("Pen width"), penWidth_);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
     connect(name_, &QLineEdit::textEdited, this, [this](const QString &t) {
-        emitEdit(tr("Rename"), [t](Element &e) { e.name = t; }, PName);
+        emitEdit(
+            tr("Rename"), [t](Element &e) { e.name = t; }, PName);
     });
     auto geometry = [this](QDoubleSpinBox *s, int property, void (*set)(QRectF &, double)) {
         connect(s, &QDoubleSpinBox::valueChanged, this, [this, property, set](double v) {
-            emitEdit(property <= PY ? tr("Move") : tr("Resize"), [set, v](Element &e) {
-                set(e.rect, roundMm(v));
-                if (e.kind != ElementKind::Line)
-                    e.rect.setSize(e.rect.size().expandedTo(QSizeF(0, 0)));
-            }, property);
+            emitEdit(
+                property <= PY ? tr("Move") : tr("Resize"),
+                [set, v](Element &e) {
+                    set(e.rect, roundMm(v));
+                    if (e.kind != ElementKind::Line)
+                        e.rect.setSize(e.rect.size().expandedTo(QSizeF(0, 0)));
+                },
+                property);
         });
     };
     geometry(x_, PX, [](QRectF &r, double v) { r.moveLeft(v); });
@@ -239,22 +271,31 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
     geometry(h_, PH, [](QRectF &r, double v) { r.setHeight(v); });
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = text_->toPlainText();
-        emitEdit(tr("Change text"), [t](Element &e) {
-            if (e.kind == ElementKind::Label || e.kind == ElementKind::Memo)
-                setContent(e, Content::Text, t);
-        }, PText);
+        emitEdit(
+            tr("Change text"),
+            [t](Element &e) {
+                if (e.kind == ElementKind::Label || e.kind == ElementKind::Memo)
+                    setContent(e, Content::Text, t);
+            },
+            PText);
     });
     connect(field_, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        emitEdit(tr("Change field"), [t](Element &e) {
-            if (e.kind == ElementKind::Field || e.kind == ElementKind::Memo || e.kind == ElementKind::Image)
-                setContent(e, Content::Field, t.trimmed());
-        }, PField);
+        emitEdit(
+            tr("Change field"),
+            [t](Element &e) {
+                if (e.kind == ElementKind::Field || e.kind == ElementKind::Memo || e.kind == ElementKind::Image)
+                    setContent(e, Content::Field, t.trimmed());
+            },
+            PField);
     });
     auto setExpression = [this](const QString &t) {
-        emitEdit(tr("Change expression"), [t](Element &e) {
-            if (e.kind == ElementKind::Expression || e.kind == ElementKind::Memo || e.kind == ElementKind::Image)
-                setContent(e, Content::Expression, t);
-        }, PExpression);
+        emitEdit(
+            tr("Change expression"),
+            [t](Element &e) {
+                if (e.kind == ElementKind::Expression || e.kind == ElementKind::Memo || e.kind == ElementKind::Image)
+                    setContent(e, Content::Expression, t);
+            },
+            PExpression);
         updateExpressionError();
     };
     connect(expression_, &QLineEdit::textEdited, this, setExpression);
@@ -266,37 +307,49 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
         }
     });
     connect(file_, &QLineEdit::textEdited, this, [this](const QString &t) {
-        emitEdit(tr("Change image file"), [t](Element &e) {
-            if (e.kind == ElementKind::Image)
-                setContent(e, Content::File, t);
-        }, PFile);
+        emitEdit(
+            tr("Change image file"),
+            [t](Element &e) {
+                if (e.kind == ElementKind::Image)
+                    setContent(e, Content::File, t);
+            },
+            PFile);
     });
     connect(fileButton_, &QToolButton::clicked, this, [this] {
         const QString f = chooseImage ? chooseImage() : QString();
         if (f.isEmpty())
             return;
         file_->setText(f);
-        emitEdit(tr("Change image file"), [f](Element &e) {
-            if (e.kind == ElementKind::Image)
-                setContent(e, Content::File, f);
-        }, PFile);
+        emitEdit(
+            tr("Change image file"),
+            [f](Element &e) {
+                if (e.kind == ElementKind::Image)
+                    setContent(e, Content::File, f);
+            },
+            PFile);
     });
     connect(format_, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        emitEdit(tr("Change format"), [t](Element &e) {
-            if (isTextual(e.kind) && e.kind != ElementKind::Label)
-                e.format = t;
-        }, PFormat);
+        emitEdit(
+            tr("Change format"),
+            [t](Element &e) {
+                if (isTextual(e.kind) && e.kind != ElementKind::Label)
+                    e.format = t;
+            },
+            PFormat);
     });
     connect(font_, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
         const QString family = f.family();
-        emitEdit(tr("Change font"), [family](Element &e) { e.font.family = family; }, PFont);
+        emitEdit(
+            tr("Change font"), [family](Element &e) { e.font.family = family; }, PFont);
     });
     connect(fontSize_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        emitEdit(tr("Change font size"), [v](Element &e) { e.font.size = v; }, PFontSize);
+        emitEdit(
+            tr("Change font size"), [v](Element &e) { e.font.size = v; }, PFontSize);
     });
     auto flag = [this](QCheckBox *c, int property, const QString &text, void (*set)(Element &, bool)) {
         connect(c, &QCheckBox::toggled, this, [this, property, text, set](bool on) {
-            emitEdit(text, [set, on](Element &e) { set(e, on); }, property);
+            emitEdit(
+                text, [set, on](Element &e) { set(e, on); }, property);
         });
     };
     flag(bold_, PBold, tr("Bold"), [](Element &e, bool on) { e.font.bold = on; });
@@ -307,16 +360,20 @@ ElementPanel::ElementPanel(QWidget *parent) : QWidget(parent)
     flag(frameRight_, PFrame, tr("Change frame"), [](Element &e, bool on) { e.frame.right = on; });
     flag(frameBottom_, PFrame, tr("Change frame"), [](Element &e, bool on) { e.frame.bottom = on; });
     connect(align_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        emitEdit(tr("Align text"), [i](Element &e) { e.align = HAlign(i); }, PAlign);
+        emitEdit(
+            tr("Align text"), [i](Element &e) { e.align = HAlign(i); }, PAlign);
     });
     connect(valign_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        emitEdit(tr("Align text"), [i](Element &e) { e.valign = VAlign(i); }, PVAlign);
+        emitEdit(
+            tr("Align text"), [i](Element &e) { e.valign = VAlign(i); }, PVAlign);
     });
     connect(frameWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        emitEdit(tr("Change frame width"), [v](Element &e) { e.frame.width = v; }, PFrameWidth);
+        emitEdit(
+            tr("Change frame width"), [v](Element &e) { e.frame.width = v; }, PFrameWidth);
     });
     connect(penWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        emitEdit(tr("Change pen width"), [v](Element &e) { e.penWidth = v; }, PPenWidth);
+        emitEdit(
+            tr("Change pen width"), [v](Element &e) { e.penWidth = v; }, PPenWidth);
     });
 }
 

@@ -11,7 +11,8 @@
 
 namespace report::designer {
 
-ExpressionDialog::ExpressionDialog(const QString &expression, const QList<SourceFields> &sources, Checker checker, QWidget *parent)
+ExpressionDialog::ExpressionDialog(const QString &expression, const QList<SourceFields> &sources, Checker checker,
+                                   QWidget *parent)
     : QDialog(parent), check_(std::move(checker))
 {
     setObjectName(QStringLiteral("expressionDialog"));

@@ -16,7 +16,8 @@ class ExpressionDialog : public QDialog {
     Q_OBJECT
 public:
     using Checker = std::function<QString(const QString &)>;
-    ExpressionDialog(const QString &expression, const QList<SourceFields> &sources, Checker checker, QWidget *parent = nullptr);
+    ExpressionDialog(const QString &expression, const QList<SourceFields> &sources, Checker checker,
+                     QWidget *parent = nullptr);
 
     QString expression() const;
     // The check's message, empty when the expression compiles.

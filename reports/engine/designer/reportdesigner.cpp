@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -95,7 +95,8 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent), doc_(new Desi
     for (int z : {50, 75, 100, 125, 150, 200, 300})
         zoom->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
     zoom->setCurrentIndex(2);
-    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] { canvas_->setZoom(zoom->currentData().toDouble()); });
+    connect(zoom, &QComboBox::currentIndexChanged, this,
+            [this, zoom] { canvas_->setZoom(zoom->currentData().toDouble()); });
     toolbar->addWidget(zoom);
     toolbar->addSeparator();
     toolbar->addActions({preview_, close_});
@@ -145,10 +146,11 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent), doc_(new Desi
         const BandRef ref = canvas_->currentBand();
         doc_->undoStack()->push(new ChangeBandCommand(doc_, text, ref, bandProps(doc_->report(), ref), after, mergeId));
     });
-    connect(pagePanel_, &PagePanel::edited, this, [this](const QString &text, const QString &title, const PageSetup &setup, int mergeId) {
-        const ChangePageCommand::Page before{doc_->report().title, doc_->report().page};
-        doc_->undoStack()->push(new ChangePageCommand(doc_, text, before, {title, setup}, mergeId));
-    });
+    connect(pagePanel_, &PagePanel::edited, this,
+            [this](const QString &text, const QString &title, const PageSetup &setup, int mergeId) {
+                const ChangePageCommand::Page before{doc_->report().title, doc_->report().page};
+                doc_->undoStack()->push(new ChangePageCommand(doc_, text, before, {title, setup}, mergeId));
+            });
     connect(canvas_, &DesignerCanvas::selectionChanged, this, [this] {
         refreshViews();
         if (!canvas_->selectedElements().isEmpty())
@@ -234,9 +236,12 @@ QWidget *ReportDesigner::buildToolbox()
     auto *elements = new QGroupBox(tr("Elements"));
     auto *elementLayout = new QVBoxLayout(elements);
     const QList<std::pair<ElementKind, QString>> kinds{
-        {ElementKind::Label, QStringLiteral("addLabelButton")},     {ElementKind::Field, QStringLiteral("addFieldButton")},
-        {ElementKind::Expression, QStringLiteral("addExpressionButton")}, {ElementKind::Memo, QStringLiteral("addMemoButton")},
-        {ElementKind::Image, QStringLiteral("addImageButton")},     {ElementKind::Line, QStringLiteral("addLineButton")},
+        {ElementKind::Label, QStringLiteral("addLabelButton")},
+        {ElementKind::Field, QStringLiteral("addFieldButton")},
+        {ElementKind::Expression, QStringLiteral("addExpressionButton")},
+        {ElementKind::Memo, QStringLiteral("addMemoButton")},
+        {ElementKind::Image, QStringLiteral("addImageButton")},
+        {ElementKind::Line, QStringLiteral("addLineButton")},
         {ElementKind::Rect, QStringLiteral("addRectButton")},
     };
     for (const auto &[kind, name] : kinds) {
@@ -361,12 +366,14 @@ QStringList ReportDesigner::sourceNames() const
 
 QString ReportDesigner::checkExpression(const QString &text) const
 {
-    return designer::checkExpression(text, sources_, doc_->report(), bandSource(doc_->report(), canvas_->currentBand()));
+    return designer::checkExpression(text, sources_, doc_->report(),
+                                     bandSource(doc_->report(), canvas_->currentBand()));
 }
 
 bool ReportDesigner::editExpression(QString &text)
 {
-    ExpressionDialog dialog(text, sources_, [this](const QString &t) { return checkExpression(t); }, this);
+    ExpressionDialog dialog(
+        text, sources_, [this](const QString &t) { return checkExpression(t); }, this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     text = dialog.expression();
@@ -557,7 +564,8 @@ void ReportDesigner::removeCurrentBand()
     const QList<BandRef> remaining = bandsInOrder(after);
     const QList<BandRef> before = bandsInOrder(doc_->report());
     // The band that now stands where the removed one stood.
-    BandRef next = remaining.isEmpty() ? BandRef{} : remaining.value(std::min(before.indexOf(current), remaining.size() - 1));
+    BandRef next =
+        remaining.isEmpty() ? BandRef{} : remaining.value(std::min(before.indexOf(current), remaining.size() - 1));
     doc_->undoStack()->push(new ChangeBandsCommand(doc_, tr("Remove band"), doc_->report(), after, current, next));
 }
 
@@ -577,8 +585,8 @@ ReportPreview *ReportDesigner::preview()
         const ReportEnvironment env = environment_ ? environment_() : ReportEnvironment{};
         RenderedDocument out = renderReport(doc_->report(), env);
         status_->setText(out.errors.isEmpty() ? QString()
-                                               : tr("The preview met %n problem(s): %1", nullptr, int(out.errors.size()))
-                                                     .arg(out.errors.join(QStringLiteral("; "))));
+                                              : tr("The preview met %n problem(s): %1", nullptr, int(out.errors.size()))
+                                                    .arg(out.errors.join(QStringLiteral("; "))));
         return ReportPreview::open(std::move(out), this);
     } catch (const std::exception &e) {
         // The host's data may fail; the designer and its report stay as they are.

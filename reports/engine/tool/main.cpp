@@ -129,7 +129,8 @@ int main(int argc, char **argv)
         return 1;
     }
     env.var = [&vars](const QString &t) { return vars.value(t, QStringLiteral("FALSE")); };
-    env.runQuery = [&conn](const QString &name, const QString &sql, QString *error) -> std::unique_ptr<report::ReportDataSource> {
+    env.runQuery = [&conn](const QString &name, const QString &sql,
+                           QString *error) -> std::unique_ptr<report::ReportDataSource> {
         if (!conn.isOpen()) {
             *error = QStringLiteral("no database was given (--db)");
             return nullptr;

@@ -16,9 +16,10 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "usage: verodan-report-designer FILE.qr2 [--source NAME=FIELD,FIELD...]... [--screenshot OUT.png]\n"
-                           "  --source      a data source the report may use, with its field names (repeatable)\n"
-                           "  --screenshot  writes a picture of the window and ends (no user needed)\n";
+    QTextStream(stderr)
+        << "usage: verodan-report-designer FILE.qr2 [--source NAME=FIELD,FIELD...]... [--screenshot OUT.png]\n"
+           "  --source      a data source the report may use, with its field names (repeatable)\n"
+           "  --screenshot  writes a picture of the window and ends (no user needed)\n";
     return 2;
 }
 
@@ -50,8 +51,7 @@ int main(int argc, char **argv)
     designer.setDataSources(sources);
     if (!designer.openFile(args.first()) && !screenshot.isEmpty())
         return 1;
-    if (screenshot.isEmpty())
-    {
+    if (screenshot.isEmpty()) {
         designer.exec();
         return 0;
     }
