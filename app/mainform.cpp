@@ -5,6 +5,7 @@
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/prompter.h"
+#include "shell/shelllauncher.h"
 #include "shell/splitterbar.h"
 #include "shell/startupform.h"
 #include "shell/theme.h"
@@ -509,7 +510,10 @@ void TMainForm::openLibraryItem()
     JumpToLibraryItem();
 }
 void TMainForm::openRouter() {}
-void TMainForm::showHelp() {}
+void TMainForm::showHelp()
+{
+    openHelpFile(QStringLiteral("user-guide.html"), QStringLiteral("The user guide"));
+}
 void TMainForm::showReportHelp()
 {
     ReportHelpCommand();

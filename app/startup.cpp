@@ -2,7 +2,9 @@
 
 #include "app/aboutbox.h"
 #include "app/afterform.h"
+#include "app/firststart.h"
 #include "app/mainform.h"
+#include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
 
@@ -70,6 +72,13 @@ bool runStartup(const QStringList &arguments)
         delete StartupForm;
         StartupForm = nullptr;
         return false;
+    }
+    // An installed copy's first start asks where its databases go; the splash would
+    // stand in front of the question.
+    if (currentConfigLocation().place == ConfigPlace::UserConfig) {
+        StartupForm->hide();
+        guard([] { prepareInstalledCopy(); });
+        StartupForm->show();
     }
     StartupForm->repaint();
     QCoreApplication::processEvents();

@@ -601,16 +601,24 @@ void EditReportCommand(QWidget *parent)
     if (PreviewReport->isListEmpty()) {
         // A new report, to be saved in the report folder.
         PreviewReport->noReportsFound();
-        file = QDir(programFolderPrefix() + reportFolder()).absoluteFilePath(QStringLiteral("New Report.QR2"));
+        // A report folder of its own (an installed copy's workspace) is not joined to
+        // the program folder.
+        const QDir folder(QDir::isAbsolutePath(reportFolder()) ? reportFolder()
+                                                               : programFolderPrefix() + reportFolder());
+        file = folder.absoluteFilePath(QStringLiteral("New Report.QR2"));
         for (int n = 2; QFileInfo::exists(file); ++n)
-            file = QDir(programFolderPrefix() + reportFolder())
-                       .absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
+            file = folder.absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
     } else {
         PreviewReport->setWindowTitle(QStringLiteral("Edit Report"));
         PreviewReport->TeButton1->setText(QStringLiteral("Edit"));
         if (PreviewReport->exec() != QDialog::Accepted || Flags::ReportNameMissing)
             return;
         file = programFolderPrefix() + PreviewReport->reportName();
+        // Where the list found it, when the program folder holds no such file (an
+        // installed copy keeps its options apart from its reports).
+        const QString listed = reportFolder() + PreviewReport->reportName();
+        if (!QFileInfo::exists(file) && QFileInfo::exists(listed))
+            file = QFileInfo(listed).absoluteFilePath();
     }
     report::designer::ReportDesigner designer(parent);
     DesignerPrompts prompts;
@@ -631,18 +639,10 @@ void SetPrinterCommand(QWidget *parent)
 
 QString reportHelpFile()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help/reportdesigner.html");
+    return helpFile(QStringLiteral("reportdesigner.html"));
 }
 
 void ReportHelpCommand()
 {
-    const QString file = reportHelpFile();
-    if (!QFileInfo::exists(file)) {
-        prompter().message(QStringLiteral("The report designer's help %1 was not found").arg(file));
-        return;
-    }
-    ShellRequest request;
-    request.kind = ShellRequest::Kind::OpenDocument;
-    request.url = QUrl::fromLocalFile(file);
-    launchShellRequest(request);
+    openHelpFile(QStringLiteral("reportdesigner.html"), QStringLiteral("The report designer's help"));
 }

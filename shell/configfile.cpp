@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
@@ -400,17 +401,47 @@ void ConfigFile::writeBool(const QString &section, const QString &key, bool valu
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString programFolder()
+namespace {
+
+QString withSeparator(QString folder)
 {
-    QString folder = qEnvironmentVariable("VERODAN_HOME");
-    if (folder.isEmpty()) {
-        folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    } else {
-        folder = QDir(folder).absolutePath();
-    }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// Judged for the effective user, as the file would be written.
+bool writableFolder(const QString &folder)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+ConfigLocation configLocation(const QString &home, const QString &programDir, const QString &userConfigDir)
+{
+    if (!home.isEmpty())
+        return {ConfigPlace::Home, withSeparator(QDir(home).absolutePath())};
+    const QString program = withSeparator(QDir(programDir).absolutePath());
+    const bool installed = QFileInfo(program + QStringLiteral("../share/verodan")).isDir();
+    if (QFileInfo::exists(program + QStringLiteral("tarnel.ini")) || (!installed && writableFolder(program)))
+        return {ConfigPlace::ProgramFolder, program};
+    return {ConfigPlace::UserConfig, withSeparator(QDir(userConfigDir).absolutePath()) + QStringLiteral("verodan/")};
+}
+
+ConfigLocation currentConfigLocation()
+{
+    QString userConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (userConfig.isEmpty() || QDir::isRelativePath(userConfig))
+        userConfig = QDir::homePath() + QStringLiteral("/.config");
+    return configLocation(qEnvironmentVariable("VERODAN_HOME"),
+                          QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath(),
+                          userConfig);
+}
+
+QString programFolder()
+{
+    return currentConfigLocation().folder;
 }
 
 QString configFileName()

@@ -59,8 +59,27 @@ public:
     using VerodanError::VerodanError;
 };
 
-// Folder of the program file with a trailing separator, or the folder named by the
-// environment variable VERODAN_HOME when it is set (demo workspaces and tests).
+// Where this installation's "tarnel.ini" lives (and so, by default, its databases).
+enum class ConfigPlace {
+    Home,          // the folder named by VERODAN_HOME (demo workspaces, tests)
+    ProgramFolder, // beside the program file, as always
+    UserConfig,    // an installed copy: the user's own configuration folder
+};
+struct ConfigLocation {
+    ConfigPlace place = ConfigPlace::ProgramFolder;
+    QString folder; // with a trailing separator
+};
+// The rules, from the facts given: VERODAN_HOME (home) when set; otherwise the program
+// folder when it holds a "tarnel.ini" already, or when it can hold one and is not an
+// installed copy (a bin folder beside share/verodan); otherwise "verodan" in the
+// user's configuration folder (userConfigDir, $XDG_CONFIG_HOME or ~/.config). An
+// installed program folder is shared by every user and rarely writable, and root
+// writing its options into /usr/bin would be worse than a refusal.
+ConfigLocation configLocation(const QString &home, const QString &programDir, const QString &userConfigDir);
+// configLocation() for this process.
+ConfigLocation currentConfigLocation();
+
+// The folder of "tarnel.ini" with a trailing separator: currentConfigLocation().folder.
 QString programFolder();
 // programFolder() + "tarnel.ini".
 QString configFileName();

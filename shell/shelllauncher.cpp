@@ -1,5 +1,9 @@
 #include "shell/shelllauncher.h"
 
+#include "shell/prompter.h"
+
+#include <QCoreApplication>
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,4 +83,27 @@ void launchShellRequest(const ShellRequest &request)
         installedLauncher()(request);
     else
         launchForReal(request);
+}
+
+QString helpFile(const QString &name)
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString beside = program + QStringLiteral("/help/") + name;
+    const QString installed = program + QStringLiteral("/../share/verodan/help/") + name;
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
+        return QFileInfo(installed).absoluteFilePath();
+    return beside;
+}
+
+void openHelpFile(const QString &name, const QString &title)
+{
+    const QString file = helpFile(name);
+    if (!QFileInfo::exists(file)) {
+        prompter().message(QStringLiteral("%1 %2 was not found").arg(title, file));
+        return;
+    }
+    ShellRequest request;
+    request.kind = ShellRequest::Kind::OpenDocument;
+    request.url = QUrl::fromLocalFile(file);
+    launchShellRequest(request);
 }

@@ -32,3 +32,10 @@ ShellLauncher setShellLauncher(ShellLauncher launcher);
 
 // Hands a request to the installed launcher. The outcome is not examined.
 void launchShellRequest(const ShellRequest &request);
+
+// A page of the HTML help shipped with the program: in "help" beside the program file
+// (a build), or in share/verodan/help of an installed copy. The first when neither
+// holds it.
+QString helpFile(const QString &name);
+// Opens that page in the desktop's browser, or says it was not found.
+void openHelpFile(const QString &name, const QString &title);

@@ -19,11 +19,15 @@ set(rank_library 6)
 set(rank_router 6)
 set(rank_automation 7)
 set(rank_app 8)
+# The screenshot tool runs the whole program.
+set(rank_screenshots 9)
 
 # The layer a path inside the tree belongs to: its first folder, or "engine" inside
 # reports/engine.
 function(layer_of path out)
-    if(path MATCHES "^reports/engine/tool/")
+    if(path MATCHES "^tools/screenshots/")
+        set(${out} screenshots PARENT_SCOPE)
+    elseif(path MATCHES "^reports/engine/tool/")
         set(${out} tools PARENT_SCOPE)
     elseif(path MATCHES "^reports/engine/")
         set(${out} engine PARENT_SCOPE)

@@ -244,4 +244,19 @@ void createWorkspace(const QString &folder, bool force)
     w.commit();
 }
 
+void createUserWorkspace(const QString &folder, const QString &iniFolder)
+{
+    using namespace schema;
+    const QString workspace = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+    if (!QFileInfo::exists(workspace + QLatin1String(PlanFileName)))
+        createWorkspace(workspace, false);
+    IniKeys keys = defaultIniKeys();
+    // Both are joined with file names, so they end with the separator.
+    setIniKey(keys, QStringLiteral("DatabasePath"), workspace);
+    setIniKey(keys, QStringLiteral("ReportPath"), workspace);
+    WorkspaceWriter ini(iniFolder, false, {QLatin1String(IniFileName)});
+    ini.writeIni(keys);
+    ini.commit();
+}
+
 } // namespace verodan::dbtool

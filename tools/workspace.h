@@ -69,4 +69,9 @@ void setIniKey(IniKeys &keys, const QString &key, const QString &value);
 // database and "tarnel.ini".
 void createWorkspace(const QString &folder, bool force);
 
+// An installed copy's first start: the workspace that create makes, in folder, unless
+// folder holds a plan database already (then its files are used as they are), and a
+// fresh "tarnel.ini" in iniFolder that names folder for the databases and reports.
+void createUserWorkspace(const QString &folder, const QString &iniFolder);
+
 } // namespace verodan::dbtool

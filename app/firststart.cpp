@@ -1,0 +1,37 @@
+#include "app/firststart.h"
+
+#include "shell/configfile.h"
+#include "shell/prompter.h"
+#include "tools/workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool setUpUserWorkspace(const QString &configFolder)
+{
+    for (;;) {
+        const QString folder =
+            prompter().folderName(QStringLiteral("Choose the folder for the Verodan databases"), QDir::homePath());
+        if (folder.isEmpty())
+            return false;
+        try {
+            verodan::dbtool::createUserWorkspace(folder, configFolder);
+            return true;
+        } catch (const VerodanError &e) {
+            prompter().message(e.message());
+        }
+    }
+}
+
+void prepareInstalledCopy()
+{
+    const ConfigLocation where = currentConfigLocation();
+    if (where.place != ConfigPlace::UserConfig)
+        return;
+    const ConfigFile ini(where.folder + QStringLiteral("tarnel.ini"));
+    if (!QFileInfo::exists(ini.fileName()) && !setUpUserWorkspace(where.folder))
+        return;
+    const QString databases = ini.readString(Config::Section, Config::Key::DatabasePath, QString());
+    if (!databases.isEmpty() && QFileInfo(databases).isDir())
+        QDir::setCurrent(databases);
+}
