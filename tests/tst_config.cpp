@@ -2,6 +2,7 @@
 
 #include "tests/unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +30,8 @@ private slots:
     void unreadableFileIsNeverWritten();
     void unchangedFileIsReadOnce();
     void fileFollowsVerodanHome();
+    void configLocation_data();
+    void configLocation();
     void tabTableDefaults();
 
 private:
@@ -339,6 +342,57 @@ void ConfigTest::fileFollowsVerodanHome()
     QCOMPARE(programFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     if (!saved.isNull())
         qputenv("VERODAN_HOME", saved);
+}
+
+void ConfigTest::configLocation_data()
+{
+    QTest::addColumn<bool>("home");      // VERODAN_HOME names a folder
+    QTest::addColumn<bool>("writable");  // the program folder, for the user
+    QTest::addColumn<bool>("installed"); // share/verodan beside the program's bin folder
+    QTest::addColumn<bool>("holdsIni");  // a tarnel.ini beside the program already
+    QTest::addColumn<int>("place");
+    const int home = int(ConfigPlace::Home), program = int(ConfigPlace::ProgramFolder),
+              user = int(ConfigPlace::UserConfig);
+    QTest::newRow("program folder writable") << false << true << false << false << program;
+    QTest::newRow("program folder not writable") << false << false << false << false << user;
+    QTest::newRow("installed copy, writable") << false << true << true << false << user;
+    QTest::newRow("installed copy, not writable") << false << false << true << false << user;
+    QTest::newRow("not writable, holds tarnel.ini") << false << false << false << true << program;
+    QTest::newRow("installed copy holding tarnel.ini") << false << false << true << true << program;
+    QTest::newRow("VERODAN_HOME, writable program folder") << true << true << false << false << home;
+    QTest::newRow("VERODAN_HOME, installed copy") << true << false << true << false << home;
+}
+
+void ConfigTest::configLocation()
+{
+    QFETCH(bool, home);
+    QFETCH(bool, writable);
+    QFETCH(bool, installed);
+    QFETCH(bool, holdsIni);
+    QFETCH(int, place);
+    const QString root = dir_->path();
+    const QString bin = root + QStringLiteral("/prefix/bin/");
+    QVERIFY(QDir().mkpath(bin));
+    if (installed)
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/prefix/share/verodan")));
+    if (holdsIni) {
+        QFile ini(bin + QStringLiteral("tarnel.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+    }
+    shareWithUnprivileged(root);
+    if (!writable)
+        QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                               | QFile::ReadOther | QFile::ExeOther));
+    ConfigLocation where;
+    {
+        UnprivilegedScope user;
+        where =
+            ::configLocation(home ? root + QStringLiteral("/home") : QString(), bin, root + QStringLiteral("/config"));
+    }
+    QCOMPARE(int(where.place), place);
+    const QString expected[] = {root + QStringLiteral("/home/"), bin, root + QStringLiteral("/config/verodan/")};
+    QCOMPARE(where.folder, expected[place]);
+    QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void ConfigTest::tabTableDefaults()

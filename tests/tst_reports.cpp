@@ -78,6 +78,7 @@ private slots:
     void libraryReportKey();
     void editReport_data();
     void editReport();
+    void reportHelp_data();
     void reportHelp();
     void dataSourcesOffered();
     void demoReports_data();
@@ -603,14 +604,27 @@ void ReportsTest::editReport()
     QCOMPARE(program_->prompts.texts().size(), withReports ? 0 : 1);
 }
 
+void ReportsTest::reportHelp_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Report Help") << "CustomItem18"
+                                 << "reportdesigner.html";
+    QTest::newRow("Tarnel Help: the user guide") << "CustomItem17"
+                                                 << "user-guide.html";
+}
+
 void ReportsTest::reportHelp()
 {
+    QFETCH(QString, action);
+    QFETCH(QString, page);
     start();
-    mainChild<QAction>("CustomItem18")->trigger();
+    mainChild<QAction>(action.toLatin1().constData())->trigger();
+    QCOMPARE(program_->prompts.texts(), QStringList());
     QCOMPARE(program_->launched.size(), 1);
     QCOMPARE(program_->launched[0].kind, ShellRequest::Kind::OpenDocument);
     const QString file = program_->launched[0].url.toLocalFile();
-    QVERIFY(file.endsWith(QLatin1String("reportdesigner.html")));
+    QCOMPARE(QFileInfo(file).fileName(), page);
     QVERIFY(QFileInfo::exists(file));
 }
 

@@ -1,6 +1,7 @@
 #include "app/aboutbox.h"
 #include "app/afterform.h"
 #include "app/filelistbox.h"
+#include "app/firststart.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "data/datamodule.h"
@@ -83,6 +84,8 @@ private slots:
     void missingDatabase();
     void databasePathWithoutSeparator();
     void databasePathElsewhere();
+    void installedFirstStart_data();
+    void installedFirstStart();
     void failingCreationContinues();
     void gageControl_data();
     void gageControl();
@@ -427,6 +430,69 @@ void StartupTest::databasePathElsewhere()
     QCOMPARE(DataModule1->LibraryConnection.fileName(), program_->home() + QStringLiteral("db/ProcessLibrary.mdb"));
     QCOMPARE(DataModule1->Settings.fileName(), program_->home() + QStringLiteral("db/settings.mdb"));
     QVERIFY(Flags::StartupComplete);
+}
+
+void StartupTest::installedFirstStart_data()
+{
+    QTest::addColumn<QString>("folder");    // what the chosen folder holds
+    QTest::addColumn<bool>("cancel");       // the question is cancelled
+    QTest::addColumn<bool>("configured");   // a tarnel.ini was written
+    QTest::addColumn<int>("operations");    // rows of the operation list once started
+    QTest::addColumn<QStringList>("asked"); // after the folder question
+    const QString cannot = QStringLiteral("settings.mdb already exists");
+    QTest::newRow("empty folder: a new workspace") << "empty" << false << true << 0 << QStringList();
+    QTest::newRow("a workspace: used as it is") << "workspace" << false << true << 2 << QStringList();
+    QTest::newRow("cancelled: nothing written") << "empty" << true << false << -1 << QStringList();
+    QTest::newRow("part of a workspace: said, asked again")
+        << "settings only" << false << false << -1 << QStringList{cannot, QString()};
+}
+
+// The options of an installed copy live in the user's configuration folder (the test's
+// VERODAN_HOME stands for it); its first start asks where the databases go.
+void StartupTest::installedFirstStart()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, cancel);
+    QFETCH(bool, configured);
+    QFETCH(int, operations);
+    QFETCH(QStringList, asked);
+    QTemporaryDir chosen;
+    QVERIFY(chosen.isValid());
+    const QString workspace = chosen.path() + QLatin1Char('/');
+    if (folder == QLatin1String("workspace")) {
+        TW::create(workspace);
+        TW::addOperations(workspace + QStringLiteral("Verodan.mdb"), 2, 1);
+    } else if (folder == QLatin1String("settings only")) {
+        TW::createSettings(workspace + QStringLiteral("settings.mdb"));
+    }
+    const QString question = QStringLiteral("Choose the folder for the Verodan databases");
+    if (cancel)
+        program_->prompts.push(Prompter::Button::Cancel);
+    else
+        program_->prompts.pushText(chosen.path());
+
+    QCOMPARE(setUpUserWorkspace(program_->home()), configured);
+    const QStringList texts = program_->prompts.texts();
+    QCOMPARE(texts.value(0), question);
+    QCOMPARE(texts.size(), 1 + asked.size());
+    for (int i = 0; i < asked.size(); ++i)
+        QVERIFY2(texts.at(i + 1).contains(asked.at(i).isEmpty() ? question : asked.at(i)), qPrintable(texts.at(i + 1)));
+    QCOMPARE(QFileInfo::exists(program_->home() + QStringLiteral("tarnel.ini")), configured);
+    if (!configured) {
+        QCOMPARE(QFileInfo::exists(workspace + QStringLiteral("Verodan.mdb")), false);
+        return;
+    }
+    QCOMPARE(iniValue(Config::Key::DatabasePath), workspace);
+    QCOMPARE(iniValue(Config::Key::ReportPath), workspace);
+
+    program_->prompts.clear();
+    QVERIFY(runStartup());
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), workspace + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(DataModule1->Settings.fileName(), workspace + QStringLiteral("settings.mdb"));
+    QCOMPARE(DataModule1->LibraryConnection.fileName(), workspace + QStringLiteral("ProcessLibrary.mdb"));
+    QVERIFY(Flags::StartupComplete);
+    QCOMPARE(DataModule1->ProgQuery.recordCount(), operations);
 }
 
 void StartupTest::failingCreationContinues()

@@ -70,9 +70,12 @@ int main(int argc, char **argv)
 
     MainForm->resize(1280, 800);
     save(MainForm, QStringLiteral("main-window.png"));
-    MainForm->MainPageControl->setCurrentIndex(4); // Tools
-    save(MainForm->MainPageControl, QStringLiteral("item-tab.png"));
-    MainForm->MainPageControl->setCurrentIndex(0);
+    auto *tabs = MainForm->findChild<QTabWidget *>(QStringLiteral("MainPageControl"));
+    if (!tabs)
+        return 1;
+    tabs->setCurrentIndex(4); // Tools
+    save(tabs, QStringLiteral("item-tab.png"));
+    tabs->setCurrentIndex(0);
 
     ToolLibrary->resize(1100, 640);
     save(ToolLibrary, QStringLiteral("tool-library.png"));

@@ -1,0 +1,69 @@
+# Installs the build into a fresh prefix and checks what a desktop needs of it: the
+# programs, the menu entry whose Exec names an installed program, the icon in the
+# hicolor theme, the ".qr2" type opened by the designer's entry, the HTML help with
+# its pictures.
+#   cmake -DBINARY_DIR=<build> -DPREFIX=<empty folder> -P checkinstall.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+
+set(faults "")
+foreach(f bin/verodan bin/verodan-db bin/verodan-report bin/verodan-report-designer
+          share/applications/verodan.desktop share/applications/verodan-report-designer.desktop
+          share/icons/hicolor/scalable/apps/verodan.svg share/mime/packages/verodan.xml
+          share/verodan/help/user-guide.html share/verodan/help/reportdesigner.html)
+    if(NOT EXISTS ${PREFIX}/${f})
+        list(APPEND faults "${f} is not installed")
+    endif()
+endforeach()
+foreach(f bin/verodan-bench bin/verodan-screenshots bin/verodan-mdhtml)
+    if(EXISTS ${PREFIX}/${f})
+        list(APPEND faults "${f} is a build tool and must not be installed")
+    endif()
+endforeach()
+
+# Every picture the guide shows is installed beside it.
+file(READ ${PREFIX}/share/verodan/help/user-guide.html guide)
+string(REGEX MATCHALL "src=\"[^\"]+\"" pictures "${guide}")
+if(NOT pictures)
+    list(APPEND faults "the user guide shows no picture")
+endif()
+foreach(p ${pictures})
+    string(REGEX REPLACE "src=\"([^\"]+)\"" "\\1" p "${p}")
+    if(NOT EXISTS ${PREFIX}/share/verodan/help/${p})
+        list(APPEND faults "the user guide's picture ${p} is not installed")
+    endif()
+endforeach()
+
+function(desktop_key file key out)
+    file(STRINGS ${file} lines REGEX "^${key}=")
+    string(REGEX REPLACE "^${key}=" "" value "${lines}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+foreach(entry verodan verodan-report-designer)
+    set(file ${PREFIX}/share/applications/${entry}.desktop)
+    desktop_key(${file} Exec exec)
+    string(REGEX REPLACE " .*" "" program "${exec}")
+    if(NOT EXISTS ${PREFIX}/bin/${program})
+        list(APPEND faults "${entry}.desktop starts ${program}, which is not installed")
+    endif()
+    desktop_key(${file} Icon icon)
+    if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon}.svg)
+        list(APPEND faults "${entry}.desktop shows icon ${icon}, which is not installed")
+    endif()
+endforeach()
+desktop_key(${PREFIX}/share/applications/verodan-report-designer.desktop MimeType mime)
+file(READ ${PREFIX}/share/mime/packages/verodan.xml types)
+if(NOT mime MATCHES "application/x-verodan-report;" OR NOT types MATCHES "type=\"application/x-verodan-report\""
+   OR NOT types MATCHES "pattern=\"\\*\\.qr2\"")
+    list(APPEND faults "\".qr2\" files are not opened by the report designer (MimeType=${mime})")
+endif()
+
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "Installation faults:\n${text}")
+endif()
+message(STATUS "Installation holds")
