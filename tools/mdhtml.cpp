@@ -32,9 +32,14 @@ int main(int argc, char **argv)
     // Links between the Markdown pages lead to their HTML versions.
     html.replace(QRegularExpression(QStringLiteral("href=\"([^\":]+)\\.md(#[^\"]*)?\"")),
                  QStringLiteral("href=\"\\1.html\\2\""));
-    // Readable in a browser: a column of text, pictures no wider than the window.
+    // Readable in a browser: the browser's own font, a column of text, room above the
+    // headings, pictures no wider than the window. The body's style is the font of
+    // the machine that built the page.
+    html.replace(QRegularExpression(QStringLiteral("<body style=\"[^\"]*\">")), QStringLiteral("<body>"));
     html.replace(QStringLiteral("</head>"),
-                 QStringLiteral("<style>body { max-width: 60em; margin: 1em auto; padding: 0 1em; }"
+                 QStringLiteral("<style>body { font-family: sans-serif; max-width: 60em; margin: 1em auto;"
+                                " padding: 0 1em; line-height: 1.4; }"
+                                " h2 { margin-top: 1.2em !important; }"
                                 " img { max-width: 100%; height: auto; }</style></head>"));
     QFile out(QFile::decodeName(argv[2]));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(html.toUtf8()) < 0) {

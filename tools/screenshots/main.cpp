@@ -5,8 +5,6 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "library/librarywindow.h"
-#include "reports/engine/designer/designercanvas.h"
-#include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/reportdesigner.h"
 #include "reports/reportrun.h"
 #include "settings/settingsform.h"
@@ -27,13 +25,17 @@ namespace {
 QString outputFolder;
 bool failed = false;
 
-// Small files: the largest zlib level; a window picture has few colours.
+// Small files: a window picture has few colours, so a palette of 256 keeps it
+// looking the same at a quarter of the size; and the largest zlib level.
 void save(QWidget *window, const QString &name)
 {
     window->show();
     // Let the layout passes and the grids' deferred painting run.
     QTest::qWait(300);
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = window->grab()
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     const QString file = QDir(outputFolder).filePath(name);
     if (!image.save(file, "PNG", 0)) {
         QTextStream(stderr) << file << " cannot be written\n";
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
     save(Settings, QStringLiteral("settings.png"));
     Settings->hide();
 
-    // The designer as Edit Report opens it, with a data field of the detail band selected.
+    // The designer as Edit Report opens it.
     report::designer::ReportDesigner designer;
     QList<report::designer::SourceFields> sources;
     for (const auto &[name, fields] : reportSourceFields())
@@ -96,10 +98,6 @@ int main(int argc, char **argv)
         failed = true;
     designer.resize(1280, 800);
     designer.show();
-    using report::designer::BandRef;
-    const BandRef detail{report::BandKind::Detail};
-    if (const report::Band *b = findBand(designer.document()->report(), detail); b && b->elements.size() > 3)
-        designer.canvas()->selectElements({{detail, 1}, {detail, 3}});
     save(&designer, QStringLiteral("report-designer.png"));
     designer.hide();
 

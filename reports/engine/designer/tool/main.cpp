@@ -1,6 +1,6 @@
 // verodan-report-designer: the report designer on its own, on one report file. With
-// --screenshot it draws its window into a PNG instead of waiting for a user (the
-// picture in the documentation is made this way).
+// --screenshot it draws its window into a PNG instead of waiting for a user. The
+// desktop opens ".qr2" files with it.
 #include "reports/engine/designer/designercanvas.h"
 #include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/reportdesigner.h"
