@@ -57,7 +57,7 @@ foreach(entry verodan verodan-report-designer)
 endforeach()
 desktop_key(${PREFIX}/share/applications/verodan-report-designer.desktop MimeType mime)
 file(READ ${PREFIX}/share/mime/packages/verodan.xml types)
-if(NOT mime MATCHES "application/x-verodan-report;" OR NOT types MATCHES "type=\"application/x-verodan-report\""
+if(NOT mime MATCHES "^application/x-verodan-report" OR NOT types MATCHES "type=\"application/x-verodan-report\""
    OR NOT types MATCHES "pattern=\"\\*\\.qr2\"")
     list(APPEND faults "\".qr2\" files are not opened by the report designer (MimeType=${mime})")
 endif()
