@@ -2,6 +2,7 @@
 
 #include "shell/configfile.h"
 #include "shell/prompter.h"
+#include "shell/startupform.h"
 #include "tools/workspace.h"
 
 #include <QDir>
@@ -29,8 +30,17 @@ void prepareInstalledCopy()
     if (where.place != ConfigPlace::UserConfig)
         return;
     const ConfigFile ini(where.folder + QStringLiteral("tarnel.ini"));
-    if (!QFileInfo::exists(ini.fileName()) && !setUpUserWorkspace(where.folder))
-        return;
+    if (!QFileInfo::exists(ini.fileName())) {
+        // The splash would stand in front of the question.
+        const bool splash = StartupForm && StartupForm->isVisible();
+        if (splash)
+            StartupForm->hide();
+        const bool configured = setUpUserWorkspace(where.folder);
+        if (splash)
+            StartupForm->show();
+        if (!configured)
+            return;
+    }
     const QString databases = ini.readString(Config::Section, Config::Key::DatabasePath, QString());
     if (!databases.isEmpty() && QFileInfo(databases).isDir())
         QDir::setCurrent(databases);

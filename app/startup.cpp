@@ -4,7 +4,6 @@
 #include "app/afterform.h"
 #include "app/firststart.h"
 #include "app/mainform.h"
-#include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
 
@@ -73,13 +72,7 @@ bool runStartup(const QStringList &arguments)
         StartupForm = nullptr;
         return false;
     }
-    // An installed copy's first start asks where its databases go; the splash would
-    // stand in front of the question.
-    if (currentConfigLocation().place == ConfigPlace::UserConfig) {
-        StartupForm->hide();
-        guard([] { prepareInstalledCopy(); });
-        StartupForm->show();
-    }
+    guard([] { prepareInstalledCopy(); });
     StartupForm->repaint();
     QCoreApplication::processEvents();
 
