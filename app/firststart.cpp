@@ -41,7 +41,11 @@ void prepareInstalledCopy()
         if (!configured)
             return;
     }
-    const QString databases = ini.readString(Config::Section, Config::Key::DatabasePath, QString());
-    if (!databases.isEmpty() && QFileInfo(databases).isDir())
-        QDir::setCurrent(databases);
+    // The report list shows the files of the current folder; a program started from
+    // the desktop's menu would otherwise list the home folder.
+    for (const QString &key : {Config::Key::ReportPath, Config::Key::DatabasePath}) {
+        const QString folder = ini.readString(Config::Section, key, QString());
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder))
+            break;
+    }
 }

@@ -9,6 +9,6 @@
 bool setUpUserWorkspace(const QString &configFolder);
 
 // Start-up's part: for an installed copy without its configuration file yet, the
-// question above; then the databases' folder becomes the current folder, where the
-// report list looks.
+// question above; then the report folder (or the databases' folder) becomes the
+// current folder, where the report list looks.
 void prepareInstalledCopy();

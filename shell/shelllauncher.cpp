@@ -3,7 +3,6 @@
 #include "shell/prompter.h"
 
 #include <QCoreApplication>
-
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
