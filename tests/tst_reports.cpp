@@ -573,20 +573,31 @@ void ReportsTest::libraryReportKey()
 void ReportsTest::editReport_data()
 {
     QTest::addColumn<bool>("withReports");
+    QTest::addColumn<bool>("ownFolder"); // ReportPath names a folder of its own (absolute)
+    QTest::addColumn<QString>("sheet");  // where the report file lies; the list shows the current folder
     QTest::addColumn<QString>("file");
-    QTest::newRow("chosen file") << true << "sheet.qr2";
+    QTest::newRow("chosen file") << true << false << "sheet.qr2"
+                                 << "sheet.qr2";
     // An empty list starts a new report in the report folder.
-    QTest::newRow("empty list") << false << "reports/New Report.QR2";
+    QTest::newRow("empty list") << false << false << QString() << "reports/New Report.QR2";
+    // An installed copy: the options apart, the reports in the workspace.
+    QTest::newRow("empty list, report folder of its own") << false << true << QString() << "reports/New Report.QR2";
+    QTest::newRow("chosen file, report folder of its own") << true << true << "reports/sheet.qr2"
+                                                           << "reports/sheet.qr2";
 }
 
 void ReportsTest::editReport()
 {
     QFETCH(bool, withReports);
+    QFETCH(bool, ownFolder);
+    QFETCH(QString, sheet);
     QFETCH(QString, file);
-    if (withReports)
-        writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
     QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
-    start(QStringLiteral("[Tarnel]\nReportPath=reports/\n"));
+    if (withReports) {
+        writeFile(sheet, titleReport(QStringLiteral("Sheet")));
+        QDir::setCurrent(QFileInfo(program_->home() + sheet).absolutePath());
+    }
+    start(QStringLiteral("[Tarnel]\nReportPath=%1reports/\n").arg(ownFolder ? program_->home() : QString()));
     if (withReports)
         whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Edit Report"));
