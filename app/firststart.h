@@ -2,8 +2,9 @@
 #include <QString>
 
 // The first start of an installed copy, whose options live in the user's configuration
-// folder: asks for the folder of the databases (an existing workspace, or any folder,
-// where an empty workspace is made) and writes configFolder's "tarnel.ini" naming it.
+// folder: asks for the folder of the databases (an existing workspace, whose own
+// "tarnel.ini" is taken over, or any folder, where an empty workspace is made) and
+// writes configFolder's "tarnel.ini" naming it.
 // Asks again after a folder that cannot be used; returns false, having written
 // nothing, when the user cancels.
 bool setUpUserWorkspace(const QString &configFolder);

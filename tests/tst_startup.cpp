@@ -441,7 +441,7 @@ void StartupTest::installedFirstStart_data()
     QTest::addColumn<QStringList>("asked"); // after the folder question
     const QString cannot = QStringLiteral("settings.mdb already exists");
     QTest::newRow("empty folder: a new workspace") << "empty" << false << true << 0 << QStringList();
-    QTest::newRow("a workspace: used as it is") << "workspace" << false << true << 2 << QStringList();
+    QTest::newRow("a workspace: used as it is, with its options") << "workspace" << false << true << 2 << QStringList();
     QTest::newRow("cancelled: nothing written") << "empty" << true << false << -1 << QStringList();
     QTest::newRow("part of a workspace: said, asked again")
         << "settings only" << false << false << -1 << QStringList{cannot, QString()};
@@ -462,6 +462,8 @@ void StartupTest::installedFirstStart()
     if (folder == QLatin1String("workspace")) {
         TW::create(workspace);
         TW::addOperations(workspace + QStringLiteral("Verodan.mdb"), 2, 1);
+        // Its own options, with folders relative to it.
+        TW::writeIni(workspace, QStringLiteral("[Tarnel]\nTabName1=Ops\nDatabasePath=\nReportPath=reports/\n"));
     } else if (folder == QLatin1String("settings only")) {
         TW::createSettings(workspace + QStringLiteral("settings.mdb"));
     }
@@ -482,8 +484,10 @@ void StartupTest::installedFirstStart()
         QCOMPARE(QFileInfo::exists(workspace + QStringLiteral("Verodan.mdb")), false);
         return;
     }
+    const bool own = folder == QLatin1String("workspace");
     QCOMPARE(iniValue(Config::Key::DatabasePath), workspace);
-    QCOMPARE(iniValue(Config::Key::ReportPath), workspace);
+    QCOMPARE(iniValue(Config::Key::ReportPath), own ? workspace + QStringLiteral("reports/") : workspace);
+    QCOMPARE(iniValue(Config::Key::TabName(1)), own ? QStringLiteral("Ops") : QStringLiteral("Process"));
 
     program_->prompts.clear();
     QVERIFY(runStartup());
