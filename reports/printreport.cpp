@@ -60,8 +60,8 @@ void selectReportEntry(QComboBox *combo, const QString &name)
 
 void reportNoReportsFound()
 {
-    prompter().message(
-        QStringLiteral("No reports were found in the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    prompter().message(QStringLiteral("No reports were found in the folder %1")
+                           .arg(QDir::toNativeSeparators(reportDirectory().absolutePath())));
 }
 
 TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)

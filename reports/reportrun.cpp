@@ -34,14 +34,15 @@
 
 namespace {
 
+// The report folder is put in front of report names as it stands. A folder typed
+// without its closing separator still names that folder, not a prefix of file names.
 QString reportFolder()
 {
-    return mainWindowHost() ? mainWindowHost()->ReportPath : QString();
-}
-
-QString programFolderPrefix()
-{
-    return mainWindowHost() ? mainWindowHost()->ProgramFolder : programFolder();
+    QString folder = mainWindowHost() ? mainWindowHost()->ReportPath : QString();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))
+        && QFileInfo(folder).isDir())
+        folder += QLatin1Char('/');
+    return folder;
 }
 
 bool isReportFile(const QString &name)
@@ -253,9 +254,14 @@ report::RenderedDocument composite(const QList<report::Report> &reports, bool la
 
 } // namespace
 
+QDir reportDirectory()
+{
+    return QFileInfo(QDir::current(), reportFolder() + QStringLiteral("x")).dir();
+}
+
 QStringList reportFileNames()
 {
-    QStringList files = QDir::current().entryList({QStringLiteral("*.qr2")}, QDir::Files);
+    QStringList files = reportDirectory().entryList({QStringLiteral("*.qr2")}, QDir::Files);
     std::sort(files.begin(), files.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return files;
@@ -601,16 +607,15 @@ void EditReportCommand(QWidget *parent)
     if (PreviewReport->isListEmpty()) {
         // A new report, to be saved in the report folder.
         PreviewReport->noReportsFound();
-        file = QDir(programFolderPrefix() + reportFolder()).absoluteFilePath(QStringLiteral("New Report.QR2"));
+        file = reportDirectory().absoluteFilePath(QStringLiteral("New Report.QR2"));
         for (int n = 2; QFileInfo::exists(file); ++n)
-            file = QDir(programFolderPrefix() + reportFolder())
-                       .absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
+            file = reportDirectory().absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
     } else {
         PreviewReport->setWindowTitle(QStringLiteral("Edit Report"));
         PreviewReport->TeButton1->setText(QStringLiteral("Edit"));
         if (PreviewReport->exec() != QDialog::Accepted || Flags::ReportNameMissing)
             return;
-        file = programFolderPrefix() + PreviewReport->reportName();
+        file = reportDirectory().absoluteFilePath(PreviewReport->reportName());
     }
     report::designer::ReportDesigner designer(parent);
     DesignerPrompts prompts;

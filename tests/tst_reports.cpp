@@ -4,6 +4,7 @@
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "grid/gridoptions.h"
+#include "library/librarywindow.h"
 #include "plan/itemtabs.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/designer/designerdocument.h"
@@ -21,6 +22,7 @@
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,7 +31,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -71,11 +75,15 @@ private slots:
     void previewOnce();
     void needReportFilename();
     void emptyReportList();
+    void reportFolderList_data();
+    void reportFolderList();
     void varArgument_data();
     void varArgument();
     void varFunctions_data();
     void varFunctions();
     void libraryReportKey();
+    void libraryReportButton_data();
+    void libraryReportButton();
     void editReport_data();
     void editReport();
     void reportHelp();
@@ -415,6 +423,45 @@ void ReportsTest::emptyReportList()
         QVERIFY(!qobject_cast<report::ReportPreview *>(w));
 }
 
+void ReportsTest::reportFolderList_data()
+{
+    QTest::addColumn<QString>("reportPath");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("no report folder: the current folder") << ""
+                                                          << "";
+    QTest::newRow("report folder") << "reports/"
+                                   << "reports/";
+    QTest::newRow("folder without its separator") << "reports"
+                                                  << "reports/";
+    QTest::newRow("absolute folder") << "$home/reports/"
+                                     << "reports/";
+}
+
+// The print window lists the report files of the folder it prints from: the one listed
+// is the one that prints.
+void ReportsTest::reportFolderList()
+{
+    QFETCH(QString, reportPath);
+    QFETCH(QString, folder);
+    QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
+    writeFile(QStringLiteral("here.qr2"), titleReport(QStringLiteral("Current folder")));
+    writeFile(QStringLiteral("reports/there.qr2"), titleReport(QStringLiteral("Report folder")));
+    reportPath.replace(QLatin1String("$home"), program_->home());
+    start(QStringLiteral("[Tarnel]\nReportPath=%1\n").arg(reportPath));
+    const QString file = folder.isEmpty() ? QStringLiteral("here.qr2") : QStringLiteral("there.qr2");
+    QCOMPARE(PrintReport->TeComboBox1->count(), 1);
+    whenModalShows<TPrintReport>([&](TPrintReport *w) {
+        choose(w->TeComboBox1, file);
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton7");
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    QVERIFY(allTexts(printed_).contains(folder.isEmpty() ? QStringLiteral("Current folder")
+                                                         : QStringLiteral("Report folder")));
+}
+
 void ReportsTest::varArgument_data()
 {
     QTest::addColumn<QString>("text");
@@ -569,11 +616,69 @@ void ReportsTest::libraryReportKey()
     QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
 }
 
+void ReportsTest::libraryReportButton_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("tabAfterOpening");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("tool library") << 4 << -1 << QStringList{QStringLiteral("ToolsLibraryList.qr2")} << "Tool Library";
+    // The key is the main window's tab when the window opens, not the library's.
+    QTest::newRow("fixtures tab active") << 4 << 5 << QStringList() << "";
+}
+
+// The Report button of a library window opens the library report window, whose Print
+// prints what the library window lists.
+void ReportsTest::libraryReportButton()
+{
+    QFETCH(int, tab);
+    QFETCH(int, tabAfterOpening);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, printed);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QVERIFY(runStartup());
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    click("LibraryButton");
+    TLibraryWindow *library = nullptr;
+    QTRY_VERIFY((library = qobject_cast<TLibraryWindow *>(QApplication::activeWindow())));
+    QCOMPARE(library, ToolLibrary);
+    if (tabAfterOpening >= 0)
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabAfterOpening).center());
+
+    QStringList shown;
+    bool opened = false;
+    whenModalShows<TReportForm>([&](TReportForm *w) {
+        opened = true;
+        for (int i = 0; i < w->TeSComboBox1->count(); ++i)
+            shown << w->TeSComboBox1->itemText(i);
+        if (!offered.isEmpty())
+            choose(w->TeSComboBox1, offered.first());
+        QTest::mouseClick(w->TeButton2, Qt::LeftButton);
+    });
+    UiDriver::clickButton(library->TeSpeedButton2);
+    QVERIFY(opened);
+    QCOMPARE(shown, offered);
+    if (printed.isEmpty()) {
+        QVERIFY(printed_.isEmpty());
+        QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
+        return;
+    }
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    const QStringList texts = allTexts(printed_);
+    QVERIFY(texts.contains(printed));
+    QVERIFY(texts.contains(QStringLiteral("Library tools: %1").arg(DataModule1->ToolQuery.recordCount())));
+}
+
 void ReportsTest::editReport_data()
 {
     QTest::addColumn<bool>("withReports");
     QTest::addColumn<QString>("file");
-    QTest::newRow("chosen file") << true << "sheet.qr2";
+    // The file of the report folder, the one Print prints.
+    QTest::newRow("chosen file") << true << "reports/sheet.qr2";
     // An empty list starts a new report in the report folder.
     QTest::newRow("empty list") << false << "reports/New Report.QR2";
 }
@@ -582,9 +687,9 @@ void ReportsTest::editReport()
 {
     QFETCH(bool, withReports);
     QFETCH(QString, file);
-    if (withReports)
-        writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
     QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
+    if (withReports)
+        writeFile(QStringLiteral("reports/sheet.qr2"), titleReport(QStringLiteral("Sheet")));
     start(QStringLiteral("[Tarnel]\nReportPath=reports/\n"));
     if (withReports)
         whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
@@ -667,10 +772,16 @@ void ReportsTest::demoReports()
     QVERIFY(PrintReport->TeComboBox1->findText(name) >= 0);
     dm.ProgQuery.moveTo(3);
 
-    // Loadable by the designer.
+    // Loadable by the designer, and saved by it as it stands.
     if (name.endsWith(QLatin1String(".qr2"))) {
         report::designer::ReportDesigner designer;
         QVERIFY(designer.openFile(program_->home() + name));
+        const QString saved = program_->home() + QStringLiteral("saved.qr2");
+        QString error;
+        QVERIFY2(designer.document()->save(saved, &error), qPrintable(error));
+        QFile original(program_->home() + name), again(saved);
+        QVERIFY(original.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), original.readAll());
     }
 
     PrintReportByName(name);
