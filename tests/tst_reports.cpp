@@ -215,6 +215,9 @@ void ReportsTest::packages_data()
     QTest::newRow("bad line left out") << "a.qr2\nmissing.qr2\nb.qr2"
                                        << "Pack" << true << 1 << ab << false
                                        << QStringList{QStringLiteral("missing.qr2")};
+    QTest::newRow("bad line, separate jobs")
+        << "a.qr2\nmissing.qr2\nb.qr2"
+        << "Pack" << false << 2 << ab << false << QStringList{QStringLiteral("missing.qr2")};
 }
 
 void ReportsTest::packages()
@@ -751,7 +754,7 @@ void ReportsTest::demoReports_data()
     QTest::newRow("setup sheet") << "SetupSheet.qr2" << QStringList{"Setup Sheet", "Setup steps:", "$part"} << false;
     QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"}
                                << false;
-    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router", "Operations:"} << true;
+    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router $router", "Operations:"} << true;
     QTest::newRow("tool library") << "ToolsLibraryList.qr2" << QStringList{"Tool Library", "Library tools: $library"}
                                   << false;
     QTest::newRow("package") << "Standard" << QStringList{"Operation Sheet", "Tool List", "Tools required: $total"}
@@ -806,6 +809,7 @@ void ReportsTest::demoReports()
         e.replace(QLatin1String("$tool"), dm.ToolTable.text(QStringLiteral("T_NUMBER")));
         e.replace(QLatin1String("$total"), total);
         e.replace(QLatin1String("$library"), QString::number(dm.ToolQuery.recordCount()));
+        e.replace(QLatin1String("$router"), dm.RouterQuery.text(QStringLiteral("routernumber")));
         QVERIFY2(out.contains(e), qPrintable(e + QStringLiteral(" not in: ") + out.left(600)));
     }
 }
