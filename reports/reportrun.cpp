@@ -69,7 +69,11 @@ public:
     explicit DatasetSource(const DataSource *source) : source_(source) {}
     QString name() const override { return source_->name; }
     int fieldCount() const override { return open() ? set()->fieldCount() : 0; }
-    QString fieldName(int field) const override { return open() ? set()->fields().value(field).name : QString(); }
+    QString fieldName(int field) const override
+    {
+        return open() && field >= 0 && field < set()->fieldCount() ? set()->fields()[field].name : QString();
+    }
+    int fieldIndex(const QString &name) const override { return open() ? set()->fieldIndex(name) : -1; }
     report::FieldKind fieldKind(int field) const override
     {
         return open() && field >= 0 && field < set()->fieldCount() ? kindOf(set()->fields()[field].type)
