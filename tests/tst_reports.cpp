@@ -84,6 +84,7 @@ private slots:
     void libraryReportKey();
     void libraryReportButton_data();
     void libraryReportButton();
+    void printErrorShown();
     void editReport_data();
     void editReport();
     void reportHelp();
@@ -674,6 +675,23 @@ void ReportsTest::libraryReportButton()
     const QStringList texts = allTexts(printed_);
     QVERIFY(texts.contains(printed));
     QVERIFY(texts.contains(QStringLiteral("Library tools: %1").arg(DataModule1->ToolQuery.recordCount())));
+}
+
+// An error while the library report window prints reaches the general error handler;
+// the command ends there and the program goes on.
+void ReportsTest::printErrorShown()
+{
+    writeFile(QStringLiteral("ToolsLibrary List.qr2"), titleReport(QStringLiteral("Tool library")));
+    start(QStringLiteral("[Tarnel]\nTabName5=Tools\n"));
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(4);
+    setReportPrintSink([](report::RenderedDocument &&) { throw std::runtime_error("The printer is out of paper"); });
+    whenModalShows<TReportForm>([](TReportForm *w) { QTest::mouseClick(w->TeButton2, Qt::LeftButton); });
+    ShowLibraryReports();
+    QVERIFY(!ReportForm->isVisible());
+    QVERIFY(!Flags::PrintingReport);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QVERIFY2(program_->prompts.texts().first().contains(QLatin1String("The printer is out of paper")),
+             qPrintable(program_->prompts.texts().first()));
 }
 
 void ReportsTest::editReport_data()
