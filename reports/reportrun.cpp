@@ -312,17 +312,20 @@ bool readPackage(const QString &name, PackageLines &lines)
             memo = reports.textAt(r, memoField);
             break;
         }
-    QStringList files = memo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    while (!files.isEmpty() && files.last().trimmed().isEmpty())
-        files.removeLast();
+    // Blanks around a name and empty lines, easily typed into the memo, name no file.
+    QStringList files;
+    for (const QString &line : memo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.trimmed().isEmpty())
+            files << line.trimmed();
     if (files.isEmpty())
         return false;
-    if (files.first().trimmed().toUpper() == QLatin1String("LANDSCAPE")) {
+    if (files.first().toUpper() == QLatin1String("LANDSCAPE")) {
         lines.landscape = true;
         files.removeFirst();
     }
     lines.files = files.mid(0, ReportSlotCount);
-    return true;
+    // LANDSCAPE alone names no report either.
+    return !lines.files.isEmpty();
 }
 
 void PrintReportByName(const QString &name)

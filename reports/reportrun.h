@@ -34,7 +34,7 @@ QStringList reportFileNames();
 QString OperationReportName();
 
 // The lines of a package's memo: the files it prints, at most sixteen, and whether it
-// asked for landscape. False when no Reports row carries the name or its memo is empty.
+// asked for landscape. False when no Reports row carries the name or its memo names no file.
 struct PackageLines {
     QStringList files;
     bool landscape = false;

@@ -194,6 +194,8 @@ void ReportsTest::packages_data()
                                            << "Pack" << true << 1 << ab << true << QStringList();
     QTest::newRow("LANDSCAPE with blanks") << "  LANDSCAPE \r\na.qr2\r\nb.qr2"
                                            << "Pack" << true << 1 << ab << true << QStringList();
+    QTest::newRow("blank and padded lines") << "\nLANDSCAPE\n a.qr2 \n\nb.qr2\t\n\n"
+                                            << "Pack" << true << 1 << ab << true << QStringList();
     QTest::newRow("portrait") << "a.qr2\nb.qr2"
                               << "pack" << true << 1 << ab << false << QStringList();
     QTest::newRow("separate jobs") << "LANDSCAPE\na.qr2\nb.qr2"
@@ -206,6 +208,9 @@ void ReportsTest::packages_data()
     QTest::newRow("empty memo") << ""
                                 << "Pack" << true << 0 << QStringList() << false
                                 << QStringList{QStringLiteral("No files in package")};
+    QTest::newRow("LANDSCAPE alone") << "LANDSCAPE"
+                                     << "Pack" << true << 0 << QStringList() << false
+                                     << QStringList{QStringLiteral("No files in package")};
     QTest::newRow("no dot: a package") << "a.qr2"
                                        << "SHOPQR2" << true << 0 << QStringList() << false
                                        << QStringList{QStringLiteral("No files in package")};
