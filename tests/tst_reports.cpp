@@ -81,6 +81,8 @@ private slots:
     void varArgument();
     void varFunctions_data();
     void varFunctions();
+    void pdfPrintCommand_data();
+    void pdfPrintCommand();
     void libraryReportKey();
     void libraryReportButton_data();
     void libraryReportButton();
@@ -574,6 +576,43 @@ void ReportsTest::varFunctions()
         QCOMPARE(program_->launched[0].program, QStringLiteral("lp"));
         QCOMPARE(program_->launched[0].arguments, QStringList{pdf});
     }
+}
+
+void ReportsTest::pdfPrintCommand_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("unset: lp") << ""
+                               << "lp" << QStringList();
+    QTest::newRow("blank: lp") << "   "
+                               << "lp" << QStringList();
+    QTest::newRow("with options") << "lpr -P \"shop floor\" -# 2"
+                                  << "lpr" << QStringList{"-P", "shop floor", "-#", "2"};
+}
+
+// PDF hands the file to the configured command as its last argument, never through a
+// shell, so a path with blanks or quotes stays one argument.
+void ReportsTest::pdfPrintCommand()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    start(QStringLiteral("[Tarnel]\nPdfPrintCommand=%1\n").arg(setting));
+    const QString pdf = program_->home() + QStringLiteral("it's a drawing.pdf");
+    writeFile(QStringLiteral("it's a drawing.pdf"), "%PDF-1.4\n");
+    DataModule1->ProgQuery.edit();
+    DataModule1->ProgQuery.setValue(QStringLiteral("P_PART_NUMBER"), pdf);
+    DataModule1->ProgQuery.post();
+    Flags::PrintingReport = true;
+    const QString result = QRExprHandler1CalcVar(QStringLiteral("PDF,OPERATIONS,P_PART_NUMBER"));
+    Flags::PrintingReport = false;
+    QCOMPARE(result, QStringLiteral("TRUE"));
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->launched[0].kind, ShellRequest::Kind::StartProgram);
+    QCOMPARE(program_->launched[0].program, program);
+    QCOMPARE(program_->launched[0].arguments, arguments << pdf);
 }
 
 // The library report window offers what carries the active tab's caption followed by
