@@ -2,6 +2,7 @@
 // operation list moving and the item tabs following, and a 200-page tool list, each
 // into one PDF; against the engine alone laying out and writing the same pages from
 // rows copied out beforehand. x_raw is the program's time over the engine's.
+// Each iteration runs both, so the benchmark's own time is the sum; the counters are what count.
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "reports/engine/datasource.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -66,6 +68,15 @@ double seconds(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The time this thread ran: unlike the clock on the wall, not stretched by the other
+// programs of a shared machine.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void BM_OperationSheets100(benchmark::State &state)
 {
     Program program;
@@ -89,26 +100,29 @@ void BM_OperationSheets100(benchmark::State &state)
         copies[size_t(i)].push_back(copyOf(QStringLiteral("FixtureDataSource"), dm.FixtureTable, false));
         copies[size_t(i)].push_back(copyOf(QStringLiteral("GageDataSource"), dm.GageTable, false));
     }
-    double raw = 1e9;
+    // Best against best on both sides, taken in turns: the machine is shared, and its
+    // noise only adds.
+    double raw = 1e9, mine = 1e9, rawCpu = 1e9, mineCpu = 1e9;
     int pages = 0;
-    for (int k = 0; k < 3; ++k) {
-        const auto t0 = Clock::now();
-        report::RenderedDocument all;
-        for (auto &sources : copies) {
-            report::ReportEnvironment env;
-            for (auto &s : sources)
-                env.sources << s.get();
-            all.append(report::renderReport(*sheet, env));
-        }
-        report::writePdf(all, program.file(QStringLiteral("raw.pdf")), &error);
-        raw = std::min(raw, seconds(t0));
-        pages = all.pageCount();
-    }
-
-    // Best against best on both sides: the machine is shared, and its noise only adds.
-    double mine = 1e9;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
+        double c0 = cpuSeconds();
+        {
+            report::RenderedDocument all;
+            for (auto &sources : copies) {
+                report::ReportEnvironment env;
+                for (auto &s : sources)
+                    env.sources << s.get();
+                all.append(report::renderReport(*sheet, env));
+            }
+            report::writePdf(all, program.file(QStringLiteral("raw.pdf")), &error);
+            raw = std::min(raw, seconds(t0));
+            rawCpu = std::min(rawCpu, cpuSeconds() - c0);
+            pages = all.pageCount();
+        }
+
+        t0 = Clock::now();
+        c0 = cpuSeconds();
         report::RenderedDocument all;
         const ReportPrintSink before =
             setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
@@ -119,12 +133,14 @@ void BM_OperationSheets100(benchmark::State &state)
         setReportPrintSink(before);
         report::writePdf(all, program.file(QStringLiteral("sheets.pdf")), &error);
         mine = std::min(mine, seconds(t0));
+        mineCpu = std::min(mineCpu, cpuSeconds() - c0);
         if (all.pageCount() != pages)
             state.SkipWithError("the program and the engine laid out different pages");
     }
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = pages / mine;
     state.counters["x_raw"] = mine / raw;
+    state.counters["x_raw_cpu"] = mineCpu / rawCpu;
 }
 
 void BM_ToolList200Pages(benchmark::State &state)
@@ -157,21 +173,24 @@ void BM_ToolList200Pages(benchmark::State &state)
     auto prog = copyOf(QStringLiteral("ProgDataSource"), dm.ProgQuery, true);
     auto tools = copyOf(QStringLiteral("ToolDataSource"), dm.ToolTable, false);
     const QString total = QRExprHandler1CalcVar(QStringLiteral("TOTAL,TOOLS,T_NUM_REQ,S_ID=%1").arg(id));
-    double raw = 1e9;
+    double raw = 1e9, mine = 1e9, rawCpu = 1e9, mineCpu = 1e9;
     int pages = 0;
-    for (int k = 0; k < 3; ++k) {
-        const auto t0 = Clock::now();
-        report::ReportEnvironment env;
-        env.sources = {prog.get(), tools.get()};
-        env.var = [&total](const QString &) { return total; };
-        const report::RenderedDocument doc = report::renderReport(*list, env);
-        report::writePdf(doc, program.file(QStringLiteral("raw.pdf")), &error);
-        raw = std::min(raw, seconds(t0));
-        pages = doc.pageCount();
-    }
-    double mine = 1e9;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
+        double c0 = cpuSeconds();
+        {
+            report::ReportEnvironment env;
+            env.sources = {prog.get(), tools.get()};
+            env.var = [&total](const QString &) { return total; };
+            const report::RenderedDocument doc = report::renderReport(*list, env);
+            report::writePdf(doc, program.file(QStringLiteral("raw.pdf")), &error);
+            raw = std::min(raw, seconds(t0));
+            rawCpu = std::min(rawCpu, cpuSeconds() - c0);
+            pages = doc.pageCount();
+        }
+
+        t0 = Clock::now();
+        c0 = cpuSeconds();
         report::RenderedDocument all;
         const ReportPrintSink before =
             setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
@@ -179,12 +198,14 @@ void BM_ToolList200Pages(benchmark::State &state)
         setReportPrintSink(before);
         report::writePdf(all, program.file(QStringLiteral("list.pdf")), &error);
         mine = std::min(mine, seconds(t0));
+        mineCpu = std::min(mineCpu, cpuSeconds() - c0);
         if (all.pageCount() != pages)
             state.SkipWithError("the program and the engine laid out different pages");
     }
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = pages / mine;
     state.counters["x_raw"] = mine / raw;
+    state.counters["x_raw_cpu"] = mineCpu / rawCpu;
 }
 
 } // namespace

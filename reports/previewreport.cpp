@@ -3,6 +3,7 @@
 #include "reports/printreport.h"
 #include "reports/reportrun.h"
 #include "settings/settingsform.h"
+#include "shell/errorhandler.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ TPreviewReport::TPreviewReport(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("PreviewReport"));
     setWindowTitle(QStringLiteral("Preview Report"));
     buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, QStringLiteral("Preview"));
-    connect(TeButton1, &QPushButton::clicked, this, [this] { reportChooserAccepted(this, TeComboBox1); });
+    connect(TeButton1, &QPushButton::clicked, this, guarded([this] { reportChooserAccepted(this, TeComboBox1); }));
     TeComboBox1->setCurrentIndex(-1);
 }
 

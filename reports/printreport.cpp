@@ -3,6 +3,7 @@
 #include "data/verodantypes.h"
 #include "reports/reportrun.h"
 #include "settings/settingsform.h"
+#include "shell/errorhandler.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 
@@ -60,8 +61,8 @@ void selectReportEntry(QComboBox *combo, const QString &name)
 
 void reportNoReportsFound()
 {
-    prompter().message(
-        QStringLiteral("No reports were found in the folder %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    prompter().message(QStringLiteral("No reports were found in the folder %1")
+                           .arg(QDir::toNativeSeparators(reportDirectory().absolutePath())));
 }
 
 TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)
@@ -69,7 +70,7 @@ TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("PrintReport"));
     setWindowTitle(QStringLiteral("Print Report"));
     buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, QStringLiteral("Print"));
-    connect(TeButton1, &QPushButton::clicked, this, &TPrintReport::okClick);
+    connect(TeButton1, &QPushButton::clicked, this, guarded([this] { okClick(); }));
     // The old window preselected the entry equal to the report folder's text; a folder
     // is no report name, so that only ever selected nothing.
     TeComboBox1->setCurrentIndex(-1);

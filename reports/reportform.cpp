@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "plan/itemtabs.h"
 #include "reports/reportrun.h"
+#include "shell/errorhandler.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -41,16 +42,16 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(TeButton3);
     layout->addLayout(buttons);
     // The window closes before the report runs, so the preview is not behind it.
-    connect(TeButton1, &QPushButton::clicked, this, [this] {
-        const QString name = TeSComboBox1->currentText();
-        accept();
-        PreviewReportByName(name);
-    });
-    connect(TeButton2, &QPushButton::clicked, this, [this] {
-        const QString name = TeSComboBox1->currentText();
-        accept();
-        PrintReportByName(name);
-    });
+    connect(TeButton1, &QPushButton::clicked, this, guarded([this] {
+                const QString name = TeSComboBox1->currentText();
+                accept();
+                PreviewReportByName(name);
+            }));
+    connect(TeButton2, &QPushButton::clicked, this, guarded([this] {
+                const QString name = TeSComboBox1->currentText();
+                accept();
+                PrintReportByName(name);
+            }));
     connect(TeButton3, &QPushButton::clicked, this, &QDialog::reject);
 }
 

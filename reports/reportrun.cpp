@@ -34,14 +34,15 @@
 
 namespace {
 
+// The report folder is put in front of report names as it stands. A folder typed
+// without its closing separator still names that folder, not a prefix of file names.
 QString reportFolder()
 {
-    return mainWindowHost() ? mainWindowHost()->ReportPath : QString();
-}
-
-QString programFolderPrefix()
-{
-    return mainWindowHost() ? mainWindowHost()->ProgramFolder : programFolder();
+    QString folder = mainWindowHost() ? mainWindowHost()->ReportPath : QString();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))
+        && QFileInfo(folder).isDir())
+        folder += QLatin1Char('/');
+    return folder;
 }
 
 bool isReportFile(const QString &name)
@@ -68,7 +69,11 @@ public:
     explicit DatasetSource(const DataSource *source) : source_(source) {}
     QString name() const override { return source_->name; }
     int fieldCount() const override { return open() ? set()->fieldCount() : 0; }
-    QString fieldName(int field) const override { return open() ? set()->fields().value(field).name : QString(); }
+    QString fieldName(int field) const override
+    {
+        return open() && field >= 0 && field < set()->fieldCount() ? set()->fields()[field].name : QString();
+    }
+    int fieldIndex(const QString &name) const override { return open() ? set()->fieldIndex(name) : -1; }
     report::FieldKind fieldKind(int field) const override
     {
         return open() && field >= 0 && field < set()->fieldCount() ? kindOf(set()->fields()[field].type)
@@ -253,9 +258,14 @@ report::RenderedDocument composite(const QList<report::Report> &reports, bool la
 
 } // namespace
 
+QDir reportDirectory()
+{
+    return QFileInfo(QDir::current(), reportFolder() + QStringLiteral("x")).dir();
+}
+
 QStringList reportFileNames()
 {
-    QStringList files = QDir::current().entryList({QStringLiteral("*.qr2")}, QDir::Files);
+    QStringList files = reportDirectory().entryList({QStringLiteral("*.qr2")}, QDir::Files);
     std::sort(files.begin(), files.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return files;
@@ -302,17 +312,20 @@ bool readPackage(const QString &name, PackageLines &lines)
             memo = reports.textAt(r, memoField);
             break;
         }
-    QStringList files = memo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    while (!files.isEmpty() && files.last().trimmed().isEmpty())
-        files.removeLast();
+    // Blanks around a name and empty lines, easily typed into the memo, name no file.
+    QStringList files;
+    for (const QString &line : memo.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.trimmed().isEmpty())
+            files << line.trimmed();
     if (files.isEmpty())
         return false;
-    if (files.first().trimmed().toUpper() == QLatin1String("LANDSCAPE")) {
+    if (files.first().toUpper() == QLatin1String("LANDSCAPE")) {
         lines.landscape = true;
         files.removeFirst();
     }
     lines.files = files.mid(0, ReportSlotCount);
-    return true;
+    // LANDSCAPE alone names no report either.
+    return !lines.files.isEmpty();
 }
 
 void PrintReportByName(const QString &name)
@@ -601,24 +614,15 @@ void EditReportCommand(QWidget *parent)
     if (PreviewReport->isListEmpty()) {
         // A new report, to be saved in the report folder.
         PreviewReport->noReportsFound();
-        // A report folder of its own (an installed copy's workspace) is not joined to
-        // the program folder.
-        const QDir folder(QDir::isAbsolutePath(reportFolder()) ? reportFolder()
-                                                               : programFolderPrefix() + reportFolder());
-        file = folder.absoluteFilePath(QStringLiteral("New Report.QR2"));
+        file = reportDirectory().absoluteFilePath(QStringLiteral("New Report.QR2"));
         for (int n = 2; QFileInfo::exists(file); ++n)
-            file = folder.absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
+            file = reportDirectory().absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
     } else {
         PreviewReport->setWindowTitle(QStringLiteral("Edit Report"));
         PreviewReport->TeButton1->setText(QStringLiteral("Edit"));
         if (PreviewReport->exec() != QDialog::Accepted || Flags::ReportNameMissing)
             return;
-        file = programFolderPrefix() + PreviewReport->reportName();
-        // Where the list found it, when the program folder holds no such file (an
-        // installed copy keeps its options apart from its reports).
-        const QString listed = reportFolder() + PreviewReport->reportName();
-        if (!QFileInfo::exists(file) && QFileInfo::exists(listed))
-            file = QFileInfo(listed).absoluteFilePath();
+        file = reportDirectory().absoluteFilePath(PreviewReport->reportName());
     }
     report::designer::ReportDesigner designer(parent);
     DesignerPrompts prompts;

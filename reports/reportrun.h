@@ -2,6 +2,7 @@
 #include "reports/engine/renderedpage.h"
 #include "reports/engine/renderer.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,8 +18,13 @@ class ReportPrinter;
 // A package prints at most this many report files (the engine's sixteen slots).
 constexpr int ReportSlotCount = 16;
 
+// The folder report file names lead to: the report folder, or the current folder when
+// it is empty. The list, printing, previewing and editing all use it, so what is listed
+// is what prints.
+QDir reportDirectory();
+
 // The names the print and preview windows offer: every package of Reports in table
-// order, then every "*.qr2" file of the current folder, sorted without regard to case.
+// order, then every "*.qr2" file of the report directory, sorted without regard to case.
 // Empty when the library database was missing at start-up.
 QStringList buildReportList();
 // The "*.qr2" file names alone, in list order.
@@ -28,7 +34,7 @@ QStringList reportFileNames();
 QString OperationReportName();
 
 // The lines of a package's memo: the files it prints, at most sixteen, and whether it
-// asked for landscape. False when no Reports row carries the name or its memo is empty.
+// asked for landscape. False when no Reports row carries the name or its memo names no file.
 struct PackageLines {
     QStringList files;
     bool landscape = false;

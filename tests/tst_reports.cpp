@@ -4,6 +4,7 @@
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "grid/gridoptions.h"
+#include "library/librarywindow.h"
 #include "plan/itemtabs.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/designer/designerdocument.h"
@@ -21,6 +22,7 @@
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,7 +31,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -71,11 +75,18 @@ private slots:
     void previewOnce();
     void needReportFilename();
     void emptyReportList();
+    void reportFolderList_data();
+    void reportFolderList();
     void varArgument_data();
     void varArgument();
     void varFunctions_data();
     void varFunctions();
+    void pdfPrintCommand_data();
+    void pdfPrintCommand();
     void libraryReportKey();
+    void libraryReportButton_data();
+    void libraryReportButton();
+    void printErrorShown();
     void editReport_data();
     void editReport();
     void reportHelp_data();
@@ -186,6 +197,8 @@ void ReportsTest::packages_data()
                                            << "Pack" << true << 1 << ab << true << QStringList();
     QTest::newRow("LANDSCAPE with blanks") << "  LANDSCAPE \r\na.qr2\r\nb.qr2"
                                            << "Pack" << true << 1 << ab << true << QStringList();
+    QTest::newRow("blank and padded lines") << "\nLANDSCAPE\n a.qr2 \n\nb.qr2\t\n\n"
+                                            << "Pack" << true << 1 << ab << true << QStringList();
     QTest::newRow("portrait") << "a.qr2\nb.qr2"
                               << "pack" << true << 1 << ab << false << QStringList();
     QTest::newRow("separate jobs") << "LANDSCAPE\na.qr2\nb.qr2"
@@ -198,6 +211,9 @@ void ReportsTest::packages_data()
     QTest::newRow("empty memo") << ""
                                 << "Pack" << true << 0 << QStringList() << false
                                 << QStringList{QStringLiteral("No files in package")};
+    QTest::newRow("LANDSCAPE alone") << "LANDSCAPE"
+                                     << "Pack" << true << 0 << QStringList() << false
+                                     << QStringList{QStringLiteral("No files in package")};
     QTest::newRow("no dot: a package") << "a.qr2"
                                        << "SHOPQR2" << true << 0 << QStringList() << false
                                        << QStringList{QStringLiteral("No files in package")};
@@ -208,6 +224,9 @@ void ReportsTest::packages_data()
     QTest::newRow("bad line left out") << "a.qr2\nmissing.qr2\nb.qr2"
                                        << "Pack" << true << 1 << ab << false
                                        << QStringList{QStringLiteral("missing.qr2")};
+    QTest::newRow("bad line, separate jobs")
+        << "a.qr2\nmissing.qr2\nb.qr2"
+        << "Pack" << false << 2 << ab << false << QStringList{QStringLiteral("missing.qr2")};
 }
 
 void ReportsTest::packages()
@@ -416,6 +435,45 @@ void ReportsTest::emptyReportList()
         QVERIFY(!qobject_cast<report::ReportPreview *>(w));
 }
 
+void ReportsTest::reportFolderList_data()
+{
+    QTest::addColumn<QString>("reportPath");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("no report folder: the current folder") << ""
+                                                          << "";
+    QTest::newRow("report folder") << "reports/"
+                                   << "reports/";
+    QTest::newRow("folder without its separator") << "reports"
+                                                  << "reports/";
+    QTest::newRow("absolute folder") << "$home/reports/"
+                                     << "reports/";
+}
+
+// The print window lists the report files of the folder it prints from: the one listed
+// is the one that prints.
+void ReportsTest::reportFolderList()
+{
+    QFETCH(QString, reportPath);
+    QFETCH(QString, folder);
+    QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
+    writeFile(QStringLiteral("here.qr2"), titleReport(QStringLiteral("Current folder")));
+    writeFile(QStringLiteral("reports/there.qr2"), titleReport(QStringLiteral("Report folder")));
+    reportPath.replace(QLatin1String("$home"), program_->home());
+    start(QStringLiteral("[Tarnel]\nReportPath=%1\n").arg(reportPath));
+    const QString file = folder.isEmpty() ? QStringLiteral("here.qr2") : QStringLiteral("there.qr2");
+    QCOMPARE(PrintReport->TeComboBox1->count(), 1);
+    whenModalShows<TPrintReport>([&](TPrintReport *w) {
+        choose(w->TeComboBox1, file);
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton7");
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    QVERIFY(allTexts(printed_).contains(folder.isEmpty() ? QStringLiteral("Current folder")
+                                                         : QStringLiteral("Report folder")));
+}
+
 void ReportsTest::varArgument_data()
 {
     QTest::addColumn<QString>("text");
@@ -521,6 +579,43 @@ void ReportsTest::varFunctions()
     }
 }
 
+void ReportsTest::pdfPrintCommand_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("unset: lp") << ""
+                               << "lp" << QStringList();
+    QTest::newRow("blank: lp") << "   "
+                               << "lp" << QStringList();
+    QTest::newRow("with options") << "lpr -P \"shop floor\" -# 2"
+                                  << "lpr" << QStringList{"-P", "shop floor", "-#", "2"};
+}
+
+// PDF hands the file to the configured command as its last argument, never through a
+// shell, so a path with blanks or quotes stays one argument.
+void ReportsTest::pdfPrintCommand()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    start(QStringLiteral("[Tarnel]\nPdfPrintCommand=%1\n").arg(setting));
+    const QString pdf = program_->home() + QStringLiteral("it's a drawing.pdf");
+    writeFile(QStringLiteral("it's a drawing.pdf"), "%PDF-1.4\n");
+    DataModule1->ProgQuery.edit();
+    DataModule1->ProgQuery.setValue(QStringLiteral("P_PART_NUMBER"), pdf);
+    DataModule1->ProgQuery.post();
+    Flags::PrintingReport = true;
+    const QString result = QRExprHandler1CalcVar(QStringLiteral("PDF,OPERATIONS,P_PART_NUMBER"));
+    Flags::PrintingReport = false;
+    QCOMPARE(result, QStringLiteral("TRUE"));
+    QCOMPARE(program_->launched.size(), 1);
+    QCOMPARE(program_->launched[0].kind, ShellRequest::Kind::StartProgram);
+    QCOMPARE(program_->launched[0].program, program);
+    QCOMPARE(program_->launched[0].arguments, arguments << pdf);
+}
+
 // The library report window offers what carries the active tab's caption followed by
 // "Library", without a blank, in any case.
 void ReportsTest::libraryReportKey()
@@ -570,14 +665,89 @@ void ReportsTest::libraryReportKey()
     QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
 }
 
+void ReportsTest::libraryReportButton_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("tabAfterOpening");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("tool library") << 4 << -1 << QStringList{QStringLiteral("ToolsLibraryList.qr2")} << "Tool Library";
+    // The key is the main window's tab when the window opens, not the library's.
+    QTest::newRow("fixtures tab active") << 4 << 5 << QStringList() << "";
+}
+
+// The Report button of a library window opens the library report window, whose Print
+// prints what the library window lists.
+void ReportsTest::libraryReportButton()
+{
+    QFETCH(int, tab);
+    QFETCH(int, tabAfterOpening);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, printed);
+
+    verodan::dbtool::createDemoWorkspace(program_->home(), true);
+    QVERIFY(runStartup());
+    QTabBar *tabs = mainChild<QTabWidget>("MainPageControl")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    click("LibraryButton");
+    TLibraryWindow *library = nullptr;
+    QTRY_VERIFY((library = qobject_cast<TLibraryWindow *>(QApplication::activeWindow())));
+    QCOMPARE(library, ToolLibrary);
+    if (tabAfterOpening >= 0)
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabAfterOpening).center());
+
+    QStringList shown;
+    bool opened = false;
+    whenModalShows<TReportForm>([&](TReportForm *w) {
+        opened = true;
+        for (int i = 0; i < w->TeSComboBox1->count(); ++i)
+            shown << w->TeSComboBox1->itemText(i);
+        if (!offered.isEmpty())
+            choose(w->TeSComboBox1, offered.first());
+        QTest::mouseClick(w->TeButton2, Qt::LeftButton);
+    });
+    UiDriver::clickButton(library->TeSpeedButton2);
+    QVERIFY(opened);
+    QCOMPARE(shown, offered);
+    if (printed.isEmpty()) {
+        QVERIFY(printed_.isEmpty());
+        QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("No files in package")});
+        return;
+    }
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(printed_.size(), 1);
+    const QStringList texts = allTexts(printed_);
+    QVERIFY(texts.contains(printed));
+    QVERIFY(texts.contains(QStringLiteral("Library tools: %1").arg(DataModule1->ToolQuery.recordCount())));
+}
+
+// An error while the library report window prints reaches the general error handler;
+// the command ends there and the program goes on.
+void ReportsTest::printErrorShown()
+{
+    writeFile(QStringLiteral("ToolsLibrary List.qr2"), titleReport(QStringLiteral("Tool library")));
+    start(QStringLiteral("[Tarnel]\nTabName5=Tools\n"));
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(4);
+    setReportPrintSink([](report::RenderedDocument &&) { throw std::runtime_error("The printer is out of paper"); });
+    whenModalShows<TReportForm>([](TReportForm *w) { QTest::mouseClick(w->TeButton2, Qt::LeftButton); });
+    ShowLibraryReports();
+    QVERIFY(!ReportForm->isVisible());
+    QVERIFY(!Flags::PrintingReport);
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QVERIFY2(program_->prompts.texts().first().contains(QLatin1String("The printer is out of paper")),
+             qPrintable(program_->prompts.texts().first()));
+}
+
 void ReportsTest::editReport_data()
 {
     QTest::addColumn<bool>("withReports");
     QTest::addColumn<bool>("ownFolder"); // ReportPath names a folder of its own (absolute)
     QTest::addColumn<QString>("sheet");  // where the report file lies; the list shows the current folder
     QTest::addColumn<QString>("file");
-    QTest::newRow("chosen file") << true << false << "sheet.qr2"
-                                 << "sheet.qr2";
+    // The file of the report folder, the one Print prints.
+    QTest::newRow("chosen file") << true << false << "reports/sheet.qr2"
+                                 << "reports/sheet.qr2";
     // An empty list starts a new report in the report folder.
     QTest::newRow("empty list") << false << false << QString() << "reports/New Report.QR2";
     // An installed copy: the options apart, the reports in the workspace.
@@ -593,10 +763,8 @@ void ReportsTest::editReport()
     QFETCH(QString, sheet);
     QFETCH(QString, file);
     QVERIFY(QDir(program_->home()).mkpath(QStringLiteral("reports")));
-    if (withReports) {
+    if (withReports)
         writeFile(sheet, titleReport(QStringLiteral("Sheet")));
-        QDir::setCurrent(QFileInfo(program_->home() + sheet).absolutePath());
-    }
     start(QStringLiteral("[Tarnel]\nReportPath=%1reports/\n").arg(ownFolder ? program_->home() : QString()));
     if (withReports)
         whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
@@ -671,7 +839,7 @@ void ReportsTest::demoReports_data()
     QTest::newRow("setup sheet") << "SetupSheet.qr2" << QStringList{"Setup Sheet", "Setup steps:", "$part"} << false;
     QTest::newRow("tool list") << "ToolList.qr2" << QStringList{"Tool List", "$tool", "Tools required: $total"}
                                << false;
-    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router", "Operations:"} << true;
+    QTest::newRow("router sheet") << "RouterSheet.qr2" << QStringList{"Router $router", "Operations:"} << true;
     QTest::newRow("tool library") << "ToolsLibraryList.qr2" << QStringList{"Tool Library", "Library tools: $library"}
                                   << false;
     QTest::newRow("package") << "Standard" << QStringList{"Operation Sheet", "Tool List", "Tools required: $total"}
@@ -692,10 +860,16 @@ void ReportsTest::demoReports()
     QVERIFY(PrintReport->TeComboBox1->findText(name) >= 0);
     dm.ProgQuery.moveTo(3);
 
-    // Loadable by the designer.
+    // Loadable by the designer, and saved by it as it stands.
     if (name.endsWith(QLatin1String(".qr2"))) {
         report::designer::ReportDesigner designer;
         QVERIFY(designer.openFile(program_->home() + name));
+        const QString saved = program_->home() + QStringLiteral("saved.qr2");
+        QString error;
+        QVERIFY2(designer.document()->save(saved, &error), qPrintable(error));
+        QFile original(program_->home() + name), again(saved);
+        QVERIFY(original.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), original.readAll());
     }
 
     PrintReportByName(name);
@@ -720,6 +894,7 @@ void ReportsTest::demoReports()
         e.replace(QLatin1String("$tool"), dm.ToolTable.text(QStringLiteral("T_NUMBER")));
         e.replace(QLatin1String("$total"), total);
         e.replace(QLatin1String("$library"), QString::number(dm.ToolQuery.recordCount()));
+        e.replace(QLatin1String("$router"), dm.RouterQuery.text(QStringLiteral("routernumber")));
         QVERIFY2(out.contains(e), qPrintable(e + QStringLiteral(" not in: ") + out.left(600)));
     }
 }
