@@ -226,7 +226,8 @@ void BM_RenumberItems200(benchmark::State &state)
 // machine. Both report medians of the thread's CPU time (x_raw; the wall clock's
 // ratio is x_raw_wall). The floor: the same deletes by key in one transaction, then
 // the item lists of the operation that becomes current. With grids, each list is
-// shown in a grid as the main window shows it (their painting is not timed).
+// shown in a grid as the main window shows it; their painting is not timed, and
+// both sides begin right after it.
 void deleteOperation140(benchmark::State &state, bool grids)
 {
     constexpr int PerTable = 20;
@@ -246,7 +247,14 @@ void deleteOperation140(benchmark::State &state, bool grids)
         QCoreApplication::processEvents();
     }
 
-    auto rawDelete = [&w](qint64 id) {
+    // Both sides start right after the grids have painted, as the command does in the
+    // program: a paint pass leaves other data in the processor's caches.
+    auto paint = [&views] {
+        for (auto &v : views)
+            v->viewport()->repaint();
+    };
+
+    auto rawDelete = [&w, &paint](qint64 id) {
         std::vector<std::pair<int, qint64>> rows;
         for (int k = 0; k < 7; ++k) {
             sqlite3_stmt *s = w.raw.cached(
@@ -256,6 +264,7 @@ void deleteOperation140(benchmark::State &state, bool grids)
                 rows.emplace_back(k, sqlite3_column_int64(s, 0));
             sqlite3_reset(s);
         }
+        paint();
         const double cpu0 = threadSeconds();
         const auto t0 = Clock::now();
         w.conn().begin();
@@ -290,6 +299,7 @@ void deleteOperation140(benchmark::State &state, bool grids)
             QCoreApplication::processEvents();
         yes.clear();
         yes.push(Prompter::Button::Yes);
+        paint();
         state.ResumeTiming();
         const double cpu0 = threadSeconds();
         const auto t0 = Clock::now();
