@@ -6,13 +6,18 @@
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "grid/dbgrid.h"
 #include "plan/itemcommands.h"
 #include "plan/operationlist.h"
 #include "shell/prompter.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -22,6 +27,16 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// CPU time of this thread: on a machine shared with other work, the wall clock also
+// counts the time the thread waited for a processor, which falls unevenly on the
+// longer of two measured sides.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // Reads every value of a result the cheapest way SQLite allows; firstKey receives the
@@ -205,20 +220,41 @@ void BM_RenumberItems200(benchmark::State &state)
     state.counters["median_us"] = median(times) * 1e6;
 }
 
-// Delete Operation on an operation with 140 item rows (20 in each list). Each round
-// makes the operation it deletes, so the workspace stays as it was.
-void BM_DeleteOperation140(benchmark::State &state)
+// Delete Operation on an operation with 140 item rows (20 in each list). Every round
+// makes two such operations and deletes one by the floor's statements, the other by
+// the command, so both sides meet the same database state and the same load on the
+// machine. Both report medians of the thread's CPU time (x_raw; the wall clock's
+// ratio is x_raw_wall). The floor: the same deletes by key in one transaction, then
+// the item lists of the operation that becomes current. With grids, each list is
+// shown in a grid as the main window shows it; their painting is not timed, and
+// both sides begin right after it.
+void deleteOperation140(benchmark::State &state, bool grids)
 {
     constexpr int PerTable = 20;
     Workspace w;
     ScriptedPrompter yes;
     PrompterScope scope(yes);
+    std::vector<std::unique_ptr<DBGrid>> views;
+    if (grids) {
+        for (DataSource *source :
+             {&w.dm.ProgDataSource, &w.dm.ToolDataSource, &w.dm.FixtureDataSource, &w.dm.GageDataSource,
+              &w.dm.ProcessDataSource, &w.dm.ControlDataSource, &w.dm.SetupDataSource, &w.dm.InspectionDataSource}) {
+            views.push_back(std::make_unique<DBGrid>());
+            views.back()->setDataSource(source);
+            views.back()->resize(640, 200);
+            views.back()->show();
+        }
+        QCoreApplication::processEvents();
+    }
 
-    // The floor: the same deletes by key in one transaction, then the item lists of the
-    // operation that becomes current.
-    double raw = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const qint64 id = w.makeOperation(PerTable, 7);
+    // Both sides start right after the grids have painted, as the command does in the
+    // program: a paint pass leaves other data in the processor's caches.
+    auto paint = [&views] {
+        for (auto &v : views)
+            v->viewport()->repaint();
+    };
+
+    auto rawDelete = [&w, &paint](qint64 id) {
         std::vector<std::pair<int, qint64>> rows;
         for (int k = 0; k < 7; ++k) {
             sqlite3_stmt *s = w.raw.cached(
@@ -228,6 +264,8 @@ void BM_DeleteOperation140(benchmark::State &state)
                 rows.emplace_back(k, sqlite3_column_int64(s, 0));
             sqlite3_reset(s);
         }
+        paint();
+        const double cpu0 = threadSeconds();
         const auto t0 = Clock::now();
         w.conn().begin();
         for (const auto &[k, key] : rows) {
@@ -243,28 +281,55 @@ void BM_DeleteOperation140(benchmark::State &state)
         sqlite3_reset(p);
         w.conn().commit();
         w.readItems(1);
-        raw = std::min(raw, seconds(t0));
-    }
+        return std::pair{threadSeconds() - cpu0, seconds(t0)};
+    };
 
-    double total = 0;
+    std::vector<double> rawTimes, times, rawWall, wall;
     int left = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const auto [rawCpu, rawElapsed] = rawDelete(w.makeOperation(PerTable, 7));
+        rawTimes.push_back(rawCpu);
+        rawWall.push_back(rawElapsed);
         const qint64 id = w.makeOperation(PerTable, 7);
         w.dm.ProgQuery.setSql(
             QStringLiteral("select * from programs where P_ID in (%1, 1) order by P_ID desc").arg(id));
         w.dm.ProgQuery.open();
+        if (grids)
+            QCoreApplication::processEvents();
         yes.clear();
         yes.push(Prompter::Button::Yes);
+        paint();
         state.ResumeTiming();
+        const double cpu0 = threadSeconds();
         const auto t0 = Clock::now();
         ItemCommands::DeleteOperation(w.dm, yes, CommandOriginator::User);
-        total += seconds(t0);
+        times.push_back(threadSeconds() - cpu0);
+        wall.push_back(seconds(t0));
         left = w.dm.ProgQuery.recordCount();
+        if (grids) {
+            // Painting is the grid benchmarks' business; it happens outside the timing.
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
     }
-    state.counters["x_raw"] = total / double(state.iterations()) / raw;
+    const double raw = median(rawTimes);
+    state.counters["x_raw"] = median(times) / raw;
     state.counters["raw_us"] = raw * 1e6;
+    state.counters["median_us"] = median(times) * 1e6;
+    state.counters["x_raw_wall"] = median(wall) / median(rawWall);
     state.counters["ops_left"] = left;
+}
+
+void BM_DeleteOperation140(benchmark::State &state)
+{
+    deleteOperation140(state, false);
+}
+
+void BM_DeleteOperation140Grids(benchmark::State &state)
+{
+    deleteOperation140(state, true);
 }
 
 } // namespace
@@ -273,4 +338,5 @@ BENCHMARK(BM_FilterOperationsMode2)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_FilterOperationsMode3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RenumberItems200)->Unit(benchmark::kMicrosecond)->Iterations(50);
-BENCHMARK(BM_DeleteOperation140)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_DeleteOperation140)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_DeleteOperation140Grids)->Unit(benchmark::kMicrosecond)->Iterations(60);

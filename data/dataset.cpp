@@ -608,6 +608,7 @@ void Dataset::open()
 void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
 {
     const int n = sqlite3_column_count(stmt);
+    ++fieldsVersion_;
     fields_.clear();
     fields_.reserve(n);
     QHash<QString, int> nameCount;
@@ -777,7 +778,7 @@ void Dataset::refresh()
     if (target < 0 && oldPos >= 0)
         target = std::min(oldPos, recordCount() - 1);
     setPosition(target < 0 ? (recordCount() > 0 ? 0 : -1) : target, false);
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->currentChanged(*this, pos_);
     if (afterScroll)
         afterScroll(*this);
@@ -941,7 +942,7 @@ void Dataset::setPosition(int pos, bool notify)
 
 void Dataset::scrolled()
 {
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->currentChanged(*this, pos_);
     if (afterScroll)
         afterScroll(*this);
@@ -1216,7 +1217,7 @@ void Dataset::setValue(int f, const QVariant &v)
     changed_[f] = true;
     if (!initializing_)
         modified_ = true;
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->rowChanged(*this, pos_);
 }
 
@@ -1277,7 +1278,7 @@ void Dataset::beginInsert(int at)
     insertAt_ = at;
     state_ = DatasetState::Insert;
     pos_ = at;
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->rowInserted(*this, at);
     initializing_ = true;
     try {
@@ -1297,7 +1298,7 @@ void Dataset::beginInsert(int at)
     }
     initializing_ = false;
     notifyState();
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->currentChanged(*this, pos_);
     if (afterInsert)
         afterInsert(*this);
@@ -1329,16 +1330,16 @@ void Dataset::cancel()
     modified_ = false;
     insertAt_ = -1;
     if (wasInsert) {
-        for (Observer *o : observers_)
+        for (Observer *o : views())
             o->rowRemoved(*this, at);
         setPosition(std::min(at, recordCount() - 1), false);
-        for (Observer *o : observers_)
+        for (Observer *o : views())
             o->currentChanged(*this, pos_);
         // Back on a stored row: its details show again.
         for (Dataset *d : details_)
             d->masterChanged();
     } else {
-        for (Observer *o : observers_)
+        for (Observer *o : views())
             o->rowChanged(*this, pos_);
     }
     notifyState();
@@ -1386,7 +1387,7 @@ void Dataset::post()
     buffer_.clear();
     changed_.clear();
     insertAt_ = -1;
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->rowChanged(*this, pos_);
     placeInOrder();
     notifyState();
@@ -1470,9 +1471,9 @@ void Dataset::placeInOrder()
     pos_ = to;
     movedFrom_ = from;
     movedTo_ = to;
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->rowMoved(*this, from, to);
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->currentChanged(*this, pos_);
 }
 
@@ -1650,11 +1651,86 @@ void Dataset::remove()
             if (v > si)
                 --v;
     }
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->rowRemoved(*this, at);
     if (afterDelete)
         afterDelete(*this);
     setPosition(std::min(at, recordCount() - 1));
+}
+
+void Dataset::removeAll()
+{
+    ensureOpen();
+    if (isEditing())
+        cancel();
+    const QVector<TableInfo> tables = isEmpty() ? QVector<TableInfo>() : updatableTables();
+    TableInfo t = tables.isEmpty() ? TableInfo() : tables.front();
+    if (!updateTable_.isEmpty())
+        for (const TableInfo &c : tables)
+            if (c.table.compare(updateTable_, Qt::CaseInsensitive) == 0)
+                t = c;
+    // Row events, or rows found by all their values: one at a time, the long way.
+    if (beforeDelete || afterDelete || t.keyField < 0) {
+        const int n = recordCount();
+        if (n > 0)
+            first();
+        for (int i = 0; i < n; ++i)
+            remove();
+        return;
+    }
+    Statement stmt = conn_->prepareCached(QStringLiteral("DELETE FROM ") + quoteIdent(t.table)
+                                          + QStringLiteral(" WHERE ") + quoteIdent(t.keyColumn) + QStringLiteral("=?"));
+    const int n = recordCount();
+    std::vector<int> gone; // storage indices, in the order deleted
+    gone.reserve(size_t(n));
+    // Takes the deleted rows out of the list and tells the views once.
+    auto dropDeleted = [&] {
+        if (gone.empty())
+            return;
+        std::vector<int> sorted = gone;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<quint32> kept;
+        kept.reserve(rows_.size() - sorted.size());
+        std::vector<int> newIndex(rows_.size(), -1);
+        for (size_t i = 0, g = 0; i < rows_.size(); ++i) {
+            if (g < sorted.size() && sorted[g] == int(i)) {
+                ++g;
+                continue;
+            }
+            newIndex[i] = int(kept.size());
+            kept.push_back(rows_[i]);
+        }
+        rows_.swap(kept);
+        if (filtered_ && filterExpr_) {
+            std::vector<int> visible;
+            for (int v : visible_)
+                if (newIndex[size_t(v)] >= 0)
+                    visible.push_back(newIndex[size_t(v)]);
+            visible_.swap(visible);
+        }
+        notifyReset();
+        setPosition(0);
+        bof_ = true;
+        eof_ = recordCount() == 0;
+    };
+    try {
+        for (int p = 0; p < n; ++p) {
+            const int si = storageIndexAt(p);
+            stmt.bindUnchecked(1, storageValue(storedValue(si, t.keyField)));
+            const bool done = stmt.tryRun();
+            conn_->noteWrite();
+            if (!done)
+                conn_->raise();
+            if (conn_->changes() == 0)
+                throw DatabaseError(QStringLiteral("Row cannot be located for deletion. Some values may have been "
+                                                   "changed since it was last read."));
+            gone.push_back(si);
+        }
+    } catch (...) {
+        dropDeleted();
+        throw;
+    }
+    dropDeleted();
 }
 
 // ---------------------------------------------------------------------------
@@ -1717,6 +1793,31 @@ void Dataset::compactIfWasteful()
     liveBytes_ = quint64(store_.size());
 }
 
+void Dataset::disableControls()
+{
+    ++controlsDisabled_;
+}
+
+void Dataset::enableControls()
+{
+    if (controlsDisabled_ == 0 || --controlsDisabled_ > 0 || !viewsStale_)
+        return;
+    viewsStale_ = false;
+    for (Observer *o : observers_)
+        o->datasetReset(*this);
+    for (Observer *o : observers_)
+        o->currentChanged(*this, pos_);
+}
+
+const std::vector<Dataset::Observer *> &Dataset::views()
+{
+    static const std::vector<Observer *> none;
+    if (controlsDisabled_ == 0)
+        return observers_;
+    viewsStale_ = viewsStale_ || !observers_.empty();
+    return none;
+}
+
 void Dataset::addObserver(Observer *o)
 {
     if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
@@ -1731,7 +1832,7 @@ void Dataset::removeObserver(Observer *o)
 void Dataset::notifyReset()
 {
     liveBytes_ = quint64(store_.size());
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->datasetReset(*this);
 }
 
@@ -1747,7 +1848,7 @@ void Dataset::notifyUpdateData()
 
 void Dataset::notifyState()
 {
-    for (Observer *o : observers_)
+    for (Observer *o : views())
         o->stateChanged(*this);
 }
 

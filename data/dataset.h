@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -180,7 +181,11 @@ public:
     void edit();
     void post();
     void cancel();
-    void remove();          // deletes the current row from the database
+    void remove(); // deletes the current row from the database
+    // Deletes every visible row, first to last, as remove() n times would; views see
+    // one reset at the end instead of n removals. Stops at the first error, keeping
+    // what was deleted before it (the list shows that too).
+    void removeAll();
     void checkBrowseMode(); // posts a modified edit, cancels an untouched one
 
     // Fields
@@ -190,6 +195,9 @@ public:
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
     const FieldDef &field(const QString &name) const; // throws when absent
     QStringList fieldNames() const;
+    // Changes whenever the fields are described anew (another statement or table):
+    // views compare it instead of every name.
+    int fieldsVersion() const { return fieldsVersion_; }
 
     QVariant value(int field) const;
     QVariant value(const QString &field) const;
@@ -238,6 +246,12 @@ public:
     };
     void addObserver(Observer *o);
     void removeObserver(Observer *o);
+    // While controls are disabled (the calls nest), views hear nothing of what the
+    // dataset does, and what they show may be out of date; enabling them tells them
+    // once that it all changed.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return controlsDisabled_ > 0; }
 
     // Bytes held by the row storage (for memory measurements).
     qint64 storageBytes() const;
@@ -298,6 +312,7 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     QVector<FieldDef> fields_;
+    int fieldsVersion_ = 0;
     PackedBytes store_;         // packed rows
     std::vector<quint32> rows_; // offsets into store_, in result order
     std::vector<int> visible_;  // indices into rows_ when filtered
@@ -316,4 +331,29 @@ private:
     std::unique_ptr<FilterExpression> filterExpr_;
 
     std::vector<Observer *> observers_;
+    int controlsDisabled_ = 0;
+    bool viewsStale_ = false;
+    // The observers to tell now: none while controls are disabled.
+    const std::vector<Observer *> &views();
+};
+
+// Disables the controls of some datasets for a scope: a multi-row command shows its
+// outcome once, not every row on the way (also when it ends in an error).
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(std::initializer_list<Dataset *> datasets) : datasets_(datasets)
+    {
+        for (Dataset *d : datasets_)
+            d->disableControls();
+    }
+    ~ControlsDisabled()
+    {
+        for (Dataset *d : datasets_)
+            d->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    std::vector<Dataset *> datasets_;
 };

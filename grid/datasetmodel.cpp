@@ -88,11 +88,9 @@ int DatasetModel::datasetRows() const
     }
 }
 
-QStringList DatasetModel::datasetFields() const
+int DatasetModel::datasetFieldsKey() const
 {
-    if (!dataset_ || !dataset_->isOpen())
-        return {};
-    return dataset_->fieldNames();
+    return dataset_ && dataset_->isOpen() ? dataset_->fieldsVersion() : -1;
 }
 
 QVector<DatasetModel::Column> DatasetModel::resolveColumns() const
@@ -129,7 +127,7 @@ void DatasetModel::resetFromDataset()
     const QScopedValueRollback<bool> changing(changingRows_, true);
     beginResetModel();
     rows_ = datasetRows();
-    fields_ = datasetFields();
+    fieldsKey_ = datasetFieldsKey();
     columns_ = resolveColumns();
     indicatorRow_ = currentPosition();
     endResetModel();
@@ -141,7 +139,7 @@ void DatasetModel::resyncIfNeeded()
     // once it is done, not in the middle of it.
     if (changingRows_)
         return;
-    if (rows_ != datasetRows() || fields_ != datasetFields())
+    if (rows_ != datasetRows() || fieldsKey_ != datasetFieldsKey())
         resetFromDataset();
 }
 
@@ -183,9 +181,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     // While rows come or go, a view commits the editor of a row it is about to lose:
-    // that text belongs to no row the dataset still has.
+    // that text belongs to no row the dataset still has. While the dataset's controls
+    // are disabled, the rows shown may no longer be the dataset's.
     if (role != Qt::EditRole || !dataset_ || !editable_ || !index.isValid() || index.row() >= rows_
-        || index.column() >= columns_.size() || reportingError_ || changingRows_)
+        || index.column() >= columns_.size() || reportingError_ || changingRows_ || dataset_->controlsDisabled())
         return false;
     const Column &c = columns_[index.column()];
     if (c.field < 0 || c.readOnly)
@@ -285,9 +284,32 @@ void DatasetModel::markIndicator(int row)
 
 void DatasetModel::datasetReset(Dataset &dataset)
 {
-    resetFromDataset();
-    // A reset loses the views' current index; give them the dataset's row again.
+    // Same fields, other rows (a detail list following its master, a refresh, rows
+    // deleted together): the columns stay as they are, only the rows are replaced.
+    // A full reset would have the views lay out every column and title again.
+    if (fieldsKey_ >= 0 && fieldsKey_ == datasetFieldsKey())
+        replaceRows();
+    else
+        resetFromDataset();
+    // Either way the views lost their current index; give them the dataset's row.
     emit currentRowChanged(dataset.isOpen() ? dataset.position() : -1);
+}
+
+void DatasetModel::replaceRows()
+{
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    indicatorRow_ = -1;
+    if (rows_ > 0) {
+        beginRemoveRows({}, 0, rows_ - 1);
+        rows_ = 0;
+        endRemoveRows();
+    }
+    if (const int rows = datasetRows(); rows > 0) {
+        beginInsertRows({}, 0, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    }
+    indicatorRow_ = currentPosition();
 }
 
 void DatasetModel::rowChanged(Dataset &, int position)
@@ -298,7 +320,7 @@ void DatasetModel::rowChanged(Dataset &, int position)
 
 void DatasetModel::rowInserted(Dataset &, int position)
 {
-    if (position >= 0 && position <= rows_ && fields_ == datasetFields()) {
+    if (position >= 0 && position <= rows_ && fieldsKey_ == datasetFieldsKey()) {
         const QScopedValueRollback<bool> changing(changingRows_, true);
         shiftFrom_ = position;
         shift_ = 1;
@@ -332,7 +354,7 @@ void DatasetModel::rowRemoved(Dataset &, int position)
 
 void DatasetModel::rowMoved(Dataset &, int from, int to)
 {
-    if (from >= 0 && from < rows_ && to >= 0 && to < rows_ && from != to && fields_ == datasetFields()) {
+    if (from >= 0 && from < rows_ && to >= 0 && to < rows_ && from != to && fieldsKey_ == datasetFieldsKey()) {
         const QScopedValueRollback<bool> changing(changingRows_, true);
         movedFrom_ = from;
         movedTo_ = to;

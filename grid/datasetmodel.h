@@ -90,11 +90,14 @@ private:
     // The dataset's current row, -1 when it is closed or missing.
     int currentPosition() const;
     int datasetRows() const;
-    QStringList datasetFields() const;
+    // Which description of the dataset's fields the columns were resolved for; -1
+    // while it is closed or missing.
+    int datasetFieldsKey() const;
     QVector<Column> resolveColumns() const;
     // What a built column shows, bound to dataset field field (-1: none).
     static Column shownColumn(const GridColumn &built, int field);
     void resetFromDataset();
+    void replaceRows();
     // A notification that left the counts out of step is followed by a full reset.
     void resyncIfNeeded();
     void emitRowChanged(int row);
@@ -112,7 +115,7 @@ private:
     int movedFrom_ = -1;
     int movedTo_ = -1;
     int rows_ = 0;
-    QStringList fields_;               // the dataset's field names the columns were resolved for
+    int fieldsKey_ = -1;               // datasetFieldsKey() the columns were resolved for
     QVector<GridColumn> builtColumns_; // built columns as given
     QVector<Column> columns_;          // what is shown
     bool editable_ = true;

@@ -75,6 +75,34 @@ private:
     QPointer<QWidget> viewport_;
 };
 
+// The titles are one line each, so the header's height depends on the font and the
+// style alone: it is measured once, not again over every title whenever the rows
+// are read anew (a new current operation re-reads seven lists).
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (count() == 0)
+            return QHeaderView::sizeHint();
+        if (height_ < 0)
+            height_ = QHeaderView::sizeHint().height();
+        return {length(), height_};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            height_ = -1;
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable int height_ = -1;
+};
+
 // Paints the cells (grid lines as the options ask, selection only where it should
 // show) and makes the cell editors: a drop-down for a column with a value list, a
 // line edit otherwise. It also sees every key typed into an editor first.
@@ -218,6 +246,7 @@ private:
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(this))
 {
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setModel(model_);
     delegate_ = new GridDelegate(this);
     setItemDelegate(delegate_);
@@ -346,17 +375,32 @@ void DBGrid::applyColumnLayout()
     const int count = model_->columnCount();
     if (!columns_.isEmpty()) {
         for (int c = 0; c < count && c < columns_.size(); ++c) {
-            setColumnWidth(c, columns_[c].width);
-            setColumnHidden(c, !columns_[c].visible);
+            if (columnWidth(c) != columns_[c].width)
+                setColumnWidth(c, columns_[c].width);
+            if (isColumnHidden(c) == columns_[c].visible)
+                setColumnHidden(c, !columns_[c].visible);
         }
         return;
     }
     const QFontMetrics fm = horizontalHeader()->fontMetrics();
+    if (measuredFont_ != fm.height()) {
+        measuredWidths_.clear();
+        measuredFont_ = fm.height();
+    }
     for (int c = 0; c < count; ++c) {
         const QString name = model_->fieldName(c);
-        const int width = autoWidths_.value(name.toLower(), qMax(DefaultColumnWidth, fm.horizontalAdvance(name) + 16));
-        setColumnWidth(c, width);
-        setColumnHidden(c, false);
+        int width = autoWidths_.isEmpty() ? -1 : autoWidths_.value(name.toLower(), -1);
+        if (width < 0) {
+            // Measured once per name: the lists are read anew at every new operation.
+            auto measured = measuredWidths_.find(name);
+            if (measured == measuredWidths_.end())
+                measured = measuredWidths_.insert(name, qMax(DefaultColumnWidth, fm.horizontalAdvance(name) + 16));
+            width = *measured;
+        }
+        if (columnWidth(c) != width)
+            setColumnWidth(c, width);
+        if (isColumnHidden(c))
+            setColumnHidden(c, false);
     }
 }
 

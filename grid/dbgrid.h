@@ -115,7 +115,9 @@ private:
     DatasetModel *model_ = nullptr;
     GridDelegate *delegate_ = nullptr;
     QVector<GridColumn> columns_;
-    QHash<QString, int> autoWidths_; // widths the user gave columns that were not built
+    QHash<QString, int> autoWidths_;     // widths the user gave columns that were not built
+    QHash<QString, int> measuredWidths_; // widths of their titles, for the font measured in
+    int measuredFont_ = -1;
     GridOptions options_;
     QPointer<QWidget> editor_;
     QPersistentModelIndex editorIndex_;

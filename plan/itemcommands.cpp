@@ -80,18 +80,23 @@ bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator ori
         return false;
 
     WriteGroup group(&dm.ADOConnection1);
-    for (Dataset *items : {&dm.ToolTable, &dm.ProcessTable, &dm.SetupTable, &dm.ControlTable, &dm.InspectionTable,
-                           &dm.FixtureTable, &dm.GageTable}) {
-        // A row still being typed is stored (or an untouched new one dropped) before
-        // counting, so the count is of rows that exist.
+    const std::initializer_list<Dataset *> lists = {&dm.ToolTable,    &dm.ProcessTable,    &dm.SetupTable,
+                                                    &dm.ControlTable, &dm.InspectionTable, &dm.FixtureTable,
+                                                    &dm.GageTable};
+    // A row still being typed is stored (or an untouched new one dropped) first, so
+    // that what is deleted is what exists.
+    for (Dataset *items : lists)
         if (items->isOpen())
             items->checkBrowseMode();
-        const int n = items->recordCount();
-        items->first();
-        for (int i = 0; i < n; ++i)
-            items->remove();
+    {
+        // The grids show the outcome once: the next operation's items, or what an
+        // error left.
+        const ControlsDisabled quiet({&operations, &dm.ToolTable, &dm.ProcessTable, &dm.SetupTable, &dm.ControlTable,
+                                      &dm.InspectionTable, &dm.FixtureTable, &dm.GageTable});
+        for (Dataset *items : lists)
+            items->removeAll();
+        operations.remove();
     }
-    operations.remove();
     group.commit();
     return true;
 }

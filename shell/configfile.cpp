@@ -386,6 +386,10 @@ void ConfigFile::writeStrings(const QString &section, const QList<std::pair<QStr
     QByteArray content = current.content;
     for (const auto &[key, value] : values)
         content = updated(content, section, key, value);
+    // Nothing to change: no write. A durable write waits for the disk twice (file and
+    // folder), and closing the program writes its window keys, mostly unchanged.
+    if (current.stamp.size >= 0 && content == current.content)
+        return;
     QString error;
     if (!writeFileSafely(fileName_, content, &error))
         throw ConfigWriteError(error);

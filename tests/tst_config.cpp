@@ -29,6 +29,8 @@ private slots:
     void fullDiskKeepsFile();
     void unreadableFileIsNeverWritten();
     void unchangedFileIsReadOnce();
+    void sameValuesLeaveFileAlone_data();
+    void sameValuesLeaveFileAlone();
     void fileFollowsVerodanHome();
     void configLocation_data();
     void configLocation();
@@ -327,6 +329,45 @@ void ConfigTest::unchangedFileIsReadOnce()
     // And so is a write of the program's own.
     ini.writeInteger(Config::Section, Config::Key::Height, 640);
     QCOMPARE(ini.readInteger(Config::Section, Config::Key::Height, 0), 640);
+}
+
+void ConfigTest::sameValuesLeaveFileAlone_data()
+{
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("sortField");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("same values") << "480"
+                                 << "P_ID" << false;
+    QTest::newRow("one value changed") << "481"
+                                       << "P_ID" << true;
+    QTest::newRow("a key not there yet") << "480"
+                                         << "" << true;
+}
+
+// Closing writes the window's keys every time; where the file holds those values
+// already, the file is not written at all (no new file, no wait for the disk).
+void ConfigTest::sameValuesLeaveFileAlone()
+{
+    QFETCH(QString, height);
+    QFETCH(QString, sortField);
+    QFETCH(bool, written);
+    const QByteArray before = sortField.isEmpty() ? "; shop PC\n[Tarnel]\nLeft=10\nHeight=480\n"
+                                                  : "; shop PC\n[Tarnel]\nLeft=10\nHeight=480\nSortField=P_ID\n";
+    setFile(before);
+    setModified(file_, secondsAgo(3600));
+    struct stat old {};
+    QCOMPARE(::stat(QFile::encodeName(file_).constData(), &old), 0);
+
+    ConfigFile(file_).writeStrings(Config::Section, {{Config::Key::Left, QStringLiteral("10")},
+                                                     {Config::Key::Height, height},
+                                                     {Config::Key::SortField, QStringLiteral("P_ID")}});
+    struct stat now {};
+    QCOMPARE(::stat(QFile::encodeName(file_).constData(), &now), 0);
+    QCOMPARE(now.st_ino != old.st_ino || now.st_mtim.tv_sec != old.st_mtim.tv_sec, written);
+    QCOMPARE(ConfigFile(file_).readString(Config::Section, Config::Key::Height, {}), height);
+    QCOMPARE(ConfigFile(file_).readString(Config::Section, Config::Key::SortField, {}), QStringLiteral("P_ID"));
+    if (!written)
+        QCOMPARE(fileBytes(), before);
 }
 
 void ConfigTest::fileFollowsVerodanHome()

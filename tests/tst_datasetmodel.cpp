@@ -151,6 +151,20 @@ void DatasetModelTest::followsDatasetChanges()
     tools_->setFilter(QStringLiteral("S_NUMBER > 2"));
     tools_->setFiltered(true);
     QCOMPARE(model.rowCount(), tools_->recordCount());
+
+    // Every visible row deleted while the views are quiet: they hear of it once, at
+    // the end; the row the filter hid stays.
+    QCOMPARE(model.rowCount(), 3);
+    {
+        const ControlsDisabled quiet({tools_.get()});
+        tools_->removeAll();
+        QCOMPARE(model.rowCount(), 3);
+    }
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(conn_->scalar(QStringLiteral("select count(*) from Tools")).toInt(), 1);
+    tools_->setFiltered(false);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, description).data().toString(), QStringLiteral("Drill 2"));
 }
 
 void DatasetModelTest::currentRowFollowsBothWays()

@@ -560,6 +560,12 @@ void ItemCommandsTest::errorsKeepWhatWasWritten()
     QCOMPARE(count(conn, QStringLiteral("select count(*) from Setup where S_ID=1")), 2);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from programs")), 2);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from Tools where S_ID=2")), 2);
+    // The lists show what the error left.
+    QCOMPARE(m.dm.ProgQuery.recordCount(), 2);
+    QCOMPARE(m.dm.ToolTable.recordCount(), 0);
+    QCOMPARE(m.dm.ProcessTable.recordCount(), 1);
+    QCOMPARE(m.dm.ProcessTable.text(QStringLiteral("S_NUMBER")), QStringLiteral("2"));
+    QCOMPARE(m.dm.SetupTable.recordCount(), 2);
 
     // Renumbering operation 2's control rows (6, 7) stops at the refused number 1.
     m.dm.ProgQuery.moveTo(1);

@@ -141,6 +141,8 @@ private slots:
     void closeAsks_data();
     void closeAsks();
     void previewPrintsHostData();
+    void escapeClosesPreview_data();
+    void escapeClosesPreview();
 };
 
 void TestReportDesigner::roundTrip()
@@ -466,6 +468,34 @@ void TestReportDesigner::previewPrintsHostData()
     // The sources the example needs and the host lacks are named, not hidden.
     QVERIFY(f.find<QLabel>("statusLabel")->text().contains(QStringLiteral("ProgDataSource")));
     preview->close();
+}
+
+void TestReportDesigner::escapeClosesPreview_data()
+{
+    QTest::addColumn<QString>("focus"); // objectName of the preview's control the key goes to
+    QTest::newRow("page") << "previewScroll";
+    QTest::newRow("page number") << "previewPageNumber";
+}
+
+// Escape in the preview closes the preview, whichever of its controls has the keyboard,
+// and leaves the designer open.
+void TestReportDesigner::escapeClosesPreview()
+{
+    QFETCH(QString, focus);
+    Fixture f;
+    f.designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.designer));
+    f.trigger("previewAction");
+    QPointer<ReportPreview> preview = f.designer.findChild<ReportPreview *>();
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    auto *control = preview->findChild<QWidget *>(focus);
+    QVERIFY(control);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_VERIFY(!preview);
+    QVERIFY(f.designer.isVisible());
+    QVERIFY(f.prompter.asked.isEmpty());
 }
 
 QTEST_MAIN(TestReportDesigner)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,6 +252,17 @@ bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize && mode_ != ZoomMode::Factor)
         applyZoom();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    // A window of its own, so Escape does not reach the designer or a dialog behind
+    // it: the preview closes itself, as a dialog would.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool ReportPreview::find(const QString &text)

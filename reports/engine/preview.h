@@ -12,6 +12,7 @@ class QScrollArea;
 class QSpinBox;
 class QToolBar;
 class QAction;
+class QKeyEvent;
 class QDockWidget;
 
 namespace report {
@@ -56,6 +57,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class ZoomMode { Factor, FitWidth, FitPage };
