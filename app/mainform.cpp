@@ -508,7 +508,14 @@ void TMainForm::openLibraryItem()
 {
     JumpToLibraryItem();
 }
-void TMainForm::openRouter() {}
+void TMainForm::openRouter()
+{
+    if (!Router)
+        return;
+    Router->show();
+    Router->raise();
+    Router->activateWindow();
+}
 void TMainForm::showHelp() {}
 void TMainForm::showReportHelp()
 {
