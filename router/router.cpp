@@ -3,6 +3,7 @@
 #include "router/copyprogram.h"
 #include "router/routerlinks.h"
 
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/cellactions.h"
@@ -536,9 +537,13 @@ void TRouter::deleteAllRouters()
     while (routers.isOpen() && routers.recordCount() > 0 && !Flags::StopRequest) {
         RouterGrid->setCursor(Qt::WaitCursor);
         const qint64 router = currentRouter();
-        if (router)
-            RouterLinks::deleteRouterOperations(dm.ADOConnection1, router, itemTables);
-        routers.remove();
+        {
+            WriteGroup group(&dm.ADOConnection1);
+            if (router)
+                RouterLinks::deleteRouterOperations(dm.ADOConnection1, router, itemTables);
+            routers.remove();
+            group.commit();
+        }
         progress.setValue(++done);
         RouterGrid->viewport()->update();
         // Close, or Cancel in the progress window, raises StopRequest here.

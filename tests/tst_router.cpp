@@ -16,6 +16,7 @@
 #include "tests/uidriver.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -29,12 +30,6 @@ namespace UI = UiDriver;
 using Button = Prompter::Button;
 
 namespace {
-
-// SeqOrder values as "1,2,3.1": "-" for an empty one.
-QString seqText(const QVariant &v)
-{
-    return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble(), 'g', 15);
-}
 
 QString seqValues(const QStringList &values)
 {
