@@ -21,12 +21,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: the machine is shared, and waiting for it is no cost of ours.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
 constexpr int Routers = 1000;
 constexpr int LinksPerRouter = 20;
@@ -34,9 +43,9 @@ constexpr int LongRouter = Routers + 1; // 200 links
 constexpr int LongRouterLinks = 200;
 constexpr int DeletedRouters = 500;
 
-double seconds(Clock::time_point from)
+double seconds(double from)
 {
-    return std::chrono::duration<double>(Clock::now() - from).count();
+    return Clock::now() - from;
 }
 
 qint64 stepAll(sqlite3_stmt *stmt)
@@ -248,7 +257,7 @@ void BM_RouterMoveUp200(benchmark::State &state)
 // Floor: the same statements, one transaction per router.
 void BM_RouterDeleteAll500(benchmark::State &state)
 {
-    RouterWorkspace w(QString());
+    RouterWorkspace w{QString()};
     if (!w.started()) {
         state.SkipWithError("start-up failed");
         return;

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -297,8 +298,15 @@ void TRouter::RefreshRouterItems()
     if (items.isOpen() && items.isEditing())
         items.checkBrowseMode();
     const qint64 router = DataModule1->RouterQuery.isOpen() ? currentRouter() : 0;
+    const QString statement = RouterLinks::itemsStatement(router);
+    // The same router again (after its links changed): read anew in place, which
+    // spares the grid laying out its columns twice.
+    if (items.isOpen() && items.sql() == statement) {
+        items.refresh();
+        return;
+    }
     items.clearSql();
-    items.setSql(RouterLinks::itemsStatement(router));
+    items.setSql(statement);
     items.open();
 }
 
@@ -509,6 +517,7 @@ void TRouter::deleteAllRouters()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     connect(&progress, &QProgressDialog::canceled, this, [] { Flags::StopRequest = true; });
+    progress.setValue(0);
 
     deletingAll_ = true;
     dm.RouterItemsQuery.close();
@@ -520,6 +529,7 @@ void TRouter::deleteAllRouters()
         ~Finish()
         {
             window->deletingAll_ = false;
+            window->RouterGrid->setUpdatesEnabled(true);
             window->RouterGrid->unsetCursor();
             for (QWidget *w : disabled)
                 w->setEnabled(true);
@@ -534,6 +544,11 @@ void TRouter::deleteAllRouters()
 
     routers.first();
     int done = 0;
+    // The grid and the progress show the rows going a few times a second: painting
+    // them after every router would cost more than the deletes.
+    QElapsedTimer shown;
+    shown.start();
+    RouterGrid->setUpdatesEnabled(false);
     while (routers.isOpen() && routers.recordCount() > 0 && !Flags::StopRequest) {
         RouterGrid->setCursor(Qt::WaitCursor);
         const qint64 router = currentRouter();
@@ -544,8 +559,14 @@ void TRouter::deleteAllRouters()
             routers.remove();
             group.commit();
         }
-        progress.setValue(++done);
-        RouterGrid->viewport()->update();
+        ++done;
+        if (shown.elapsed() >= 100) {
+            shown.restart();
+            progress.setValue(done);
+            RouterGrid->setUpdatesEnabled(true);
+            RouterGrid->viewport()->repaint();
+            RouterGrid->setUpdatesEnabled(false);
+        }
         // Close, or Cancel in the progress window, raises StopRequest here.
         QCoreApplication::processEvents();
     }

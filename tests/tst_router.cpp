@@ -4,7 +4,10 @@
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
+#include "reports/engine/preview.h"
 #include "reports/previewreport.h"
+#include "reports/printreport.h"
+#include "reports/reportrun.h"
 #include "router/copyprogram.h"
 #include "router/router.h"
 #include "router/routerlinks.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -122,6 +126,8 @@ private slots:
     void insertNewRouter();
     void duplicateRouter();
     void previewRouterPreselects();
+    void printAndPreview_data();
+    void printAndPreview();
     void splitterKeepsBothGrids();
 
 private:
@@ -725,6 +731,68 @@ void RouterTest::previewRouterPreselects()
     QCOMPARE(caption, QStringLiteral("Preview Router"));
     QCOMPARE(button, QStringLiteral("Preview"));
     QCOMPARE(chosen, QStringLiteral("Floor Set"));
+}
+
+void RouterTest::printAndPreview_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("package"); // a package makes the report list, chosen in the window
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<int>("previews");
+
+    QTest::newRow("Print Router, no list: the router report") << "TeSpeedButton4" << false << 1 << 0;
+    QTest::newRow("Print Router, chosen in the print window") << "TeSpeedButton4" << true << 1 << 0;
+    QTest::newRow("Preview Router, no list: the router report") << "TeSpeedButton7" << false << 0 << 1;
+    QTest::newRow("Preview Router, chosen in the preview window") << "TeSpeedButton7" << true << 0 << 1;
+}
+
+void RouterTest::printAndPreview()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, package);
+    QFETCH(int, printed);
+    QFETCH(int, previews);
+
+    // Report files are listed from the folder the program starts in: an empty one.
+    QTemporaryDir current;
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    QList<report::RenderedDocument> documents;
+    const ReportPrintSink oldSink =
+        setReportPrintSink([&documents](report::RenderedDocument &&doc) { documents << std::move(doc); });
+    const auto restore = qScopeGuard([&] {
+        setReportPrintSink(oldSink);
+        QDir::setCurrent(oldCurrent);
+    });
+    QDir().mkpath(home() + QStringLiteral("reports"));
+    for (const QString &to :
+         {home() + QStringLiteral("RouterSheet.qr2"), home() + QStringLiteral("reports/RouterSheet.qr2")})
+        QVERIFY(QFile::copy(QStringLiteral(":/demoreports/RouterSheet.qr2"), to));
+    start({},
+          package
+              ? QStringLiteral("INSERT INTO Reports(PACKAGE, REPORTS_MEMO) VALUES ('Floor Set', 'RouterSheet.qr2');")
+              : QString(),
+          QStringLiteral("ReportPath=%1reports/\nDefaultRouterReport=RouterSheet.qr2\n").arg(home()));
+    QCOMPARE(PrintReport->isListEmpty(), !package);
+    if (package) {
+        whenModalShows<QDialog>([](QDialog *dialog) {
+            auto *names = dialog->findChild<QComboBox *>(QStringLiteral("TeComboBox1"));
+            names->setCurrentIndex(names->findText(QStringLiteral("Floor Set")));
+            UI::clickButton(dialog->findChild<QPushButton *>(QStringLiteral("TeButton1")));
+        });
+    }
+    QVERIFY(UI::showActive(Router));
+    UI::clickButton(Router->findChild<QToolButton *>(button));
+
+    QList<report::ReportPreview *> shownPreviews;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *preview = qobject_cast<report::ReportPreview *>(w))
+            shownPreviews << preview;
+    QCOMPARE(documents.size(), printed);
+    QCOMPARE(shownPreviews.size(), previews);
+    qDeleteAll(shownPreviews);
+    QVERIFY(program_->prompts.prompts().empty());
+    QVERIFY(!Flags::ReportNameMissing && !Flags::PrintingReport);
 }
 
 void RouterTest::splitterKeepsBothGrids()
