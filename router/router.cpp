@@ -305,9 +305,7 @@ void TRouter::RefreshRouterItems()
         items.refresh();
         return;
     }
-    items.clearSql();
-    items.setSql(statement);
-    items.open();
+    items.replaceSql(statement);
 }
 
 void TRouter::showOperation(qint64 operation)
