@@ -509,7 +509,14 @@ void TMainForm::openLibraryItem()
 {
     JumpToLibraryItem();
 }
-void TMainForm::openRouter() {}
+void TMainForm::openRouter()
+{
+    if (!Router)
+        return;
+    Router->show();
+    Router->raise();
+    Router->activateWindow();
+}
 void TMainForm::showHelp()
 {
     openHelpFile(QStringLiteral("user-guide.html"), QStringLiteral("The user guide"));

@@ -475,6 +475,29 @@ void Dataset::clearSql()
     setSql(QString());
 }
 
+void Dataset::replaceSql(const QString &sql)
+{
+    if (!isOpen() || !table_.isEmpty() || master_) {
+        setSql(sql);
+        open();
+        return;
+    }
+    checkBrowseMode();
+    sql_ = sql;
+    preparedSql_.clear();
+    state_ = DatasetState::Inactive;
+    try {
+        open();
+    } catch (...) {
+        // Whatever was shown is gone: the views learn that the dataset is closed.
+        pos_ = -1;
+        eof_ = bof_ = true;
+        notifyReset();
+        notifyState();
+        throw;
+    }
+}
+
 void Dataset::setTableName(const QString &table)
 {
     preparedSql_.clear();

@@ -132,6 +132,10 @@ public:
     void setSql(const QString &sql);
     QString sql() const { return sql_; }
     void clearSql();
+    // Replaces the statement of an open query and reads its result at once, so that
+    // views see one reset instead of the two of a close and an open. A closed
+    // dataset just opens with it. On an error the dataset is closed.
+    void replaceSql(const QString &sql);
     void setTableName(const QString &table);
     QString tableName() const { return table_; }
     void setIndexFieldNames(const QString &names); // "S_ID;S_NUMBER"

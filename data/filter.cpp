@@ -217,6 +217,15 @@ private:
             fail(QStringLiteral("expected a comparison after '%1'").arg(f.text));
         }
         n->literal = literal();
+        // A date typed as text compares as the date it names, not as its letters.
+        if (n->op != QLatin1String("like") && n->literal.typeId() == QMetaType::QString
+            && fields_[field].type == FieldType::DateTime) {
+            try {
+                n->literal = convertForField(n->literal, fields_[field]);
+            } catch (...) {
+                fail(QStringLiteral("'%1' is not a date").arg(n->literal.toString()));
+            }
+        }
         if (n->op == QLatin1String("like"))
             n->like = likePattern(n->literal.toString());
         return n;

@@ -209,6 +209,16 @@ qint64 Statement::columnInt(int col) const
     return sqlite3_column_int64(stmt_, col);
 }
 
+double Statement::columnDouble(int col) const
+{
+    return sqlite3_column_double(stmt_, col);
+}
+
+bool Statement::columnIsNull(int col) const
+{
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
 QString Statement::columnText(int col) const
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col)));

@@ -79,6 +79,8 @@ public:
     int columnCount() const;
     QString columnName(int col) const;
     qint64 columnInt(int col) const;
+    double columnDouble(int col) const; // 0 for an empty value
+    bool columnIsNull(int col) const;
     QString columnText(int col) const;
     // Steps through every remaining row and keeps all its values.
     StoredRows readRows();

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
@@ -598,6 +599,66 @@ void PreviewReportCommand()
         return;
     }
     PreviewReport->setWindowTitle(QStringLiteral("Preview Report"));
+    PreviewReport->TeButton1->setText(QStringLiteral("Preview"));
+    if (PreviewReport->exec() == QDialog::Accepted && !Flags::ReportNameMissing)
+        PreviewReportByName(PreviewReport->reportName());
+}
+
+namespace {
+
+QString defaultRouterReport()
+{
+    return Settings && Settings->TeEdit4 ? Settings->TeEdit4->text() : QString();
+}
+
+} // namespace
+
+void PrintRouterCommand()
+{
+    struct Clear {
+        ~Clear() { Flags::ReportNameMissing = false; }
+    } clear;
+    if (!PrintReport)
+        return;
+    if (PrintReport->isListEmpty()) {
+        // Without a router report named, there is nothing to print.
+        const QString name = defaultRouterReport();
+        if (name.isEmpty())
+            PrintReport->noReportsFound();
+        else
+            PrintReportByName(name);
+        return;
+    }
+    if (PrintReport->exec() == QDialog::Accepted && !Flags::ReportNameMissing)
+        PrintReportByName(PrintReport->reportName());
+}
+
+void PreviewRouterCommand()
+{
+    Flags::PrintingReport = false;
+    struct Clear {
+        ~Clear() { Flags::ReportNameMissing = false; }
+    } clear;
+    if (!PreviewReport)
+        return;
+    if (PreviewReport->isListEmpty()) {
+        const QString name = defaultRouterReport();
+        if (name.isEmpty()) {
+            PreviewReport->noReportsFound();
+            return;
+        }
+        // The file in the program's folder, not in the report folder.
+        QString error;
+        auto rep = report::loadReport(programFolderPrefix() + name, &error);
+        if (!rep) {
+            prompter().message(error);
+            return;
+        }
+        previewDocument(report::renderReport(*rep, reportEnvironment()), false);
+        return;
+    }
+    // The caption makes the window preselect the router report.
+    PreviewReport->setWindowTitle(QStringLiteral("Preview Router"));
     PreviewReport->TeButton1->setText(QStringLiteral("Preview"));
     if (PreviewReport->exec() == QDialog::Accepted && !Flags::ReportNameMissing)
         PreviewReportByName(PreviewReport->reportName());

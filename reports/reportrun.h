@@ -74,5 +74,9 @@ void PreviewReportCommand();
 void EditReportCommand(QWidget *parent);
 void SetPrinterCommand(QWidget *parent);
 void ReportHelpCommand();
+// The router window's report commands, on the report the settings name for routers
+// when there is no list to choose from.
+void PrintRouterCommand();
+void PreviewRouterCommand();
 // The HTML help of the report designer that Report Help opens.
 QString reportHelpFile();

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void masterDetailFollowsAndInserts();
     void closedDatasetAndBadStatement();
     void tableWithoutKeyIsFoundByItsValues();
+    void replaceSqlResetsViewsOnce();
 };
 
 void DataTest::dialect_data()
@@ -623,6 +624,30 @@ void DataTest::tableWithoutKeyIsFoundByItsValues()
     d.remove();
     QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines")).toInt(), 2);
     QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from Machines where T_MACHINE='LATHE'")).toInt(), 0);
+}
+
+// A list that follows another reads its new statement in one go: views are reset once,
+// and a statement the database refuses leaves the dataset closed, views told so.
+void DataTest::replaceSqlResetsViewsOnce()
+{
+    struct Resets : Dataset::Observer {
+        int count = 0;
+        void datasetReset(Dataset &) override { ++count; }
+    } resets;
+    PlanDb db;
+    Dataset d(QStringLiteral("RouterItemsQuery"), &db.conn);
+    d.setSql(QStringLiteral("select * from programs where P_ID=1"));
+    d.open();
+    d.addObserver(&resets);
+    d.replaceSql(QStringLiteral("select * from programs where P_ID=2"));
+    QCOMPARE(resets.count, 1);
+    QCOMPARE(d.sql(), QStringLiteral("select * from programs where P_ID=2"));
+    QCOMPARE(ids(d, QStringLiteral("P_ID")), QList<qint64>{2});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.replaceSql(QStringLiteral("select * from nosuchtable")));
+    QVERIFY(!d.isOpen());
+    QCOMPARE(resets.count, 2);
+    QCOMPARE(d.recordCount(), 0);
+    d.removeObserver(&resets);
 }
 
 QTEST_GUILESS_MAIN(DataTest)
