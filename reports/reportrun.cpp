@@ -46,6 +46,11 @@ QString reportFolder()
     return folder;
 }
 
+QString programFolderPrefix()
+{
+    return mainWindowHost() ? mainWindowHost()->ProgramFolder : programFolder();
+}
+
 bool isReportFile(const QString &name)
 {
     return name.toUpper().contains(QLatin1String(".QR2"));
