@@ -542,6 +542,14 @@ void TMainForm::FilterOperations()
     OperationList::reopen(DataModule1->ProgQuery, OperationList::filterStatement(in, ActiveItemTableName()));
 }
 
+void TMainForm::showOperation(qint64 key)
+{
+    Dataset &operations = DataModule1->ProgQuery;
+    if (operations.isOpen() && operations.locate(QStringLiteral("P_ID"), key))
+        return;
+    OperationList::reopen(operations, QStringLiteral("select * from programs where p_id=") + QString::number(key));
+}
+
 void TMainForm::SearchItems()
 {
     const OperationList::Inputs in{PartSortCombo->currentText(), PartFilterEdit->text(), QString(),

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -81,6 +82,7 @@ public:
     void TeButton3Click();      // Replace
     void TeButton1Click();      // Update Item
     void TeButton2Click();      // Update All
+    void WhereUsedClick();      // Where Used
     void TeThemeSpeedButton1Click(QToolButton *button);
     void TeThemeSpeedButton1MouseUp(Qt::KeyboardModifiers modifiers);
 
@@ -110,6 +112,11 @@ public:
     QToolButton *TeSpeedButton2 = nullptr; // Report
     QPushButton *TeThemeButton1 = nullptr; // &Close
     QListWidget *ListBox1 = nullptr;       // hidden scratch list
+    QPushButton *WhereUsedButton = nullptr;
+    QMenu *LibraryGridPopup = nullptr; // "Where Used"
+
+    // The plan item table's dataset that propagation writes through (TarnelUpdateTable).
+    Dataset *updateDataset() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +131,11 @@ protected:
 
 private:
     void buildControls();
+    DBGrid *mainItemGrid() const;
+    QString itemDatasetName() const;
+    void storePendingEdits();
+    // Stores pending edits and empties the update list; false when nothing can run.
+    bool startUpdate();
     Dataset *machineTable();
     // The library list may take a posted row, a new operation the item rows.
     bool hasCurrentOperation() const;

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -533,6 +534,13 @@ report::ReportPrinter &reportPrinter()
 {
     static report::ReportPrinter printer;
     return printer;
+}
+
+void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title)
+{
+    if (!printSink())
+        reportPrinter().printer().setDocName(title);
+    sendToPrinter(std::move(doc));
 }
 
 ReportPrintSink setReportPrintSink(ReportPrintSink sink)
