@@ -172,6 +172,7 @@ void TMainForm::FormCreate()
     ThemeColor = ini.readInteger(S, K::Color, D::Color);
     ThemeBrightness = ini.readInteger(S, K::Brightness, D::Brightness);
     PrintComposite = ini.readBool(S, K::PrintComposite, D::PrintComposite);
+    MarkLibraryChanges = ini.readBool(S, K::MarkLibraryChanges, D::MarkLibraryChanges);
     HighlightLine = ini.readBool(S, K::HighlightLine, D::HighlightLine);
     EditAlways = ini.readBool(S, K::EditAlways, D::EditAlways);
     SortField = ini.readString(S, K::SortField, D::SortField);

@@ -1,6 +1,7 @@
 #include "library/librarywindow.h"
 
 #include "library/buttonqueries.h"
+#include "library/divergencemarker.h"
 #include "library/librarycommands.h"
 #include "library/libraryqueries.h"
 #include "library/propagation.h"
@@ -157,6 +158,7 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
 
 TLibraryWindow::~TLibraryWindow()
 {
+    marker_.reset();
     // The grid stops observing the dataset before a source of this window's goes.
     if (LibraryGrid)
         LibraryGrid->setDataSource(nullptr);
@@ -365,6 +367,13 @@ void TLibraryWindow::FormCreate()
         machines->open();
     BuildLibraryGrid();
     LoadButtonHints();
+    if (DBGrid *items = mainItemGrid(); items && items->dataset()) {
+        const int tab = kind_.tab;
+        marker_ = std::make_unique<DivergenceMarker>(
+            items, DivergenceMarker::Source{library, [this] { return libraryTable(); },
+                                            [tab] { return LibraryQueries::linkField(tab); },
+                                            [] { return mainWindowHost() && mainWindowHost()->MarkLibraryChanges; }});
+    }
 }
 
 void TLibraryWindow::BuildLibraryGrid()
@@ -640,9 +649,14 @@ DBGrid *TLibraryWindow::mainItemGrid() const
 
 void TLibraryWindow::storePendingEdits()
 {
-    // Errors here are ignored: the run goes on with what is stored.
-    for (Dataset *d : {itemDataset(), libraryDataset()}) {
+    // Errors here are ignored: the run goes on with what is stored. Text still in a
+    // cell editor counts as typed into its row.
+    const std::pair<DBGrid *, Dataset *> pending[] = {{mainItemGrid(), itemDataset()},
+                                                      {LibraryGrid, libraryDataset()}};
+    for (const auto &[grid, d] : pending) {
         try {
+            if (grid && grid->dataset() == d)
+                grid->commitPendingEdit();
             if (d && d->isOpen() && d->isEditing())
                 d->post();
         } catch (...) {
@@ -650,8 +664,15 @@ void TLibraryWindow::storePendingEdits()
     }
 }
 
+namespace {
+// An Update All lets events run between rows; no other run may start meanwhile.
+bool updateRunning = false;
+} // namespace
+
 bool TLibraryWindow::startUpdate()
 {
+    if (updateRunning)
+        return false;
     Dataset *library = libraryDataset();
     if (!library || !library->isOpen() || !updateDataset() || !DataModule1->ADOConnection1.isOpen())
         return false;
@@ -685,6 +706,7 @@ void TLibraryWindow::TeButton2Click()
     if (!startUpdate())
         return;
     Flags::StopRequest = false;
+    const QScopedValueRollback<bool> running(updateRunning, true);
     Dataset *library = libraryDataset();
     // Not modal: the user may close a library window to stop the run, or press Cancel.
     QProgressDialog progress(QStringLiteral("Updating linked items"), QStringLiteral("Cancel"), 0,

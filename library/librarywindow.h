@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 
 class DBGrid;
+class DivergenceMarker;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -146,6 +147,8 @@ private:
     // The setup library reads machines and shows its rows through its own objects.
     std::unique_ptr<Dataset> ownMachineTable_;
     std::unique_ptr<DataSource> ownDataSource_;
+    // The marks of linked rows in the main window's item grid of this kind.
+    std::unique_ptr<DivergenceMarker> marker_;
     bool requerying_ = false; // RequeryLibrary is choosing Sort1 itself
     bool filling_ = false;    // the lists are being filled
     bool ctrlClick_ = false;  // the last release on a statement button had exactly Ctrl

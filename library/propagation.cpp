@@ -3,6 +3,8 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
+#include <utility>
+
 namespace Propagation {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "library/propagation.h"
 
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "grid/dbgrid.h"
 #include "reports/engine/output.h"

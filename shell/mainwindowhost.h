@@ -20,6 +20,8 @@ public:
     bool UseGageControl = false;
     QString GageControlDatabase;
     bool PrintComposite = true;
+    // Item grids mark linked rows that differ from their library rows.
+    bool MarkLibraryChanges = true;
     bool HighlightLine = true;
     bool EditAlways = true;
     int ThemeIndex = -1;
