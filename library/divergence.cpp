@@ -49,8 +49,10 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         return marks;
 
     Dataset rows(QStringLiteral("LinkedLibraryRows"), &library);
-    rows.setSql(QStringLiteral("select * from ") + quoteIdent(libraryTable) + QStringLiteral(" where ")
-                + quoteIdent(linkField) + QStringLiteral(" in (") + links.join(QLatin1Char(',')) + QLatin1Char(')'));
+    // Bracketed names: the statement goes through the dialect, where double quotes
+    // make a text.
+    rows.setSql(QStringLiteral("select * from [") + libraryTable + QStringLiteral("] where [") + linkField
+                + QStringLiteral("] in (") + links.join(QLatin1Char(',')) + QLatin1Char(')'));
     rows.open();
     const int key = rows.fieldIndex(linkField);
     if (key < 0)

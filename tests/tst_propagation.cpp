@@ -175,7 +175,7 @@ void PropagationTest::updateItem_data()
     QTest::newRow("3 found, 1 changed, 1 equal, 1 detached")
         << ins + "(1, 1, 1, 1, 1, 'Drill 5', 5, 'Acme'), (2, 2, 1, 1, 1, 'Drill 6', 6, 'Bolt'),"
                  "(3, 3, 1, 1, 0, 'Drill 4', 4, 'Cut'), (4, 3, 2, 2, 1, 'Other', 1, 'X')"
-        << (QStringList{"PN-0001-10", "(PN-0002-10)"} + Summary(3, 1, 2))
+        << (QStringList{"PN-0001-10", "(PN-0002-20)"} + Summary(3, 1, 2))
         << "Drill 6/6.0/Acme,Drill 6/6.0/Bolt,Drill 4/4.0/Cut,Other/1.0/X"
         << "1,2";
     QTest::newRow("two changed rows of one operation: one line")
@@ -193,7 +193,7 @@ void PropagationTest::updateItem_data()
     QTest::newRow("S_ID 0 and empty")
         << ins + "(5, 0, 1, 1, 1, 'Drill 5', 5, 'Acme'), (6, NULL, 1, 1, 1, 'Drill 5', 5, ''),"
                  "(7, 2, 1, 1, 1, 'Drill 5', 5, '')"
-        << (QStringList{"(Bad S_ID in ToolTable S_COUNTER=5)", "(Bad S_ID in ToolTable S_COUNTER=6)", "PN-0002-10"}
+        << (QStringList{"(Bad S_ID in ToolTable S_COUNTER=5)", "(Bad S_ID in ToolTable S_COUNTER=6)", "PN-0002-20"}
             + Summary(3, 1, 1))
         << "Drill 6/6.0/Acme,Drill 6/6.0/,Drill 6/6.0/"
         << "2";
@@ -305,16 +305,20 @@ void PropagationTest::updateAllStops()
              QStringLiteral("Drill 6,Mill 9"));
     QCOMPARE(Propagation::currentRun().lines, QStringList{QStringLiteral("PN-0001-10")});
     QVERIFY(program_->prompts.prompts().empty());
+    // The next run counts afresh, unique operations too.
+    QCOMPARE(clickAndRead(ToolLibrary, ToolLibrary->TeButton1),
+             QStringList{QStringLiteral("(PN-0001-10)")} + Summary(1, 0, 1));
 }
 
 void PropagationTest::updateAllEveryRow()
 {
-    start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
-                         "VALUES(1, 1, 1, 1, 1, 'Drill 5'), (2, 2, 1, 2, 1, 'Mill 9'), (3, 1, 2, 2, 1, 'Mill 10');"));
+    start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION, "
+                         "T_DIAMETER, T_VENDOR) VALUES(1, 1, 1, 1, 1, 'Drill 5', 6, ''), (2, 2, 1, 2, 1, 'Mill 9', 10, "
+                         "'Acme'), (3, 1, 2, 2, 1, 'Mill 10', 10, 'Acme');"));
     // The current operation's grid shows the new values at once.
     QCOMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_ID")), QStringLiteral("1"));
     QCOMPARE(clickAndRead(ToolLibrary, ToolLibrary->TeButton2),
-             QStringList({"PN-0001-10", "PN-0002-10", "(PN-0001-10)"}) + Summary(3, 2, 3));
+             QStringList({"PN-0001-10", "PN-0002-20", "(PN-0001-10)"}) + Summary(3, 2, 3));
     QCOMPARE(DataModule1->ToolTable.text(QStringLiteral("T_DESCRIPTION")), QStringLiteral("Drill 6"));
     auto *progress = ToolLibrary->findChild<QProgressDialog *>(QStringLiteral("UpdateProgress"));
     QVERIFY(!progress || !progress->isVisible());
