@@ -198,7 +198,8 @@ void BM_DivergenceScreen(benchmark::State &state)
     Dataset items(QStringLiteral("ToolTable"), &w.plan());
     items.setSql(QStringLiteral("select * from Tools where S_ID=%1 order by S_NUMBER").arg(op));
     items.open();
-    const QString sql = QStringLiteral("select * from \"librarytools\" where \"s_counter\" in (%1)").arg(keys.join(','));
+    const QString sql =
+        QStringLiteral("select * from \"librarytools\" where \"s_counter\" in (%1)").arg(keys.join(','));
     std::vector<double> raws, ours;
     int differing = 0;
     for (auto _ : state) {
@@ -208,8 +209,8 @@ void BM_DivergenceScreen(benchmark::State &state)
         sqlite3_finalize(s);
         raws.push_back(seconds(t0));
         t0 = Clock::now();
-        const QVector<Divergence::Mark> marks =
-            Divergence::compute(items, 0, Rows, w.library(), QStringLiteral("librarytools"), QStringLiteral("s_counter"));
+        const QVector<Divergence::Mark> marks = Divergence::compute(
+            items, 0, Rows, w.library(), QStringLiteral("librarytools"), QStringLiteral("s_counter"));
         ours.push_back(seconds(t0));
         differing = int(std::count_if(marks.begin(), marks.end(), [](const Divergence::Mark &m) {
             return m.state == Divergence::Mark::State::Differs;

@@ -94,7 +94,8 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
 QString describe(const Mark &mark)
 {
     switch (mark.state) {
-    case Mark::State::Differs: return QStringLiteral("Differs from its library row: ") + mark.columns.join(QStringLiteral(", "));
+    case Mark::State::Differs:
+        return QStringLiteral("Differs from its library row: ") + mark.columns.join(QStringLiteral(", "));
     case Mark::State::Orphaned: return QStringLiteral("Its library row no longer exists");
     case Mark::State::None: break;
     }

@@ -14,10 +14,10 @@
 class DivergenceMarker : private Dataset::Observer {
 public:
     struct Source {
-        Dataset *library = nullptr;                  // the library list; its edits clear the marks
-        std::function<QString()> libraryTable;       // read when the marks are computed
-        std::function<QString()> linkField;          // s_counter, or Gage_ID under gage control
-        std::function<bool()> enabled;               // the option
+        Dataset *library = nullptr;            // the library list; its edits clear the marks
+        std::function<QString()> libraryTable; // read when the marks are computed
+        std::function<QString()> linkField;    // s_counter, or Gage_ID under gage control
+        std::function<bool()> enabled;         // the option
     };
     DivergenceMarker(DBGrid *grid, Source source);
     ~DivergenceMarker() override;

@@ -237,7 +237,8 @@ void TLibraryWindow::buildControls()
     LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
     LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, guarded([this] { WhereUsedClick(); }));
     auto *bottom = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
         bottom->addWidget(w);
     bottom->addStretch(1);
     for (QWidget *w : std::initializer_list<QWidget *>{TeSpeedButton1, TeSpeedButton3, TeSpeedButton2, TeThemeButton1})
@@ -290,9 +291,8 @@ void TLibraryWindow::buildControls()
                              guard([this] { LibraryGridMouseUp(); });
                              LibraryGridPopup->popup(at);
                          }));
-    connect(LibraryGrid, &QWidget::customContextMenuRequested, this, guarded([this](const QPoint &pos) {
-                LibraryGridPopup->popup(LibraryGrid->viewport()->mapToGlobal(pos));
-            }));
+    connect(LibraryGrid, &QWidget::customContextMenuRequested, this,
+            guarded([this](const QPoint &pos) { LibraryGridPopup->popup(LibraryGrid->viewport()->mapToGlobal(pos)); }));
 
     auto wire = [this](QAbstractButton *b, void (TLibraryWindow::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
@@ -636,8 +636,8 @@ Dataset *TLibraryWindow::updateDataset() const
     if (!DataModule1)
         return nullptr;
     TDataModule1 &dm = *DataModule1;
-    Dataset *const updates[] = {&dm.ProcessListUpdateTable, &dm.ControlListUpdateTable, &dm.SetupListUpdateTable,
-                                &dm.InspectionListUpdateTable, &dm.TarnelUpdateTable, &dm.FixtureListUpdateTable,
+    Dataset *const updates[] = {&dm.ProcessListUpdateTable,    &dm.ControlListUpdateTable, &dm.SetupListUpdateTable,
+                                &dm.InspectionListUpdateTable, &dm.TarnelUpdateTable,      &dm.FixtureListUpdateTable,
                                 &dm.GageListUpdateTable};
     return kind_.tab >= 1 && kind_.tab <= 7 ? updates[kind_.tab - 1] : nullptr;
 }
@@ -651,8 +651,7 @@ void TLibraryWindow::storePendingEdits()
 {
     // Errors here are ignored: the run goes on with what is stored. Text still in a
     // cell editor counts as typed into its row.
-    const std::pair<DBGrid *, Dataset *> pending[] = {{mainItemGrid(), itemDataset()},
-                                                      {LibraryGrid, libraryDataset()}};
+    const std::pair<DBGrid *, Dataset *> pending[] = {{mainItemGrid(), itemDataset()}, {LibraryGrid, libraryDataset()}};
     for (const auto &[grid, d] : pending) {
         try {
             if (grid && grid->dataset() == d)
@@ -719,13 +718,13 @@ void TLibraryWindow::TeButton2Click()
     progress.setAutoClose(false);
     connect(&progress, &QProgressDialog::canceled, this, [] { Flags::StopRequest = true; });
     progress.show();
-    const bool finished = Propagation::PropagateAllRows(
-        *updateDataset(), *library, LibraryQueries::linkField(kind_.tab), itemDatasetName(),
-        Propagation::currentRun(), [&progress](int done, int) {
-            progress.setValue(done);
-            QCoreApplication::processEvents();
-            return !Flags::StopRequest;
-        });
+    const bool finished =
+        Propagation::PropagateAllRows(*updateDataset(), *library, LibraryQueries::linkField(kind_.tab),
+                                      itemDatasetName(), Propagation::currentRun(), [&progress](int done, int) {
+                                          progress.setValue(done);
+                                          QCoreApplication::processEvents();
+                                          return !Flags::StopRequest;
+                                      });
     progress.hide();
     if (!finished)
         return;

@@ -46,8 +46,8 @@ UpdateRun &currentRun()
 
 QString operationLine(const QString &partNumber, const QString &operation, const QString &operationKey, bool changed)
 {
-    const QString line = partNumber.isEmpty() ? QStringLiteral("P_ID=") + operationKey
-                                              : partNumber + QLatin1Char('-') + operation;
+    const QString line =
+        partNumber.isEmpty() ? QStringLiteral("P_ID=") + operationKey : partNumber + QLatin1Char('-') + operation;
     return changed ? line : QLatin1Char('(') + line + QLatin1Char(')');
 }
 

@@ -155,9 +155,8 @@ QWidget *TSettings::buildGeneralPage()
     TeButton1 = button(page, "TeButton1", QStringLiteral("Theme..."));
 
     auto *layout = new QVBoxLayout(page);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox, CompositeCheckBox,
-                                          MarkLibraryCheckBox})
+    for (QWidget *w : std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox,
+                                                       CompositeCheckBox, MarkLibraryCheckBox})
         layout->addWidget(w);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(TeButton1);

@@ -170,10 +170,12 @@ void PropagationTest::updateItem_data()
     QTest::addColumn<QString>("stored");     // description/diameter/vendor of the rows by key afterwards
     QTest::addColumn<QString>("changedIds"); // rows of "changed"
 
-    const QString ins = QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION, "
-                                       "T_DIAMETER, T_VENDOR) VALUES");
+    const QString ins =
+        QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION, "
+                       "T_DIAMETER, T_VENDOR) VALUES");
     QTest::newRow("3 found, 1 changed, 1 equal, 1 detached")
-        << ins + "(1, 1, 1, 1, 1, 'Drill 5', 5, 'Acme'), (2, 2, 1, 1, 1, 'Drill 6', 6, 'Bolt'),"
+        << ins
+               + "(1, 1, 1, 1, 1, 'Drill 5', 5, 'Acme'), (2, 2, 1, 1, 1, 'Drill 6', 6, 'Bolt'),"
                  "(3, 3, 1, 1, 0, 'Drill 4', 4, 'Cut'), (4, 3, 2, 2, 1, 'Other', 1, 'X')"
         << (QStringList{"PN-0001-10", "(PN-0002-20)"} + Summary(3, 1, 2))
         << "Drill 6/6.0/Acme,Drill 6/6.0/Bolt,Drill 4/4.0/Cut,Other/1.0/X"
@@ -191,7 +193,8 @@ void PropagationTest::updateItem_data()
         << (QStringList{"P_ID=", "(P_ID=)"} + Summary(2, 1, 2)) << "Drill 6/6.0/,Drill 6/6.0/"
         << "9,8";
     QTest::newRow("S_ID 0 and empty")
-        << ins + "(5, 0, 1, 1, 1, 'Drill 5', 5, 'Acme'), (6, NULL, 1, 1, 1, 'Drill 5', 5, ''),"
+        << ins
+               + "(5, 0, 1, 1, 1, 'Drill 5', 5, 'Acme'), (6, NULL, 1, 1, 1, 'Drill 5', 5, ''),"
                  "(7, 2, 1, 1, 1, 'Drill 5', 5, '')"
         << (QStringList{"(Bad S_ID in ToolTable S_COUNTER=5)", "(Bad S_ID in ToolTable S_COUNTER=6)", "PN-0002-20"}
             + Summary(3, 1, 1))
@@ -405,8 +408,8 @@ void PropagationTest::whereUsed()
     QTest::mouseClick(ToolLibrary->LibraryGrid->viewport(), Qt::RightButton, {}, cell.center());
     QTRY_VERIFY(ToolLibrary->LibraryGridPopup->isVisible());
     QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Down);
-    QVERIFY(withModal<TWhereUsed>(readAndChoose,
-                                  [] { QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Return); }));
+    QVERIFY(
+        withModal<TWhereUsed>(readAndChoose, [] { QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Return); }));
     QCOMPARE(shown, (QStringList{"PN-0001|10|LATHE|1|No", "PN-0003|30|LATHE|1.5|Yes", "PN-0003|30|LATHE|2|Yes"}));
     QTRY_COMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_ID")), QStringLiteral("3"));
     QVERIFY(!QApplication::activeModalWidget());
@@ -468,8 +471,9 @@ void PropagationTest::divergenceMarks()
     // A library value edited in the library list marks the rows again.
     QVERIFY(UI::typeIntoCell(ToolLibrary->LibraryGrid, 0, QStringLiteral("T_DESCRIPTION"), QStringLiteral("Drill 7")));
     QTest::keyClick(ToolLibrary->LibraryGrid, Qt::Key_Down);
-    QCOMPARE(DataModule1->LibraryConnection.scalar(QStringLiteral("SELECT T_DESCRIPTION FROM librarytools WHERE "
-                                                                  "s_counter = 1"))
+    QCOMPARE(DataModule1->LibraryConnection
+                 .scalar(QStringLiteral("SELECT T_DESCRIPTION FROM librarytools WHERE "
+                                        "s_counter = 1"))
                  .toString(),
              QStringLiteral("Drill 7"));
     QCOMPARE(tip(0), QStringLiteral("Differs from its library row: T_DESCRIPTION"));
