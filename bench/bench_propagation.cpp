@@ -184,11 +184,12 @@ void BM_DivergenceScreen(benchmark::State &state)
             w.plan().executeNative(QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_NUMBER, "
                                                   "T_DESCRIPTION, T_TOOL_TYPE, T_DIAMETER, T_CORNER_RADIUS, "
                                                   "T_LENGTH, T_FLUTES, T_HOLDER, T_STANDOUT, T_SPEED, T_FEED, T_LIFE, "
-                                                  "T_NUM_REQ, T_VENDOR, T_CATALOG_NO) "
+                                                  "T_NUM_REQ, T_VENDOR, T_CATALOG_NO, T_MEMO, T_PICTURE, T_HYPERLINK) "
                                                   "SELECT ?, ?, s_counter, 1, T_NUMBER, T_DESCRIPTION, T_TOOL_TYPE, "
                                                   "T_DIAMETER, T_CORNER_RADIUS, T_LENGTH, T_FLUTES, T_HOLDER, "
                                                   "T_STANDOUT, T_SPEED, T_FEED, T_LIFE, T_NUM_REQ, "
-                                                  "CASE WHEN ? % 4 = 0 THEN 'changed' ELSE T_VENDOR END, T_CATALOG_NO "
+                                                  "CASE WHEN ? % 4 = 0 THEN 'changed' ELSE T_VENDOR END, T_CATALOG_NO, "
+                                                  "T_MEMO, T_PICTURE, T_HYPERLINK "
                                                   "FROM lib.librarytools WHERE s_counter = ?"),
                                    {op, double(i), i, link});
         }

@@ -3,6 +3,8 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
+#include <QElapsedTimer>
+#include <optional>
 #include <utility>
 
 namespace Propagation {
@@ -101,7 +103,6 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
     while (!update.eof() && update.recordCount() > 0) {
         if (useLink >= 0 && update.asBoolean(UseLinkField)) {
             bool changed = false;
-            update.edit();
             for (int p = 0; p < pairs.size(); ++p) {
                 // An empty library value never clears an item value.
                 const QString &value = libraryTexts[p];
@@ -110,23 +111,28 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
                 update.setValue(pairs[p].first, value);
                 changed = true;
             }
-            update.post();
+            // A row without a change has nothing to store.
+            if (changed)
+                update.post();
             const QString sid = owner >= 0 ? update.text(owner) : QString();
             // An empty owner is as bad as "0": neither names an operation.
             if (sid.isEmpty() || sid == QLatin1String("0")) {
                 run.lines << badOwnerLine(itemDatasetName, counter >= 0 ? update.text(counter) : QString());
             } else {
-                QString key, part, operation;
-                {
+                auto known = run.operations.constFind(sid);
+                if (known == run.operations.constEnd()) {
+                    UpdateRun::Operation found;
                     Statement find = plan.prepareCached(
                         QStringLiteral("select p_id, p_part_number, p_operation from programs where P_ID=?"));
                     find.bind(1, sid);
                     if (find.next()) {
-                        key = find.columnText(0);
-                        part = find.columnText(1);
-                        operation = find.columnText(2);
+                        found.key = find.columnText(0);
+                        found.part = find.columnText(1);
+                        found.operation = find.columnText(2);
                     }
+                    known = run.operations.insert(sid, found);
                 }
+                const QString &key = known->key, &part = known->part, &operation = known->operation;
                 Statement insert = plan.prepareCached(QStringLiteral("insert into [changed](p_id) values(?)"));
                 insert.bind(1, sid).run();
                 if (changed)
@@ -145,14 +151,29 @@ bool PropagateAllRows(Dataset &update, Dataset &library, const QString &linkFiel
 {
     const int total = library.recordCount();
     int done = 0;
+    // Several library rows' writes share one transaction, committed a few times a
+    // second: each commit writes every page it touched again. An error commits what
+    // was written before it, as the group's end always does.
+    std::optional<WriteGroup> group;
+    QElapsedTimer sinceCommit;
     library.first();
     while (!library.eof() && library.recordCount() > 0) {
+        if (group && sinceCommit.elapsed() >= 250) {
+            group->commit();
+            group.reset();
+        }
         if (between && !between(done, total))
             return false;
+        if (!group) {
+            group.emplace(update.connection());
+            sinceCommit.start();
+        }
         PropagateLibraryRow(update, library, linkField, itemDatasetName, run);
         library.next();
         ++done;
     }
+    if (group)
+        group->commit();
     if (between)
         between(done, total);
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,11 @@ struct UpdateRun {
     qint32 found = 0;     // item rows linking the library row, followed or not
     qint32 changed = 0;   // followed rows with an operation in which a value changed
     qint32 unique = 0;    // operation lines added
+    // The operations looked up so far, by S_ID text.
+    struct Operation {
+        QString key, part, operation;
+    };
+    QHash<QString, Operation> operations;
 
     // Adds an operation line unless the list already holds exactly that text.
     void addOperationLine(const QString &line);

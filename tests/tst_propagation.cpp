@@ -308,9 +308,10 @@ void PropagationTest::updateAllStops()
              QStringLiteral("Drill 6,Mill 9"));
     QCOMPARE(Propagation::currentRun().lines, QStringList{QStringLiteral("PN-0001-10")});
     QVERIFY(program_->prompts.prompts().empty());
-    // The next run counts afresh, unique operations too.
+    // The next run counts afresh, unique operations too (the library list stopped on
+    // its second row).
     QCOMPARE(clickAndRead(ToolLibrary, ToolLibrary->TeButton1),
-             QStringList{QStringLiteral("(PN-0001-10)")} + Summary(1, 0, 1));
+             QStringList{QStringLiteral("PN-0002-20")} + Summary(1, 1, 1));
 }
 
 void PropagationTest::updateAllEveryRow()
