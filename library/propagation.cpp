@@ -16,6 +16,10 @@ const QString CounterField = QStringLiteral("S_COUNTER");
 const QString LinkField = QStringLiteral("T_LINK");
 const QString UseLinkField = QStringLiteral("T_USE_LINK");
 
+// How long Update All's writes share one transaction. Every commit writes each page
+// it touched again, and the rows of one library row lie spread over the item table.
+constexpr qint64 CommitIntervalMs = 1000;
+
 // Item field -> library field of the same name, from the item's third field on; the
 // library's first field is its key and never copied.
 QVector<std::pair<int, int>> copiedFields(const Dataset &update, const Dataset &library)
@@ -151,14 +155,13 @@ bool PropagateAllRows(Dataset &update, Dataset &library, const QString &linkFiel
 {
     const int total = library.recordCount();
     int done = 0;
-    // Several library rows' writes share one transaction, committed a few times a
-    // second: each commit writes every page it touched again. An error commits what
-    // was written before it, as the group's end always does.
+    // Several library rows' writes share one transaction, committed once a second.
+    // An error commits what was written before it, as the group's end always does.
     std::optional<WriteGroup> group;
     QElapsedTimer sinceCommit;
     library.first();
     while (!library.eof() && library.recordCount() > 0) {
-        if (group && sinceCommit.elapsed() >= 250) {
+        if (group && sinceCommit.elapsed() >= CommitIntervalMs) {
             group->commit();
             group.reset();
         }
