@@ -173,6 +173,7 @@ void TMainForm::FormCreate()
     ThemeColor = ini.readInteger(S, K::Color, D::Color);
     ThemeBrightness = ini.readInteger(S, K::Brightness, D::Brightness);
     PrintComposite = ini.readBool(S, K::PrintComposite, D::PrintComposite);
+    MarkLibraryChanges = ini.readBool(S, K::MarkLibraryChanges, D::MarkLibraryChanges);
     HighlightLine = ini.readBool(S, K::HighlightLine, D::HighlightLine);
     EditAlways = ini.readBool(S, K::EditAlways, D::EditAlways);
     SortField = ini.readString(S, K::SortField, D::SortField);
@@ -551,6 +552,14 @@ void TMainForm::FilterOperations()
     // spoil every later rebuild.
     TitleSortField.clear();
     OperationList::reopen(DataModule1->ProgQuery, OperationList::filterStatement(in, ActiveItemTableName()));
+}
+
+void TMainForm::showOperation(qint64 key)
+{
+    Dataset &operations = DataModule1->ProgQuery;
+    if (operations.isOpen() && operations.locate(QStringLiteral("P_ID"), key))
+        return;
+    OperationList::reopen(operations, QStringLiteral("select * from programs where p_id=") + QString::number(key));
 }
 
 void TMainForm::SearchItems()

@@ -67,7 +67,8 @@ public:
     // The operation list. TitleSortField holds the field of a clicked title of Grid1
     // until the rebuild it starts has run.
     QString TitleSortField;
-    void FilterOperations();
+    void FilterOperations() override;
+    void showOperation(qint64 key) override;
     void SearchItems();
     // Delete Operation, run from the menu or the tool bar (user) or by the automation
     // interface; both ask first.

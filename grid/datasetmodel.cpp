@@ -158,6 +158,13 @@ QString DatasetModel::fieldName(int column) const
     return column >= 0 && column < columns_.size() ? columns_[column].fieldName : QString();
 }
 
+void DatasetModel::setRowDecoration(RowDecoration decoration)
+{
+    decoration_ = std::move(decoration);
+    if (rows_ > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!dataset_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_.size())
@@ -165,6 +172,16 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const Column &c = columns_[index.column()];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(c.alignment);
+    if ((role == Qt::BackgroundRole || role == Qt::ToolTipRole) && decoration_) {
+        const int row = datasetRow(index.row());
+        if (row < 0 || row >= dataset_->recordCount())
+            return {};
+        try {
+            return decoration_(row, role);
+        } catch (...) {
+            return {};
+        }
+    }
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || c.field < 0)
         return {};
     const int row = datasetRow(index.row());

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "data/dataset.h"
 
@@ -33,6 +34,11 @@ public:
 
     // Cells can be edited at all (the grid's Editing option).
     void setEditable(bool on);
+
+    // Background and tool tip of a whole row, by dataset position, from outside the
+    // grid (marks that compare the row with other data). It must not throw.
+    using RowDecoration = std::function<QVariant(int position, int role)>;
+    void setRowDecoration(RowDecoration decoration);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -119,6 +125,7 @@ private:
     QVector<GridColumn> builtColumns_; // built columns as given
     QVector<Column> columns_;          // what is shown
     bool editable_ = true;
+    RowDecoration decoration_;
     int indicatorRow_ = -1; // row whose indicator cell shows a marker
     bool storing_ = false;
     bool changingRows_ = false;

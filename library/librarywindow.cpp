@@ -1,9 +1,13 @@
 #include "library/librarywindow.h"
 
 #include "library/buttonqueries.h"
+#include "library/divergencemarker.h"
 #include "library/librarycommands.h"
 #include "library/libraryqueries.h"
+#include "library/propagation.h"
 #include "library/sqledit.h"
+#include "library/updatelist.h"
+#include "library/whereused.h"
 
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
@@ -30,7 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -152,6 +158,7 @@ TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
 
 TLibraryWindow::~TLibraryWindow()
 {
+    marker_.reset();
     // The grid stops observing the dataset before a source of this window's goes.
     if (LibraryGrid)
         LibraryGrid->setDataSource(nullptr);
@@ -226,8 +233,12 @@ void TLibraryWindow::buildControls()
     TeSpeedButton3 = speedButton(this, "TeSpeedButton3", QStringLiteral("Delete"), QStringLiteral("Delete Row"));
     TeSpeedButton2 = speedButton(this, "TeSpeedButton2", QStringLiteral("Report"), QStringLiteral("Report"));
     TeThemeButton1 = button(this, "TeThemeButton1", QStringLiteral("&Close"));
+    WhereUsedButton = button(this, "WhereUsedButton", QStringLiteral("Where Used"));
+    LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
+    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, guarded([this] { WhereUsedClick(); }));
     auto *bottom = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
         bottom->addWidget(w);
     bottom->addStretch(1);
     for (QWidget *w : std::initializer_list<QWidget *>{TeSpeedButton1, TeSpeedButton3, TeSpeedButton2, TeThemeButton1})
@@ -273,7 +284,15 @@ void TLibraryWindow::buildControls()
             }));
     connect(LibraryGrid, &DBGrid::cellDoubleClicked, this, guarded([this] { LibraryGridDblClick(); }));
     connect(LibraryGrid, &DBGrid::keyTyped, this, guarded([this] { LibraryGridKeyPress(); }));
-    onRightButtonRelease(LibraryGrid, guarded([this](const QPoint &) { LibraryGridMouseUp(); }));
+    // The right button acts when released, then the pop-up menu shows; the menu key
+    // opens the menu alone.
+    LibraryGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    onRightButtonRelease(LibraryGrid, guarded([this](const QPoint &at) {
+                             guard([this] { LibraryGridMouseUp(); });
+                             LibraryGridPopup->popup(at);
+                         }));
+    connect(LibraryGrid, &QWidget::customContextMenuRequested, this,
+            guarded([this](const QPoint &pos) { LibraryGridPopup->popup(LibraryGrid->viewport()->mapToGlobal(pos)); }));
 
     auto wire = [this](QAbstractButton *b, void (TLibraryWindow::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
@@ -286,6 +305,7 @@ void TLibraryWindow::buildControls()
     wire(TeSpeedButton3, &TLibraryWindow::TeSpeedButton3Click);
     wire(TeSpeedButton2, &TLibraryWindow::TeSpeedButton2Click);
     wire(TeThemeButton1, &TLibraryWindow::TeThemeButton1Click);
+    wire(WhereUsedButton, &TLibraryWindow::WhereUsedClick);
 }
 
 Dataset *TLibraryWindow::libraryDataset() const
@@ -347,6 +367,13 @@ void TLibraryWindow::FormCreate()
         machines->open();
     BuildLibraryGrid();
     LoadButtonHints();
+    if (DBGrid *items = mainItemGrid(); items && items->dataset()) {
+        const int tab = kind_.tab;
+        marker_ = std::make_unique<DivergenceMarker>(
+            items, DivergenceMarker::Source{library, [this] { return libraryTable(); },
+                                            [tab] { return LibraryQueries::linkField(tab); },
+                                            [] { return mainWindowHost() && mainWindowHost()->MarkLibraryChanges; }});
+    }
 }
 
 void TLibraryWindow::BuildLibraryGrid()
@@ -601,9 +628,131 @@ void TLibraryWindow::TeButton3Click()
                                  LibraryQueries::linkField(kind_.tab));
 }
 
-// Propagation of library changes into linked items is built with the update list.
-void TLibraryWindow::TeButton1Click() {}
-void TLibraryWindow::TeButton2Click() {}
+// ---------------------------------------------------------------------------
+// Propagation
+
+Dataset *TLibraryWindow::updateDataset() const
+{
+    if (!DataModule1)
+        return nullptr;
+    TDataModule1 &dm = *DataModule1;
+    Dataset *const updates[] = {&dm.ProcessListUpdateTable,    &dm.ControlListUpdateTable, &dm.SetupListUpdateTable,
+                                &dm.InspectionListUpdateTable, &dm.TarnelUpdateTable,      &dm.FixtureListUpdateTable,
+                                &dm.GageListUpdateTable};
+    return kind_.tab >= 1 && kind_.tab <= 7 ? updates[kind_.tab - 1] : nullptr;
+}
+
+DBGrid *TLibraryWindow::mainItemGrid() const
+{
+    return mainWindowHost() ? mainWindowHost()->itemGrid(kind_.tab) : nullptr;
+}
+
+void TLibraryWindow::storePendingEdits()
+{
+    // Errors here are ignored: the run goes on with what is stored. Text still in a
+    // cell editor counts as typed into its row.
+    const std::pair<DBGrid *, Dataset *> pending[] = {{mainItemGrid(), itemDataset()}, {LibraryGrid, libraryDataset()}};
+    for (const auto &[grid, d] : pending) {
+        try {
+            if (grid && grid->dataset() == d)
+                grid->commitPendingEdit();
+            if (d && d->isOpen() && d->isEditing())
+                d->post();
+        } catch (...) {
+        }
+    }
+}
+
+namespace {
+// An Update All lets events run between rows; no other run may start meanwhile.
+bool updateRunning = false;
+} // namespace
+
+bool TLibraryWindow::startUpdate()
+{
+    if (updateRunning)
+        return false;
+    Dataset *library = libraryDataset();
+    if (!library || !library->isOpen() || !updateDataset() || !DataModule1->ADOConnection1.isOpen())
+        return false;
+    storePendingEdits();
+    Propagation::ResetUpdateList(Propagation::currentRun(), DataModule1->ADOConnection1);
+    return true;
+}
+
+QString TLibraryWindow::itemDatasetName() const
+{
+    DBGrid *grid = mainItemGrid();
+    if (grid && grid->dataset())
+        return grid->dataset()->name();
+    return itemDataset() ? itemDataset()->name() : QString();
+}
+
+void TLibraryWindow::TeButton1Click()
+{
+    if (!startUpdate())
+        return;
+    Dataset *library = libraryDataset();
+    if (library->recordCount() > 0)
+        Propagation::PropagateLibraryRow(*updateDataset(), *library, LibraryQueries::linkField(kind_.tab),
+                                         itemDatasetName(), Propagation::currentRun());
+    ReopenGridData(mainItemGrid());
+    ShowUpdateSummary();
+}
+
+void TLibraryWindow::TeButton2Click()
+{
+    if (!startUpdate())
+        return;
+    Flags::StopRequest = false;
+    const QScopedValueRollback<bool> running(updateRunning, true);
+    Dataset *library = libraryDataset();
+    // Not modal: the user may close a library window to stop the run, or press Cancel.
+    QProgressDialog progress(QStringLiteral("Updating linked items"), QStringLiteral("Cancel"), 0,
+                             library->recordCount(), this);
+    progress.setObjectName(QStringLiteral("UpdateProgress"));
+    progress.setWindowTitle(QStringLiteral("Update All"));
+    progress.setWindowModality(Qt::NonModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    connect(&progress, &QProgressDialog::canceled, this, [] { Flags::StopRequest = true; });
+    progress.show();
+    const bool finished =
+        Propagation::PropagateAllRows(*updateDataset(), *library, LibraryQueries::linkField(kind_.tab),
+                                      itemDatasetName(), Propagation::currentRun(), [&progress](int done, int) {
+                                          progress.setValue(done);
+                                          QCoreApplication::processEvents();
+                                          return !Flags::StopRequest;
+                                      });
+    progress.hide();
+    if (!finished)
+        return;
+    ReopenGridData(mainItemGrid());
+    ShowUpdateSummary();
+}
+
+// ---------------------------------------------------------------------------
+// Where used
+
+void TLibraryWindow::WhereUsedClick()
+{
+    Dataset *library = libraryDataset();
+    const QString field = LibraryQueries::linkField(kind_.tab);
+    if (!library || !library->isOpen() || library->position() < 0 || !library->hasField(field) || !updateDataset())
+        return;
+    if (!LibraryGrid->commitPendingEdit())
+        return;
+    bool ok = false;
+    const qint64 link = library->text(field).toLongLong(&ok);
+    if (!ok)
+        return;
+    const QVector<Propagation::LinkedItem> rows =
+        Propagation::whereUsed(DataModule1->ADOConnection1, updateDataset()->tableName(), link);
+    TWhereUsed dialog(this);
+    dialog.setRows(rows);
+    dialog.exec();
+}
 
 // ---------------------------------------------------------------------------
 // Statement buttons

@@ -7,11 +7,13 @@
 #include "data/datamodule.h"
 
 class DBGrid;
+class DivergenceMarker;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -81,6 +83,7 @@ public:
     void TeButton3Click();      // Replace
     void TeButton1Click();      // Update Item
     void TeButton2Click();      // Update All
+    void WhereUsedClick();      // Where Used
     void TeThemeSpeedButton1Click(QToolButton *button);
     void TeThemeSpeedButton1MouseUp(Qt::KeyboardModifiers modifiers);
 
@@ -110,6 +113,11 @@ public:
     QToolButton *TeSpeedButton2 = nullptr; // Report
     QPushButton *TeThemeButton1 = nullptr; // &Close
     QListWidget *ListBox1 = nullptr;       // hidden scratch list
+    QPushButton *WhereUsedButton = nullptr;
+    QMenu *LibraryGridPopup = nullptr; // "Where Used"
+
+    // The plan item table's dataset that propagation writes through (TarnelUpdateTable).
+    Dataset *updateDataset() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +132,11 @@ protected:
 
 private:
     void buildControls();
+    DBGrid *mainItemGrid() const;
+    QString itemDatasetName() const;
+    void storePendingEdits();
+    // Stores pending edits and empties the update list; false when nothing can run.
+    bool startUpdate();
     Dataset *machineTable();
     // The library list may take a posted row, a new operation the item rows.
     bool hasCurrentOperation() const;
@@ -134,6 +147,8 @@ private:
     // The setup library reads machines and shows its rows through its own objects.
     std::unique_ptr<Dataset> ownMachineTable_;
     std::unique_ptr<DataSource> ownDataSource_;
+    // The marks of linked rows in the main window's item grid of this kind.
+    std::unique_ptr<DivergenceMarker> marker_;
     bool requerying_ = false; // RequeryLibrary is choosing Sort1 itself
     bool filling_ = false;    // the lists are being filled
     bool ctrlClick_ = false;  // the last release on a statement button had exactly Ctrl

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -552,6 +553,13 @@ report::ReportPrinter &reportPrinter()
 {
     static report::ReportPrinter printer;
     return printer;
+}
+
+void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title)
+{
+    if (!printSink())
+        reportPrinter().printer().setDocName(title);
+    sendToPrinter(std::move(doc));
 }
 
 ReportPrintSink setReportPrintSink(ReportPrintSink sink)

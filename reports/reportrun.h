@@ -67,6 +67,9 @@ report::ReportPrinter &reportPrinter();
 // collect them into one PDF, tests inspect them. Returns the sink installed before.
 using ReportPrintSink = std::function<void(report::RenderedDocument &&)>;
 ReportPrintSink setReportPrintSink(ReportPrintSink sink);
+// Prints pages laid out by the program itself (the update list) the same way, as a
+// job with that title.
+void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title);
 
 // The main window's report commands.
 void PrintReportCommand(DBGrid *operationGrid);

@@ -169,6 +169,7 @@ void TSettings::FormCreate()
     EditOnCheckBox->setChecked(mainWindowHost()->EditAlways);
     HighlightLineCheckBox->setChecked(mainWindowHost()->HighlightLine);
     CompositeCheckBox->setChecked(mainWindowHost()->PrintComposite);
+    MarkLibraryCheckBox->setChecked(mainWindowHost()->MarkLibraryChanges);
     optionsShown_ = true;
 
     // 16.
@@ -324,7 +325,8 @@ SavedSettings TSettings::savedSettings() const
     s.gageControlDatabase = TeEdit5->text();
     if (optionsShown_)
         s.options = SettingsOptions{CompositeCheckBox->isChecked(), EditOnCheckBox->isChecked(),
-                                    HighlightLineCheckBox->isChecked(), UseGagesCheckBox->isChecked()};
+                                    HighlightLineCheckBox->isChecked(), UseGagesCheckBox->isChecked(),
+                                    MarkLibraryCheckBox->isChecked()};
     s.theme = {mainWindowHost()->ThemeIndex, mainWindowHost()->ThemeColor, mainWindowHost()->ThemeBrightness};
     s.userMenu = userMenuRows();
     if (tabsRead_) {
@@ -347,6 +349,7 @@ void TSettings::applySavedSettings(const SavedSettings &saved)
         mainWindowHost()->EditAlways = saved.options->editAlways;
         mainWindowHost()->HighlightLine = saved.options->highlightLine;
         mainWindowHost()->UseGageControl = saved.options->useGageControl;
+        mainWindowHost()->MarkLibraryChanges = saved.options->markLibraryChanges;
     }
     if (saved.tabs) {
         ProcessLibraryTableName = saved.tabs->tables[0];

@@ -61,6 +61,7 @@ public:
     QCheckBox *EditOnCheckBox = nullptr;
     QCheckBox *HighlightLineCheckBox = nullptr;
     QCheckBox *CompositeCheckBox = nullptr;
+    QCheckBox *MarkLibraryCheckBox = nullptr;
     QPushButton *TeButton1 = nullptr; // Theme...
 
     // Paths page. TeEdit3 is the report folder field and TeEdit4 the default router

@@ -151,11 +151,12 @@ QWidget *TSettings::buildGeneralPage()
     EditOnCheckBox = check("EditOnCheckBox", QStringLiteral("Edit Always On"));
     HighlightLineCheckBox = check("HighlightLineCheckBox", QStringLiteral("Highlight Selected Line"));
     CompositeCheckBox = check("CompositeCheckBox", QStringLiteral("Print Package as Composite"));
+    MarkLibraryCheckBox = check("MarkLibraryCheckBox", QStringLiteral("Mark Items That Differ From the Library"));
     TeButton1 = button(page, "TeButton1", QStringLiteral("Theme..."));
 
     auto *layout = new QVBoxLayout(page);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox, CompositeCheckBox})
+    for (QWidget *w : std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox,
+                                                       CompositeCheckBox, MarkLibraryCheckBox})
         layout->addWidget(w);
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(TeButton1);

@@ -24,6 +24,7 @@ KeyValues savedSettingsKeys(const SavedSettings &s)
         keys.append({K::EditAlways, flag(s.options->editAlways)});
         keys.append({K::HighlightLine, flag(s.options->highlightLine)});
         keys.append({K::UseGageControl, flag(s.options->useGageControl)});
+        keys.append({K::MarkLibraryChanges, flag(s.options->markLibraryChanges)});
     }
     keys.append({K::Theme, QString::number(s.theme.theme)});
     keys.append({K::Color, QString::number(s.theme.color)});

@@ -25,6 +25,7 @@ struct SettingsOptions {
     bool editAlways = true;
     bool highlightLine = true;
     bool useGageControl = false;
+    bool markLibraryChanges = true;
 };
 
 struct ThemeSetting {

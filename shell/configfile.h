@@ -105,6 +105,7 @@ inline const QString DefaultRouterReport = QStringLiteral("DefaultRouterReport")
 inline const QString GageControlDatabase = QStringLiteral("GageControlDatabase");
 inline const QString UseGageControl = QStringLiteral("UseGageControl");
 inline const QString PrintComposite = QStringLiteral("PrintComposite");
+inline const QString MarkLibraryChanges = QStringLiteral("MarkLibraryChanges");
 inline const QString HighlightLine = QStringLiteral("HighlightLine");
 inline const QString EditAlways = QStringLiteral("EditAlways");
 inline const QString Theme = QStringLiteral("Theme");
@@ -153,6 +154,7 @@ inline constexpr int Color = 0;
 inline constexpr int Brightness = 0;
 inline constexpr bool UseGageControl = false;
 inline constexpr bool PrintComposite = true;
+inline constexpr bool MarkLibraryChanges = true;
 inline constexpr bool HighlightLine = true;
 inline constexpr bool EditAlways = true;
 inline const QString SortField;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 class DBGrid;
 class Dataset;
@@ -19,6 +20,8 @@ public:
     bool UseGageControl = false;
     QString GageControlDatabase;
     bool PrintComposite = true;
+    // Item grids mark linked rows that differ from their library rows.
+    bool MarkLibraryChanges = true;
     bool HighlightLine = true;
     bool EditAlways = true;
     int ThemeIndex = -1;
@@ -53,6 +56,11 @@ public:
     virtual void deleteSelectedOperation(CommandOriginator originator) = 0;
     // Closes the main window as the user does; the program ends with it.
     virtual void closeMainWindow() = 0;
+    // Rebuilds the operation list from the filter controls.
+    virtual void FilterOperations() = 0;
+    // Makes the operation with that key the current row of the operation list; when
+    // the list does not hold it, the list becomes that operation alone.
+    virtual void showOperation(qint64 key) = 0;
 
 protected:
     MainWindowHost();

@@ -517,6 +517,7 @@ void SettingsTest::saveAndCancel()
     const QByteArray expected = before + "DatabasePath=" + program_->home().toUtf8()
                                 + "\nReportPath=/reports/\nDefaultRouterReport=\nGageControlDatabase=\n"
                                   "PrintComposite=0\nEditAlways=1\nHighlightLine=1\nUseGageControl=0\n"
+                                  "MarkLibraryChanges=1\n"
                                   "Theme=-1\nColor=0\nBrightness=0\n"
                                   "UserMenuItem1=Calc\nUserMenuCommand1=/bin/true\nUserMenuParam1=\n"
                                   "Tab1Table=libraryprocess\nTab2Table=libraryinspection\n"
