@@ -29,6 +29,7 @@
 #include "tests/testworkspace.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -200,9 +201,10 @@ void StartupTest::fullWorkspace()
                        &dm.ReportsTable, &dm.SettingsProgramTable, &dm.SettingsToolLibraryGridTable})
         QVERIFY2(d->keyOnlyUpdates(), qPrintable(d->name()));
 
-    // No configuration file: designed geometry and defaults.
-    QCOMPARE(MainForm->size(), QSize(650, 500));
-    QCOMPARE(MainForm->pos(), QPoint(0, 0));
+    // No configuration file: a useful size centred on the screen, and the defaults.
+    const QRect screen = MainForm->screen()->availableGeometry();
+    QCOMPARE(MainForm->size(), QSize(1200, 800).boundedTo(screen.size()).expandedTo(screen.size() * 4 / 5));
+    QCOMPARE(MainForm->geometry().center(), screen.center());
     QCOMPARE(MainForm->SplitterPos, 200);
     QCOMPARE(MainForm->DatabasePath, program_->home());
     QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), 0);
