@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
+#include "shell/fieldwidth.h"
 #include "shell/busycursor.h"
 #include "shell/icons.h"
 #include "shell/pagekeys.h"
@@ -15,6 +16,7 @@
 #include "plan/itemcommands.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,14 +46,6 @@ const char *const FilterGroupStyle =
     "QGroupBox::title { subcontrol-origin: border; subcontrol-position: left center; left: 4px; }";
 
 const char *const TabCaptions[7] = {"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"};
-
-// A filter or find box shows a whole 20-character part number.
-void fitPartNumber(QLineEdit *edit)
-{
-    const QMargins m = edit->textMargins();
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('X'))) + m.left() + m.right()
-                          + 12);
-}
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
@@ -437,8 +431,8 @@ void TMainForm::placeFixedParts()
     const int w = body_->width();
     const int h = body_->height();
     const int buttons = TeThemeGroupBox3->layout()->sizeHint().width();
-    const int widest = qMax({FilterGroupWidth, TeGroupBox2->minimumSizeHint().width(),
-                             FindGroupBox->minimumSizeHint().width()});
+    const int widest = std::max({FilterGroupWidth, TeGroupBox2->minimumSizeHint().width(),
+                                 FindGroupBox->minimumSizeHint().width()});
     const int groupWidth = qBound(MinFilterGroupWidth, w - buttons - 4, widest);
     TeThemeGroupBox3->setGeometry(0, 0, w, ToolBarGroupHeight);
     TeGroupBox2->setGeometry(w - groupWidth - 2, 2, groupWidth, ToolBarGroupHeight - 4);

@@ -5,6 +5,7 @@
 #include "grid/dbgrid.h"
 #include "settings/settingsform.h"
 #include "shell/busycursor.h"
+#include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/prompter.h"
 
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +36,12 @@ namespace {
 struct MenuView : QMenu {
     using QMenu::initStyleOption;
 };
+
+bool focusIn(QWidget *w)
+{
+    QWidget *f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
 
 QString shownText(QMenu *menu, QAction *action)
 {
@@ -60,9 +68,11 @@ private slots:
     void boxesHoldAPartNumber();
     void errorsAndQuestionsHaveTheirIcons();
     void busyCursorLeavesForTheUser();
+    void maximisedRemembered_data();
+    void maximisedRemembered();
 
 private:
-    void start();
+    void start(const QString &ini = {});
     std::unique_ptr<TestProgram> program_;
 };
 
@@ -77,9 +87,11 @@ void WindowLookTest::cleanup()
     program_.reset();
 }
 
-void WindowLookTest::start()
+void WindowLookTest::start(const QString &ini)
 {
     TW::create(program_->home());
+    if (!ini.isEmpty())
+        TW::writeIni(program_->home(), ini);
     TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 4, 2);
     QVERIFY(runStartup());
     QVERIFY(MainForm && Settings);
@@ -133,7 +145,8 @@ void WindowLookTest::menuShortcutRunsItsCommand()
 {
     start();
     DBGrid *grid = mainChild<DBGrid>("Grid1");
-    QCOMPARE(QApplication::focusWidget(), grid); // where the user starts
+    // Where the user starts (in the cell editor the grid keeps open).
+    QVERIFY(focusIn(grid));
     Dataset &list = DataModule1->ProgQuery;
     const int before = list.recordCount();
     QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
@@ -164,11 +177,12 @@ void WindowLookTest::ctrlTabFromFocusedGrid()
     for (const char *name : {"Grid1", "TabGrid3"}) {
         DBGrid *grid = mainChild<DBGrid>(name);
         grid->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QTRY_VERIFY(focusIn(grid));
         const int from = tabs->currentIndex();
         const int row = grid->currentIndex().row();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(tabs->currentIndex(), (from + step + 7) % 7);
+        tabs->setCurrentIndex(2);
         if (grid == mainChild<DBGrid>("Grid1"))
             QCOMPARE(grid->currentIndex().row(), row);
     }
@@ -181,14 +195,17 @@ void WindowLookTest::ctrlTabFromFocusedGrid()
 
     // The settings window's pages, from its focused grid.
     whenModalShows<TSettings>([&](TSettings *s) {
+        // A failed check leaves the lambda early: the window closes all the same.
+        const auto closing = qScopeGuard([s] { s->reject(); });
+        QVERIFY(QTest::qWaitForWindowActive(s));
         const int page = settingsPageIndex(QStringLiteral("Pick List"));
         s->SettingsPageControl->setCurrentIndex(page);
         DBGrid *grid = s->pageGrid(page);
         grid->setFocus();
-        QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(focusIn(grid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(s->SettingsPageControl->currentIndex(), page + step);
         QCOMPARE(s->findChild<QListWidget *>(QStringLiteral("SettingsPageList"))->currentRow(), page + step);
-        s->reject();
     });
     QTest::mouseClick(mainChild<QToolButton>("TeThemeSpeedButton14"), Qt::LeftButton);
 }
@@ -197,6 +214,7 @@ void WindowLookTest::settingsPagesAtAGlance()
 {
     start();
     whenModalShows<TSettings>([&](TSettings *s) {
+        const auto closing = qScopeGuard([s] { s->reject(); });
         auto *list = s->findChild<QListWidget *>(QStringLiteral("SettingsPageList"));
         QVERIFY(list);
         QCOMPARE(list->count(), SettingsPageCount);
@@ -211,7 +229,6 @@ void WindowLookTest::settingsPagesAtAGlance()
         const int sql = settingsPageIndex(QStringLiteral("SQL"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(sql)).center());
         QCOMPARE(s->SettingsPageControl->currentIndex(), sql);
-        s->reject();
     });
     QTest::mouseClick(mainChild<QToolButton>("TeThemeSpeedButton14"), Qt::LeftButton);
 }
@@ -295,6 +312,30 @@ void WindowLookTest::busyCursorLeavesForTheUser()
     }
     QVERIFY(!BusyCursor::showing());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void WindowLookTest::maximisedRemembered_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("maximised") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=1\n" << true;
+    QTest::newRow("normal") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=0\n" << false;
+    QTest::newRow("older file without the key") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\n" << false;
+}
+
+// Maximised comes back maximised; the old keys go on holding the normal window.
+void WindowLookTest::maximisedRemembered()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, maximized);
+    start(ini);
+    QCOMPARE(MainForm->isMaximized(), maximized);
+    MainForm->close();
+    const ConfigFile file(program_->home() + QStringLiteral("tarnel.ini"));
+    const QString &S = Config::Section;
+    QCOMPARE(file.readBool(S, Config::Key::Maximized, !maximized), maximized);
+    QCOMPARE(file.readInteger(S, Config::Key::Width, 0), 700);
+    QCOMPARE(file.readInteger(S, Config::Key::Height, 0), 500);
 }
 
 QTEST_MAIN(WindowLookTest)
