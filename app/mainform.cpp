@@ -214,7 +214,7 @@ void TMainForm::FormCreate()
     stored.top = ini.readInteger(S, K::Top, D::Top);
     stored.height = ini.readInteger(S, K::Height, D::Height);
     // Only a file that never held a size is a first start; a spoilt one reads as 650.
-    if (!ini.readString(S, K::Width, QString()).isEmpty())
+    if (!ini.readString(S, K::Width, QString()).isEmpty() || !ini.readString(S, K::Height, QString()).isEmpty())
         stored.width = ini.readInteger(S, K::Width, D::Width);
     stored.maximized = ini.readBool(S, K::Maximized, false);
     const WindowPlacement placement =
@@ -412,13 +412,16 @@ void TMainForm::saveOnClose()
     // A maximised window keeps its normal size for the next time it is restored.
     const bool maximized = isMaximized();
     const QRect normal = maximized ? normalGeometry() : QRect(pos(), size());
-    ini.writeStrings(Config::Section, {{K::Left, QString::number(normal.x())},
-                                       {K::Top, QString::number(normal.y())},
-                                       {K::Height, QString::number(normal.height())},
-                                       {K::Width, QString::number(normal.width())},
-                                       {K::RedBar, QString::number(Splitter1->y())},
-                                       {K::SortField, PartSortCombo->currentText()},
-                                       {K::Maximized, maximized ? QStringLiteral("1") : QStringLiteral("0")}});
+    QList<std::pair<QString, QString>> values = {{K::Left, QString::number(normal.x())},
+                                                 {K::Top, QString::number(normal.y())},
+                                                 {K::Height, QString::number(normal.height())},
+                                                 {K::Width, QString::number(normal.width())},
+                                                 {K::RedBar, QString::number(Splitter1->y())},
+                                                 {K::SortField, PartSortCombo->currentText()}};
+    // A file whose window was never maximised stays as older versions wrote it.
+    if (maximized || !ini.readString(Config::Section, K::Maximized, QString()).isEmpty())
+        values.append({K::Maximized, maximized ? QStringLiteral("1") : QStringLiteral("0")});
+    ini.writeStrings(Config::Section, values);
 }
 
 void TMainForm::ApplyGridOptions()

@@ -318,9 +318,12 @@ void WindowLookTest::maximisedRemembered_data()
 {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<bool>("maximized");
-    QTest::newRow("maximised") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=1\n" << true;
-    QTest::newRow("normal") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=0\n" << false;
-    QTest::newRow("older file without the key") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\n" << false;
+    QTest::addColumn<QString>("written"); // the key after closing
+    QTest::newRow("maximised") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=1\n" << true << "1";
+    QTest::newRow("normal") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=0\n" << false << "0";
+    // Untouched, as older versions wrote it.
+    QTest::newRow("older file without the key") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\n" << false
+                                                << "";
 }
 
 // Maximised comes back maximised; the old keys go on holding the normal window.
@@ -328,12 +331,13 @@ void WindowLookTest::maximisedRemembered()
 {
     QFETCH(QString, ini);
     QFETCH(bool, maximized);
+    QFETCH(QString, written);
     start(ini);
     QCOMPARE(MainForm->isMaximized(), maximized);
     MainForm->close();
     const ConfigFile file(program_->home() + QStringLiteral("tarnel.ini"));
     const QString &S = Config::Section;
-    QCOMPARE(file.readBool(S, Config::Key::Maximized, !maximized), maximized);
+    QCOMPARE(file.readString(S, Config::Key::Maximized, QString()), written);
     QCOMPARE(file.readInteger(S, Config::Key::Width, 0), 700);
     QCOMPARE(file.readInteger(S, Config::Key::Height, 0), 500);
 }
