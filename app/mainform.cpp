@@ -74,6 +74,11 @@ Dataset *committedItemDataset()
 
 // Stored geometry may come from a larger screen, or be plain wrong (a huge width
 // cannot even be painted): the window stays within the screens' available area.
+// Header panel bottom, and what menu, tool bar, header, bottom group and status bar
+// take from the window's height.
+constexpr int FirstStartListTop = 77;
+constexpr int FirstStartFixedHeight = 190;
+
 QRect screenArea(const QWidget *w)
 {
     const QScreen *screen = w->screen();
@@ -113,7 +118,7 @@ void TMainForm::splitterMoved(int top)
 void TMainForm::reportMissingDatabase(const QString &fileName)
 {
     prompter().error(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n")
-                       + QStringLiteral("Enter Path in Settings or INI file"));
+                     + QStringLiteral("Enter Path in Settings or INI file"));
 }
 
 void TMainForm::reportReadOnlyDatabases()
@@ -224,7 +229,10 @@ void TMainForm::FormCreate()
     resize(stored.width ? width() : placement.rect.width(), LastHeight);
     if (!stored.width)
         move(placement.rect.topLeft());
-    const int redBar = ini.readInteger(S, K::RedBar, D::RedBar);
+    int redBar = ini.readInteger(S, K::RedBar, D::RedBar);
+    // At the first start the operation list gets nearly half of the room, not five rows.
+    if (!stored.width && ini.readString(S, K::RedBar, QString()).isEmpty())
+        redBar = FirstStartListTop + (placement.rect.height() - FirstStartFixedHeight) * 45 / 100;
     DatabasePath = ini.readString(S, K::DatabasePath, D::DatabasePath);
     ReportPath = ini.readString(S, K::ReportPath, D::ReportPath);
     UseGageControl = ini.readBool(S, K::UseGageControl, D::UseGageControl);
@@ -412,12 +420,10 @@ void TMainForm::saveOnClose()
     // A maximised window keeps its normal size for the next time it is restored.
     const bool maximized = isMaximized();
     const QRect normal = maximized ? normalGeometry() : QRect(pos(), size());
-    QList<std::pair<QString, QString>> values = {{K::Left, QString::number(normal.x())},
-                                                 {K::Top, QString::number(normal.y())},
-                                                 {K::Height, QString::number(normal.height())},
-                                                 {K::Width, QString::number(normal.width())},
-                                                 {K::RedBar, QString::number(Splitter1->y())},
-                                                 {K::SortField, PartSortCombo->currentText()}};
+    QList<std::pair<QString, QString>> values = {
+        {K::Left, QString::number(normal.x())},        {K::Top, QString::number(normal.y())},
+        {K::Height, QString::number(normal.height())}, {K::Width, QString::number(normal.width())},
+        {K::RedBar, QString::number(Splitter1->y())},  {K::SortField, PartSortCombo->currentText()}};
     // A file whose window was never maximised stays as older versions wrote it.
     if (maximized || !ini.readString(Config::Section, K::Maximized, QString()).isEmpty())
         values.append({K::Maximized, maximized ? QStringLiteral("1") : QStringLiteral("0")});

@@ -3,10 +3,10 @@
 
 #include "app/filelistbox.h"
 #include "app/layout.h"
+#include "shell/busycursor.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
 #include "shell/fieldwidth.h"
-#include "shell/busycursor.h"
 #include "shell/icons.h"
 #include "shell/pagekeys.h"
 #include "shell/splitterbar.h"
@@ -16,7 +16,6 @@
 #include "plan/itemcommands.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +28,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -202,7 +202,7 @@ QList<QAbstractButton *> TMainForm::addCommandButtons(QWidget *parent, Place pla
             auto *tool = new QToolButton(parent);
             tool->setAutoRaise(true);
             tool->setToolButtonStyle(c.look == Command::Look::Text ? Qt::ToolButtonTextBesideIcon
-                                                                    : Qt::ToolButtonIconOnly);
+                                                                   : Qt::ToolButtonIconOnly);
             b = tool;
         }
         b->setIcon(commandIcon(QString::fromLatin1(c.icon)));
@@ -272,7 +272,8 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     oper->addWidget(PartFilterEdit, 2);
     for (QAbstractButton *b : addCommandButtons(TeGroupBox2, Place::OperGroup))
         oper->addWidget(b);
-    connect(PartFilterEdit, &QLineEdit::returnPressed, this, guarded([this] { runCommand(&TMainForm::FilterOperations); }));
+    connect(PartFilterEdit, &QLineEdit::returnPressed, this,
+            guarded([this] { runCommand(&TMainForm::FilterOperations); }));
 }
 
 void TMainForm::buildHeaderPanel(QWidget *body)
@@ -431,8 +432,8 @@ void TMainForm::placeFixedParts()
     const int w = body_->width();
     const int h = body_->height();
     const int buttons = TeThemeGroupBox3->layout()->sizeHint().width();
-    const int widest = std::max({FilterGroupWidth, TeGroupBox2->minimumSizeHint().width(),
-                                 FindGroupBox->minimumSizeHint().width()});
+    const int widest =
+        std::max({FilterGroupWidth, TeGroupBox2->minimumSizeHint().width(), FindGroupBox->minimumSizeHint().width()});
     const int groupWidth = qBound(MinFilterGroupWidth, w - buttons - 4, widest);
     TeThemeGroupBox3->setGeometry(0, 0, w, ToolBarGroupHeight);
     TeGroupBox2->setGeometry(w - groupWidth - 2, 2, groupWidth, ToolBarGroupHeight - 4);

@@ -28,9 +28,9 @@ WindowPlacement placeMainWindow(const StoredGeometry &stored, const QRect &avail
     WindowPlacement out;
     if (!stored.width) {
         // A fifth of the screen stays free around a large window; a small one is filled.
-        const QSize size = clamped(
-            QSize(qMax(UsefulWidth, available.width() * 4 / 5), qMax(UsefulHeight, available.height() * 4 / 5)),
-            available, minimum);
+        const QSize size =
+            clamped(QSize(qMax(UsefulWidth, available.width() * 4 / 5), qMax(UsefulHeight, available.height() * 4 / 5)),
+                    available, minimum);
         out.rect = QRect(QPoint(available.left() + (available.width() - size.width()) / 2,
                                 available.top() + (available.height() - size.height()) / 2),
                          size);

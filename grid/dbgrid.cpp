@@ -14,10 +14,34 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace {
+
+// Column titles too long for their column end in "..." (their tooltip gives them in
+// full). Styles clip the label at the section's edge without eliding it.
+class ElidingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        opt.rect = rect;
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+        opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, label.width() - margin);
+        opt.textElideMode = Qt::ElideNone;
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    }
+};
 
 constexpr int DefaultColumnWidth = 64;
 
@@ -218,6 +242,7 @@ private:
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(this))
 {
+    setHorizontalHeader(new ElidingHeader(Qt::Horizontal, this));
     setModel(model_);
     delegate_ = new GridDelegate(this);
     setItemDelegate(delegate_);
@@ -233,7 +258,6 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     verticalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

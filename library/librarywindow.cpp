@@ -16,9 +16,9 @@
 #include "plan/storedqueryrunner.h"
 #include "reports/reportform.h"
 #include "settings/settingsform.h"
-#include "shell/fieldwidth.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
+#include "shell/fieldwidth.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 

@@ -87,9 +87,12 @@ double contrastRatio(const QColor &a, const QColor &b)
 const QList<TextOnBackground> &textRoles()
 {
     static const QList<TextOnBackground> roles = {
-        {QPalette::WindowText, QPalette::Window},     {QPalette::Text, QPalette::Base},
-        {QPalette::Text, QPalette::AlternateBase},    {QPalette::ButtonText, QPalette::Button},
-        {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
         {QPalette::Link, QPalette::Base},
     };
     return roles;

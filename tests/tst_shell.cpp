@@ -338,7 +338,8 @@ void ShellTest::textKeepsContrast()
     const QPalette palette = QApplication::palette();
     for (const TextOnBackground &pair : textRoles()) {
         const double ratio = contrastRatio(palette.color(pair.text), palette.color(pair.background));
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("role %1 on %2: %3").arg(pair.text).arg(pair.background).arg(ratio)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("role %1 on %2: %3").arg(pair.text).arg(pair.background).arg(ratio)));
     }
     if (theme == DarkTheme && brightness <= 0)
         QVERIFY(palette.color(QPalette::Window).lightness() < 80);

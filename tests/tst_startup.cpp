@@ -29,7 +29,6 @@
 #include "tests/testworkspace.h"
 
 #include <QAction>
-#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -205,7 +204,10 @@ void StartupTest::fullWorkspace()
     const QRect screen = MainForm->screen()->availableGeometry();
     QCOMPARE(MainForm->size(), QSize(1200, 800).boundedTo(screen.size()).expandedTo(screen.size() * 4 / 5));
     QCOMPARE(MainForm->geometry().center(), screen.center());
-    QCOMPARE(MainForm->SplitterPos, 200);
+    // The operation list takes nearly half of the room between header and tabs.
+    const int room = mainChild<QWidget>("TeThemeGroupBox1")->y() - 77;
+    QVERIFY2(MainForm->SplitterPos - 77 >= room * 2 / 5, qPrintable(QString::number(MainForm->SplitterPos)));
+    QVERIFY(MainForm->SplitterPos - 77 <= room * 3 / 5);
     QCOMPARE(MainForm->DatabasePath, program_->home());
     QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), 0);
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);

@@ -4,18 +4,18 @@
 #include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "settings/settingsform.h"
+#include "settings/themechooser.h"
 #include "shell/busycursor.h"
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/prompter.h"
+#include "shell/theme.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QScopeGuard>
-#include <QTabBar>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +23,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStyleOptionMenuItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -68,6 +70,7 @@ private slots:
     void boxesHoldAPartNumber();
     void errorsAndQuestionsHaveTheirIcons();
     void busyCursorLeavesForTheUser();
+    void darkPaletteChosenAndKept();
     void maximisedRemembered_data();
     void maximisedRemembered();
 
@@ -245,7 +248,8 @@ void WindowLookTest::statusBarFollowsTheList()
     DBGrid *grid = mainChild<DBGrid>("Grid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(current->text().section(QStringLiteral("  "), 0, 0), DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
+    QCOMPARE(current->text().section(QStringLiteral("  "), 0, 0),
+             DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
 
     // Filtered: of how many.
     auto *edit = mainChild<QLineEdit>("PartFilterEdit");
@@ -273,7 +277,6 @@ void WindowLookTest::boxesHoldAPartNumber()
     const QString title = grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
     QVERIFY(!title.isEmpty());
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), title);
-    QCOMPARE(grid->horizontalHeader()->textElideMode(), Qt::ElideRight);
 }
 
 void WindowLookTest::errorsAndQuestionsHaveTheirIcons()
@@ -314,6 +317,39 @@ void WindowLookTest::busyCursorLeavesForTheUser()
     QVERIFY(!QApplication::overrideCursor());
 }
 
+// The theme chooser offers a dark palette beside the light one; it is stored with
+// the other theme numbers and comes back at the next start.
+void WindowLookTest::darkPaletteChosenAndKept()
+{
+    start();
+    whenModalShows<TThemeChooser>([](TThemeChooser *chooser) {
+        const auto closing = qScopeGuard([chooser] { chooser->accept(); });
+        QVERIFY(chooser->ThemeList->findText(QStringLiteral("Light")) > 0);
+        const int dark = chooser->ThemeList->findText(QStringLiteral("Dark"));
+        QVERIFY(dark > 0);
+        chooser->ThemeList->setFocus();
+        // Down from the entry above it, as the keyboard chooses.
+        chooser->ThemeList->setCurrentIndex(dark - 1);
+        QTest::keyClick(chooser->ThemeList, Qt::Key_Down);
+        QCOMPARE(chooser->ThemeList->currentIndex(), dark);
+    });
+    Settings->TeButton1->click();
+    QCOMPARE(MainForm->ThemeIndex, DarkTheme);
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
+    QVERIFY(mainChild<DBGrid>("Grid1")->palette().color(QPalette::Base).lightness() < 80);
+    Settings->SaveButton->click();
+    QCOMPARE(tarnelIni().readInteger(Config::Section, Config::Key::Theme, 0), DarkTheme);
+
+    // The chooser shows what is stored.
+    whenModalShows<TThemeChooser>([](TThemeChooser *chooser) {
+        const auto closing = qScopeGuard([chooser] { chooser->reject(); });
+        QCOMPARE(chooser->ThemeList->currentText(), QStringLiteral("Dark"));
+        QCOMPARE(chooser->theme(), DarkTheme);
+    });
+    Settings->TeButton1->click();
+    applyTheme(-1, 0, 0);
+}
+
 void WindowLookTest::maximisedRemembered_data()
 {
     QTest::addColumn<QString>("ini");
@@ -322,8 +358,7 @@ void WindowLookTest::maximisedRemembered_data()
     QTest::newRow("maximised") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=1\n" << true << "1";
     QTest::newRow("normal") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\nMaximized=0\n" << false << "0";
     // Untouched, as older versions wrote it.
-    QTest::newRow("older file without the key") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\n" << false
-                                                << "";
+    QTest::newRow("older file without the key") << "[Tarnel]\nLeft=20\nTop=30\nHeight=500\nWidth=700\n" << false << "";
 }
 
 // Maximised comes back maximised; the old keys go on holding the normal window.
