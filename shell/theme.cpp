@@ -146,6 +146,19 @@ void applyTheme(int theme, int hueShift, int brightness)
     // them, so that a theme chooser can go back to them while the program runs.
     static const QString platformStyle = QApplication::style()->name();
     static const QPalette platformPalette = QApplication::palette();
+    // The platform gives some kinds of control (item views, menus, tabs ...) palettes
+    // of their own, which an application palette does not reach: a dark palette would
+    // leave the grids white. They get the chosen palette too, and their own back.
+    static const char *const ownPaletteClasses[] = {"QAbstractItemView", "QHeaderView", "QMenu",     "QMenuBar",
+                                                    "QTabBar",           "QLineEdit",   "QTextEdit", "QTextControl",
+                                                    "QAbstractButton",   "QToolButton", "QLabel",    "QMessageBoxLabel",
+                                                    "QComboBox",         "QGroupBox",   "QCheckBox", "QRadioButton"};
+    static const QList<QPalette> platformClassPalettes = [] {
+        QList<QPalette> out;
+        for (const char *name : ownPaletteClasses)
+            out << QApplication::palette(name);
+        return out;
+    }();
     const QStringList names = themeNames();
     const bool ownPalette = theme == LightTheme || theme == DarkTheme;
     const bool chosenStyle = theme >= 0 && theme < names.size();
@@ -160,9 +173,13 @@ void applyTheme(int theme, int hueShift, int brightness)
     // The desktop's own palette, unshifted, is the desktop's business.
     const bool platform = !ownPalette && !chosenStyle && hueShift == 0 && brightness == 0;
     const QPalette palette = platform ? platformPalette : shiftedPalette(start, hueShift, brightness);
-    if (palette == QApplication::palette())
+    const bool classesFollow =
+        QApplication::palette(ownPaletteClasses[0]) == (platform ? platformClassPalettes.first() : palette);
+    if (palette == QApplication::palette() && classesFollow)
         return;
     QApplication::setPalette(palette);
+    for (qsizetype i = 0; i < platformClassPalettes.size(); ++i)
+        QApplication::setPalette(platform ? platformClassPalettes.at(i) : palette, ownPaletteClasses[i]);
     // Controls with a style sheet took their colours when they were last polished
     // and do not follow the application's palette: polish them again.
     for (QWidget *w : QApplication::allWidgets())

@@ -204,10 +204,10 @@ void StartupTest::fullWorkspace()
     const QRect screen = MainForm->screen()->availableGeometry();
     QCOMPARE(MainForm->size(), QSize(1200, 800).boundedTo(screen.size()).expandedTo(screen.size() * 4 / 5));
     QCOMPARE(MainForm->geometry().center(), screen.center());
-    // The operation list takes nearly half of the room between header and tabs.
-    const int room = mainChild<QWidget>("TeThemeGroupBox1")->y() - 77;
-    QVERIFY2(MainForm->SplitterPos - 77 >= room * 2 / 5, qPrintable(QString::number(MainForm->SplitterPos)));
-    QVERIFY(MainForm->SplitterPos - 77 <= room * 3 / 5);
+    // The operation list takes nearly half of the window, not five rows.
+    QVERIFY2(MainForm->SplitterPos >= MainForm->height() * 3 / 10
+                 && MainForm->SplitterPos <= MainForm->height() * 6 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(MainForm->SplitterPos).arg(MainForm->height())));
     QCOMPARE(MainForm->DatabasePath, program_->home());
     QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), 0);
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
@@ -678,7 +678,7 @@ void StartupTest::layoutInWindow()
 
 void StartupTest::splitterDrag()
 {
-    start(TW::All);
+    start(TW::All, QStringLiteral("[Tarnel]\nRedBar=200\n"));
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     SplitterBar *bar = mainChild<SplitterBar>("Splitter1");

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
@@ -336,7 +337,7 @@ void WindowLookTest::darkPaletteChosenAndKept()
     Settings->TeButton1->click();
     QCOMPARE(MainForm->ThemeIndex, DarkTheme);
     QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
-    QVERIFY(mainChild<DBGrid>("Grid1")->palette().color(QPalette::Base).lightness() < 80);
+    QTRY_VERIFY(mainChild<DBGrid>("Grid1")->palette().color(QPalette::Base).lightness() < 80);
     Settings->SaveButton->click();
     QCOMPARE(tarnelIni().readInteger(Config::Section, Config::Key::Theme, 0), DarkTheme);
 
