@@ -218,8 +218,10 @@ void TMainForm::FormCreate()
     stored.left = ini.readInteger(S, K::Left, D::Left);
     stored.top = ini.readInteger(S, K::Top, D::Top);
     stored.height = ini.readInteger(S, K::Height, D::Height);
-    // Only a file that never held a size is a first start; a spoilt one reads as 650.
-    if (!ini.readString(S, K::Width, QString()).isEmpty() || !ini.readString(S, K::Height, QString()).isEmpty())
+    // Only a file that never held a size is a first start; a spoilt or unreadable one
+    // gives the defaults.
+    if (configUnreadable_ || !ini.readString(S, K::Width, QString()).isEmpty()
+        || !ini.readString(S, K::Height, QString()).isEmpty())
         stored.width = ini.readInteger(S, K::Width, D::Width);
     stored.maximized = ini.readBool(S, K::Maximized, false);
     const WindowPlacement placement =
