@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/layout.h"
+#include "app/windowgeometry.h"
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/prompter.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
@@ -73,6 +75,11 @@ Dataset *committedItemDataset()
 
 // Stored geometry may come from a larger screen, or be plain wrong (a huge width
 // cannot even be painted): the window stays within the screens' available area.
+// Header panel bottom, and what menu, tool bar, header, bottom group and status bar
+// take from the window's height.
+constexpr int FirstStartListTop = 77;
+constexpr int FirstStartFixedHeight = 190;
+
 QRect screenArea(const QWidget *w)
 {
     const QScreen *screen = w->screen();
@@ -111,8 +118,8 @@ void TMainForm::splitterMoved(int top)
 
 void TMainForm::reportMissingDatabase(const QString &fileName)
 {
-    prompter().message(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n")
-                       + QStringLiteral("Enter Path in Settings or INI file"));
+    prompter().error(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n")
+                     + QStringLiteral("Enter Path in Settings or INI file"));
 }
 
 void TMainForm::reportReadOnlyDatabases()
@@ -122,9 +129,55 @@ void TMainForm::reportReadOnlyDatabases()
     for (const SqlConnection *c : {&dm.ADOConnection1, &dm.Settings, &dm.LibraryConnection, &dm.GageConnection})
         if (c->isReadOnly())
             files << QDir::toNativeSeparators(c->fileName());
+    readOnlyLabel_->setVisible(!files.isEmpty());
+    readOnlyLabel_->setToolTip(files.join(QLatin1Char('\n')));
     if (!files.isEmpty())
-        prompter().message(QStringLiteral("These database files are read-only; changes to them cannot be stored:\n")
+        prompter().warning(QStringLiteral("These database files are read-only; changes to them cannot be stored:\n")
                            + files.join(QLatin1Char('\n')));
+}
+
+void TMainForm::watchOperationList()
+{
+    DatasetModel *model = Grid1->datasetModel();
+    auto count = guarded([this] { updateOperationCount(); });
+    connect(model, &QAbstractItemModel::modelReset, this, count);
+    connect(model, &QAbstractItemModel::rowsInserted, this, count);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, count);
+    connect(model, &DatasetModel::currentRowChanged, this, guarded([this] { updateCurrentOperation(); }));
+    connect(model, &QAbstractItemModel::dataChanged, this, guarded([this] { updateCurrentOperation(); }));
+}
+
+void TMainForm::updateOperationCount()
+{
+    const Dataset &list = DataModule1->ProgQuery;
+    const int rows = list.isOpen() ? list.recordCount() : 0;
+    int all = rows;
+    // A filtered list says of how many; the count is cheap on the indexed table.
+    if (DataModule1->ADOConnection1.isOpen()) {
+        try {
+            all = DataModule1->ADOConnection1.scalar(QStringLiteral("select count(*) from programs")).toInt();
+        } catch (const std::exception &) {
+            all = rows; // a workspace without the table: the list is all there is
+        }
+    }
+    rowCountLabel_->setText(rows == all ? QStringLiteral("%1 operations").arg(rows)
+                                        : QStringLiteral("%1 of %2 operations").arg(rows).arg(all));
+    updateCurrentOperation();
+}
+
+void TMainForm::updateCurrentOperation()
+{
+    const Dataset &list = DataModule1->ProgQuery;
+    QStringList parts;
+    if (list.isOpen() && !list.isEmpty()) {
+        const QStringList fields = list.fieldNames();
+        for (const char *name : {"P_PART_NUMBER", "P_OPERATION", "T_MACHINE"}) {
+            const QString field = QString::fromLatin1(name);
+            if (fields.contains(field, Qt::CaseInsensitive) && !list.text(field).isEmpty())
+                parts << list.text(field);
+        }
+    }
+    operationLabel_->setText(parts.join(QStringLiteral("  \u00b7  ")));
 }
 
 void TMainForm::bindGrids()
@@ -144,6 +197,9 @@ void TMainForm::FormCreate()
         throw std::runtime_error("The data module was not created");
     TDataModule1 &dm = *DataModule1;
     bindGrids();
+    watchOperationList();
+    // The user starts in the operation list, not on the first tool bar button.
+    Grid1->setFocus();
 
     // 1. Options. The height applies at once; the rest waits for the databases.
     ShowStartupStep(QStringLiteral("Reading INI File"));
@@ -159,12 +215,27 @@ void TMainForm::FormCreate()
         prompter().message(*problem + QStringLiteral(" The defaults are used and the file is not changed."));
     }
     const QRect screen = screenArea(this);
-    const int left = ini.readInteger(S, K::Left, D::Left);
-    const int top = ini.readInteger(S, K::Top, D::Top);
-    LastHeight = qMin(ini.readInteger(S, K::Height, D::Height), screen.height());
-    resize(width(), qMax(LastHeight, minimumHeight()));
-    const int configuredWidth = ini.readInteger(S, K::Width, D::Width);
-    const int redBar = ini.readInteger(S, K::RedBar, D::RedBar);
+    StoredGeometry stored;
+    stored.left = ini.readInteger(S, K::Left, D::Left);
+    stored.top = ini.readInteger(S, K::Top, D::Top);
+    stored.height = ini.readInteger(S, K::Height, D::Height);
+    // Only a file that never held a size is a first start; a spoilt or unreadable one
+    // gives the defaults.
+    if (configUnreadable_ || !ini.readString(S, K::Width, QString()).isEmpty()
+        || !ini.readString(S, K::Height, QString()).isEmpty())
+        stored.width = ini.readInteger(S, K::Width, D::Width);
+    stored.maximized = ini.readBool(S, K::Maximized, false);
+    const WindowPlacement placement =
+        placeMainWindow(stored, screen, QSize(MainFormDesignedWidth, MainFormDesignedHeight), minimumSize());
+    LastHeight = placement.rect.height();
+    // The first start shows its useful size at once, even without a database.
+    resize(stored.width ? width() : placement.rect.width(), LastHeight);
+    if (!stored.width)
+        move(placement.rect.topLeft());
+    int redBar = ini.readInteger(S, K::RedBar, D::RedBar);
+    // At the first start the operation list gets nearly half of the room, not five rows.
+    if (!stored.width && ini.readString(S, K::RedBar, QString()).isEmpty())
+        redBar = FirstStartListTop + (placement.rect.height() - FirstStartFixedHeight) * 45 / 100;
     DatabasePath = ini.readString(S, K::DatabasePath, D::DatabasePath);
     ReportPath = ini.readString(S, K::ReportPath, D::ReportPath);
     UseGageControl = ini.readBool(S, K::UseGageControl, D::UseGageControl);
@@ -186,6 +257,8 @@ void TMainForm::FormCreate()
     ShowStartupStep(QStringLiteral("Main Database"));
     if (DatabasePath.isEmpty())
         DatabasePath = ProgramFolder;
+    folderLabel_->setText(QDir::toNativeSeparators(DatabasePath));
+    folderLabel_->setToolTip(folderLabel_->text());
     // Plain concatenation: a folder without its final separator names another file.
     const QString planFile = DatabasePath + QStringLiteral("Verodan.mdb");
     if (!QFileInfo(planFile).isFile()) {
@@ -280,11 +353,10 @@ void TMainForm::FormCreate()
 
     // 10. Splitter and geometry.
     SplitterPos = redBar;
-    if (height() > 100 && configuredWidth > 100) {
-        resize(qMin(configuredWidth, screen.width()), qMax(LastHeight, minimumHeight()));
-        move(qBound(screen.left(), left, qMax(screen.left(), screen.right() + 1 - width())),
-             qBound(screen.top(), top, qMax(screen.top(), screen.bottom() + 1 - height())));
-    }
+    resize(placement.rect.size());
+    move(placement.rect.topLeft());
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     // 11. Sort lists.
     fillSortCombos();
@@ -349,12 +421,17 @@ void TMainForm::saveOnClose()
         return; // said at start-up
     // One write: a failure leaves the whole file as it was.
     namespace K = Config::Key;
-    ini.writeStrings(Config::Section, {{K::Left, QString::number(x())},
-                                       {K::Top, QString::number(y())},
-                                       {K::Height, QString::number(height())},
-                                       {K::Width, QString::number(width())},
-                                       {K::RedBar, QString::number(Splitter1->y())},
-                                       {K::SortField, PartSortCombo->currentText()}});
+    // A maximised window keeps its normal size for the next time it is restored.
+    const bool maximized = isMaximized();
+    const QRect normal = maximized ? normalGeometry() : QRect(pos(), size());
+    QList<std::pair<QString, QString>> values = {
+        {K::Left, QString::number(normal.x())},        {K::Top, QString::number(normal.y())},
+        {K::Height, QString::number(normal.height())}, {K::Width, QString::number(normal.width())},
+        {K::RedBar, QString::number(Splitter1->y())},  {K::SortField, PartSortCombo->currentText()}};
+    // A file whose window was never maximised stays as older versions wrote it.
+    if (maximized || !ini.readString(Config::Section, K::Maximized, QString()).isEmpty())
+        values.append({K::Maximized, maximized ? QStringLiteral("1") : QStringLiteral("0")});
+    ini.writeStrings(Config::Section, values);
 }
 
 void TMainForm::ApplyGridOptions()

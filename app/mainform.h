@@ -86,6 +86,8 @@ private:
     struct Command;
     static std::span<const Command> commands();
     void addMenuCommands(QMenu *menu, Place place);
+    // Runs a command's handler under the wait cursor.
+    void runCommand(void (TMainForm::*handler)());
     QList<QAbstractButton *> addCommandButtons(QWidget *parent, Place place);
 
     // Commands. Each body runs inside the general error handler.
@@ -126,6 +128,13 @@ private:
     void buildHeaderPanel(QWidget *body);
     void buildMiddle(QWidget *body);
     void buildBottomGroup(QWidget *body);
+    void buildStatusBar();
+    void addPageShortcuts();
+    // The status bar follows the operation list: its rows (of how many, when
+    // filtered), the current operation, the workspace folder, read-only databases.
+    void watchOperationList();
+    void updateOperationCount();
+    void updateCurrentOperation();
     void placeFixedParts();
     void bindGrids();
     void reportMissingDatabase(const QString &fileName);
@@ -158,6 +167,10 @@ private:
     std::array<DBGrid *, 7> TabGrids{};   // TabGrid1 .. TabGrid7
     QFrame *TeThemeGroupBox1 = nullptr;   // bottom group
     QToolButton *LibraryButton = nullptr; // its hint names the tab's library
+    QLabel *rowCountLabel_ = nullptr;
+    QLabel *operationLabel_ = nullptr;
+    QLabel *folderLabel_ = nullptr;
+    QLabel *readOnlyLabel_ = nullptr;
 };
 
 extern TMainForm *MainForm;

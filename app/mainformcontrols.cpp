@@ -3,8 +3,12 @@
 
 #include "app/filelistbox.h"
 #include "app/layout.h"
+#include "shell/busycursor.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
+#include "shell/fieldwidth.h"
+#include "shell/icons.h"
+#include "shell/pagekeys.h"
 #include "shell/splitterbar.h"
 
 #include "grid/cellactions.h"
@@ -21,15 +25,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
 constexpr int ToolBarGroupHeight = 41;
 constexpr int HeaderPanelHeight = 36;
 constexpr int BottomGroupHeight = 47;
-constexpr int FilterGroupWidth = 330; // as wide as there is room for, at most
+constexpr int FilterGroupWidth = 330; // as wide as there is room for, at most (or its content)
 constexpr int MinFilterGroupWidth = 220;
 constexpr int GroupCaptionWidth = 38; // the group's caption sits at its left edge
 
@@ -67,6 +73,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildHeaderPanel(body_);
     buildMiddle(body_);
     buildBottomGroup(body_);
+    buildStatusBar();
+    addPageShortcuts();
 
     // Hidden: a scratch list for library transfer, and the list of report files.
     auto *listBox = new QListWidget(body_);
@@ -100,58 +108,64 @@ struct TMainForm::Command {
     const char *caption;
     const char *hint;
     void (TMainForm::*handler)();
+    const char *icon = "";     // freedesktop icon name
+    const char *shortcut = ""; // menu entries only
     Look look = Look::Text;
 };
 
 // Every command, in the order shown in its menu or group. The objectNames are what
-// users' scripts and the tests name: they never change.
+// users' scripts and the tests name: they never change. Item commands take Shift
+// where a plain Ctrl key belongs to the text of a cell being edited.
 std::span<const TMainForm::Command> TMainForm::commands()
 {
     using P = Place;
     using L = Command::Look;
+    using T = TMainForm;
     static const Command table[] = {
-        {P::FileMenu, "CustomItem6", "&Settings", "", &TMainForm::openSettings},
-        {P::FileMenu, "CustomItem1", "&Print", "", &TMainForm::printReport},
-        {P::FileMenu, "CustomItem7", "Set Printer...", "", &TMainForm::setUpPrinter},
-        {P::FileMenu, "CustomItem9", "&Edit Report", "", &TMainForm::editReport},
+        {P::FileMenu, "CustomItem6", "&Settings", "", &T::openSettings, "preferences-system", "Ctrl+,"},
+        {P::FileMenu, "CustomItem1", "&Print", "", &T::printReport, "document-print", "Ctrl+P"},
+        {P::FileMenu, "CustomItem7", "Set Printer...", "", &T::setUpPrinter, "document-page-setup", "Ctrl+Shift+P"},
+        {P::FileMenu, "CustomItem9", "&Edit Report", "", &T::editReport, "document-edit", "Ctrl+E"},
         {P::FileMenu, nullptr, nullptr, nullptr, nullptr},
-        {P::FileMenu, "CustomItem8", "E&xit", "", &TMainForm::exitProgram},
+        {P::FileMenu, "CustomItem8", "E&xit", "", &T::exitProgram, "application-exit", "Ctrl+Q"},
 
-        {P::EditMenu, "CustomItem3", "Duplicate Operation", "", &TMainForm::duplicateOperation},
-        {P::EditMenu, "CustomItem4", "Delete Operation", "", &TMainForm::DeleteOperation},
-        {P::EditMenu, "CustomItem10", "Add Operation", "", &TMainForm::addOperation},
+        {P::EditMenu, "CustomItem3", "Duplicate Operation", "", &T::duplicateOperation, "edit-copy", "Ctrl+D"},
+        {P::EditMenu, "CustomItem4", "Delete Operation", "", &T::DeleteOperation, "edit-delete", "Ctrl+Shift+Del"},
+        {P::EditMenu, "CustomItem10", "Add Operation", "", &T::addOperation, "document-new", "Ctrl+N"},
         {P::EditMenu, nullptr, nullptr, nullptr, nullptr},
-        {P::EditMenu, "CustomItem12", "Delete Item", "", &TMainForm::deleteItem},
-        {P::EditMenu, "CustomItem13", "Insert Item", "", &TMainForm::insertItem},
-        {P::EditMenu, "CustomItem14", "Copy Item", "", &TMainForm::copyItem},
-        {P::EditMenu, "CustomItem15", "Paste Item", "", &TMainForm::pasteItem},
-        {P::EditMenu, "CustomItem25", "Refresh Tab Grid", "", &TMainForm::refreshTabGrid},
+        {P::EditMenu, "CustomItem12", "Delete Item", "", &T::deleteItem, "list-remove"},
+        {P::EditMenu, "CustomItem13", "Insert Item", "", &T::insertItem, "list-add", "Ctrl+Shift+I"},
+        {P::EditMenu, "CustomItem14", "Copy Item", "", &T::copyItem, "edit-copy", "Ctrl+Shift+C"},
+        {P::EditMenu, "CustomItem15", "Paste Item", "", &T::pasteItem, "edit-paste", "Ctrl+Shift+V"},
+        {P::EditMenu, "CustomItem25", "Refresh Tab Grid", "", &T::refreshTabGrid, "view-refresh", "F5"},
 
-        {P::HelpMenu, "CustomItem17", "Tarnel Help", "", &TMainForm::showHelp},
-        {P::HelpMenu, "CustomItem18", "Report Help", "", &TMainForm::showReportHelp},
-        {P::HelpMenu, "CustomItem21", "About...", "", &TMainForm::showAbout},
+        {P::HelpMenu, "CustomItem17", "Tarnel Help", "", &T::showHelp, "help-browser", "F1"},
+        {P::HelpMenu, "CustomItem18", "Report Help", "", &T::showReportHelp, "help-faq", "Shift+F1"},
+        {P::HelpMenu, "CustomItem21", "About...", "", &T::showAbout, "help-about"},
 
-        {P::GridPopup, "CustomItem19", "Library", "", &TMainForm::openLibraryItem},
+        {P::GridPopup, "CustomItem19", "Library", "", &T::openLibraryItem, "system-file-manager"},
 
-        {P::ToolBar, "TeThemeSpeedButton14", "Settings", "Settings", &TMainForm::openSettings},
-        {P::ToolBar, "TeThemeSpeedButton7", "Print", "Print Report", &TMainForm::printReport},
-        {P::ToolBar, "TeThemeSpeedButton8", "Preview", "Preview", &TMainForm::previewReport},
-        {P::ToolBar, "TeThemeSpeedButton4", "Add", "Add Operation", &TMainForm::addOperation},
-        {P::ToolBar, "TeThemeSpeedButton5", "Duplicate", "Duplicate Operation", &TMainForm::duplicateOperation},
-        {P::ToolBar, "TeThemeSpeedButton6", "Delete", "Delete Operation", &TMainForm::DeleteOperation},
-        {P::ToolBar, "TeSpeedButton3", "Router", "Router", &TMainForm::openRouter},
-        {P::OperGroup, "TeSpeedButton2", "Filter", "Filter Operations", &TMainForm::FilterOperations},
-        {P::FindGroup, "TeSpeedButton1", "Search", "Search Items", &TMainForm::SearchItems},
+        {P::ToolBar, "TeThemeSpeedButton14", "Settings", "Settings", &T::openSettings, "preferences-system"},
+        {P::ToolBar, "TeThemeSpeedButton7", "Print", "Print Report", &T::printReport, "document-print"},
+        {P::ToolBar, "TeThemeSpeedButton8", "Preview", "Preview", &T::previewReport, "document-print-preview"},
+        {P::ToolBar, "TeThemeSpeedButton4", "Add", "Add Operation", &T::addOperation, "document-new"},
+        {P::ToolBar, "TeThemeSpeedButton5", "Duplicate", "Duplicate Operation", &T::duplicateOperation, "edit-copy"},
+        {P::ToolBar, "TeThemeSpeedButton6", "Delete", "Delete Operation", &T::DeleteOperation, "edit-delete"},
+        {P::ToolBar, "TeSpeedButton3", "Router", "Router", &T::openRouter, "view-list"},
+        {P::OperGroup, "TeSpeedButton2", "Filter", "Filter Operations", &T::FilterOperations, "edit-find"},
+        {P::FindGroup, "TeSpeedButton1", "Search", "Search Items", &T::SearchItems, "system-search"},
 
-        {P::BottomGroup, "TeThemeButton2", "", "Move Up", &TMainForm::moveItemUp, L::UpArrow},
-        {P::BottomGroup, "TeThemeButton1", "", "Move Down", &TMainForm::moveItemDown, L::DownArrow},
-        {P::BottomGroup, "TeThemeSpeedButton3", "Cut", "Cut Item", &TMainForm::cutItem},
-        {P::BottomGroup, "TeThemeSpeedButton1", "Copy", "Copy Item", &TMainForm::copyItem},
-        {P::BottomGroup, "TeThemeSpeedButton2", "Paste", "Paste Item", &TMainForm::pasteItem},
-        {P::BottomGroup, "RefreshTabButton", "Refresh", "Refresh", &TMainForm::refreshTabGrid},
-        {P::BottomGroup, "LibraryButton", "Library", "Process Library", &TMainForm::openLibrary},
-        {P::BottomGroup, "TeThemeSpeedButton12", "Renumber", "Renumber Tools", &TMainForm::renumberTools},
-        {P::BottomGroup, "TeThemeButton3", "&Close", "Exit Program", &TMainForm::exitProgram, L::PushButton},
+        {P::BottomGroup, "TeThemeButton2", "", "Move Up", &T::moveItemUp, "go-up", "", L::UpArrow},
+        {P::BottomGroup, "TeThemeButton1", "", "Move Down", &T::moveItemDown, "go-down", "", L::DownArrow},
+        {P::BottomGroup, "TeThemeSpeedButton3", "Cut", "Cut Item", &T::cutItem, "edit-cut"},
+        {P::BottomGroup, "TeThemeSpeedButton1", "Copy", "Copy Item", &T::copyItem, "edit-copy"},
+        {P::BottomGroup, "TeThemeSpeedButton2", "Paste", "Paste Item", &T::pasteItem, "edit-paste"},
+        {P::BottomGroup, "RefreshTabButton", "Refresh", "Refresh", &T::refreshTabGrid, "view-refresh"},
+        {P::BottomGroup, "LibraryButton", "Library", "Process Library", &T::openLibrary, "system-file-manager"},
+        {P::BottomGroup, "TeThemeSpeedButton12", "Renumber", "Renumber Tools", &T::renumberTools,
+         "view-sort-ascending"},
+        {P::BottomGroup, "TeThemeButton3", "&Close", "Exit Program", &T::exitProgram, "window-close", "",
+         L::PushButton},
     };
     return table;
 }
@@ -166,9 +180,12 @@ void TMainForm::addMenuCommands(QMenu *menu, Place place)
             menu->addSeparator();
             continue;
         }
-        QAction *a = menu->addAction(QString::fromLatin1(c.caption));
+        QAction *a = menu->addAction(commandIcon(QString::fromLatin1(c.icon)), QString::fromLatin1(c.caption));
         a->setObjectName(QString::fromLatin1(c.objectName));
-        connect(a, &QAction::triggered, this, guarded([this, handler = c.handler] { (this->*handler)(); }));
+        a->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
+        // Shown in the pop-up menu as in the menu bar.
+        a->setShortcutVisibleInContextMenu(true);
+        connect(a, &QAction::triggered, this, guarded([this, handler = c.handler] { runCommand(handler); }));
     }
 }
 
@@ -184,17 +201,15 @@ QList<QAbstractButton *> TMainForm::addCommandButtons(QWidget *parent, Place pla
         } else {
             auto *tool = new QToolButton(parent);
             tool->setAutoRaise(true);
-            tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            if (c.look != Command::Look::Text) {
-                tool->setArrowType(c.look == Command::Look::UpArrow ? Qt::UpArrow : Qt::DownArrow);
-                tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            }
+            tool->setToolButtonStyle(c.look == Command::Look::Text ? Qt::ToolButtonTextBesideIcon
+                                                                   : Qt::ToolButtonIconOnly);
             b = tool;
         }
+        b->setIcon(commandIcon(QString::fromLatin1(c.icon)));
         b->setObjectName(QString::fromLatin1(c.objectName));
         b->setText(QString::fromLatin1(c.caption));
         b->setToolTip(QString::fromLatin1(c.hint));
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler = c.handler] { (this->*handler)(); }));
+        connect(b, &QAbstractButton::clicked, this, guarded([this, handler = c.handler] { runCommand(handler); }));
         buttons << b;
     }
     return buttons;
@@ -252,10 +267,13 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     oper->addWidget(label(TeGroupBox2, "TeLabel2", QStringLiteral("=")));
     PartFilterEdit = new QLineEdit(TeGroupBox2);
     PartFilterEdit->setObjectName(QStringLiteral("PartFilterEdit"));
+    fitPartNumber(PartFilterEdit);
+    PartSortCombo->setMinimumWidth(110);
     oper->addWidget(PartFilterEdit, 2);
     for (QAbstractButton *b : addCommandButtons(TeGroupBox2, Place::OperGroup))
         oper->addWidget(b);
-    connect(PartFilterEdit, &QLineEdit::returnPressed, this, guarded([this] { FilterOperations(); }));
+    connect(PartFilterEdit, &QLineEdit::returnPressed, this,
+            guarded([this] { runCommand(&TMainForm::FilterOperations); }));
 }
 
 void TMainForm::buildHeaderPanel(QWidget *body)
@@ -269,7 +287,7 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
     SQLComboBox->setMaxVisibleItems(20);
-    connect(sql, &DropDownList::chosen, this, guarded([this] { runStoredQuery(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] { runCommand(&TMainForm::runStoredQuery); }));
 
     FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
     FindGroupBox->setObjectName(QStringLiteral("FindGroupBox"));
@@ -284,6 +302,8 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     find->addWidget(label(FindGroupBox, "TeLabel4", QStringLiteral("=")));
     ToolFilterEdit = new QLineEdit(FindGroupBox);
     ToolFilterEdit->setObjectName(QStringLiteral("ToolFilterEdit"));
+    fitPartNumber(ToolFilterEdit);
+    ToolSortCombo->setMinimumWidth(110);
     find->addWidget(ToolFilterEdit, 2);
     for (QAbstractButton *b : addCommandButtons(FindGroupBox, Place::FindGroup))
         find->addWidget(b);
@@ -366,6 +386,40 @@ void TMainForm::buildBottomGroup(QWidget *body)
     }
 }
 
+void TMainForm::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto add = [bar](const char *name, int stretch) {
+        auto *l = new QLabel(bar);
+        l->setObjectName(QString::fromLatin1(name));
+        bar->addWidget(l, stretch);
+        return l;
+    };
+    rowCountLabel_ = add("RowCountLabel", 0);
+    operationLabel_ = add("CurrentOperationLabel", 1);
+    folderLabel_ = new QLabel(bar);
+    folderLabel_->setObjectName(QStringLiteral("WorkspaceLabel"));
+    bar->addPermanentWidget(folderLabel_);
+    readOnlyLabel_ = new QLabel(bar);
+    readOnlyLabel_->setObjectName(QStringLiteral("ReadOnlyLabel"));
+    readOnlyLabel_->setText(QStringLiteral("read-only"));
+    readOnlyLabel_->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    readOnlyLabel_->hide();
+    bar->addPermanentWidget(readOnlyLabel_);
+}
+
+void TMainForm::addPageShortcuts()
+{
+    addPageSwitchKeys(this, MainPageControl);
+}
+
+void TMainForm::runCommand(void (TMainForm::*handler)())
+{
+    const BusyCursor busy;
+    (this->*handler)();
+}
+
 std::array<DBGrid *, 8> TMainForm::grids() const
 {
     return {Grid1, TabGrids[0], TabGrids[1], TabGrids[2], TabGrids[3], TabGrids[4], TabGrids[5], TabGrids[6]};
@@ -378,7 +432,9 @@ void TMainForm::placeFixedParts()
     const int w = body_->width();
     const int h = body_->height();
     const int buttons = TeThemeGroupBox3->layout()->sizeHint().width();
-    const int groupWidth = qBound(MinFilterGroupWidth, w - buttons - 4, FilterGroupWidth);
+    const int widest =
+        std::max({FilterGroupWidth, TeGroupBox2->minimumSizeHint().width(), FindGroupBox->minimumSizeHint().width()});
+    const int groupWidth = qBound(MinFilterGroupWidth, w - buttons - 4, widest);
     TeThemeGroupBox3->setGeometry(0, 0, w, ToolBarGroupHeight);
     TeGroupBox2->setGeometry(w - groupWidth - 2, 2, groupWidth, ToolBarGroupHeight - 4);
     TeThemePanel2->setGeometry(0, ToolBarGroupHeight, w, HeaderPanelHeight);

@@ -260,7 +260,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= columns_.size())
             return QAbstractTableModel::headerData(section, orientation, role);
-        if (role == Qt::DisplayRole)
+        // A title clipped by a narrow column is read in full from its tooltip.
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return columns_[section].title;
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(columns_[section].titleAlignment);

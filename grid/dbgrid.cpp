@@ -14,10 +14,34 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace {
+
+// Column titles too long for their column end in "..." (their tooltip gives them in
+// full). Styles clip the label at the section's edge without eliding it.
+class ElidingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        opt.rect = rect;
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+        opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, label.width() - margin);
+        opt.textElideMode = Qt::ElideNone;
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    }
+};
 
 constexpr int DefaultColumnWidth = 64;
 
@@ -78,9 +102,11 @@ private:
 // The titles are one line each, so the header's height depends on the font and the
 // style alone: it is measured once, not again over every title whenever the rows
 // are read anew (a new current operation re-reads seven lists).
-class GridHeader : public QHeaderView {
+// Elides its titles and measures its height once: a re-read with the same columns
+// must not make it measure every title again.
+class GridHeader : public ElidingHeader {
 public:
-    using QHeaderView::QHeaderView;
+    using ElidingHeader::ElidingHeader;
 
     QSize sizeHint() const override
     {

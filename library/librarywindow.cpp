@@ -22,6 +22,7 @@
 #include "settings/settingsform.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
+#include "shell/fieldwidth.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 
@@ -218,6 +219,7 @@ void TLibraryWindow::buildControls()
     TeLabel1 = named(new QLabel(QStringLiteral("Param:"), statementRow_), "TeLabel1");
     TeThemeEdit1 = named(new QLineEdit(statementRow_), "TeThemeEdit1");
     statements->addWidget(TeLabel1);
+    fitPartNumber(TeThemeEdit1);
     statements->addWidget(TeThemeEdit1, 1);
 
     LibraryGrid = named(new DBGrid(this), "LibraryGrid");
@@ -884,7 +886,7 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
     row->insertWidget(label - 1, LibrarySQLComboBox, 1);
     row->insertSpacing(label, 40);
     for (QLineEdit *param : {Param1, Param2}) {
-        param->setFixedWidth(80);
+        param->setFixedWidth(partNumberWidth(param));
         row->addWidget(param);
     }
 

@@ -6,6 +6,7 @@
 
 #include "grid/dbgrid.h"
 #include "shell/errorhandler.h"
+#include "shell/pagekeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,7 +55,7 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Settings"));
     setWindowTitle(QStringLiteral("Settings"));
-    resize(720, 520);
+    resize(900, 660);
 
     TitleLabel = new QLabel(QStringLiteral("Verodan Settings"), this);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
@@ -69,6 +72,25 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
     SettingsPageControl->setObjectName(QStringLiteral("SettingsPageControl"));
     SettingsPageControl->setUsesScrollButtons(true);
     buildPages();
+    // All 24 pages at a glance in a list beside them, in place of a tab bar that
+    // could show a third of them.
+    SettingsPageControl->tabBar()->hide();
+    auto *pageList = new QListWidget(this);
+    pageList->setObjectName(QStringLiteral("SettingsPageList"));
+    for (int i = 0; i < SettingsPageControl->count(); ++i)
+        pageList->addItem(SettingsPageControl->tabText(i));
+    pageList->setCurrentRow(SettingsPageControl->currentIndex());
+    pageList->setFixedWidth(pageList->sizeHintForColumn(0) + 2 * pageList->frameWidth() + 24);
+    connect(pageList, &QListWidget::currentRowChanged, SettingsPageControl, guarded([this](int row) {
+                if (row >= 0)
+                    SettingsPageControl->setCurrentIndex(row);
+            }));
+    connect(SettingsPageControl, &QTabWidget::currentChanged, pageList,
+            guarded([pageList](int index) { pageList->setCurrentRow(index); }));
+    addPageSwitchKeys(this, SettingsPageControl);
+    auto *pages = new QHBoxLayout;
+    pages->addWidget(pageList);
+    pages->addWidget(SettingsPageControl, 1);
 
     DeleteRecordButton = button(this, "DeleteRecordButton", QStringLiteral("Delete Current Record"));
     DeleteRecordButton->setToolTip(QStringLiteral("Delete Current Record"));
@@ -78,7 +100,7 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
-    layout->addWidget(SettingsPageControl, 1);
+    layout->addLayout(pages, 1);
     layout->addLayout(footer);
 
     auto wire = [this](QPushButton *b, void (TSettings::*handler)()) {

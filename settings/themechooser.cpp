@@ -32,6 +32,8 @@ TThemeChooser::TThemeChooser(QWidget *parent) : QDialog(parent)
     ThemeList->setObjectName(QStringLiteral("ThemeList"));
     ThemeList->addItem(QStringLiteral("(default)"));
     ThemeList->addItems(themeNames());
+    ThemeList->addItem(QStringLiteral("Light"), LightTheme);
+    ThemeList->addItem(QStringLiteral("Dark"), DarkTheme);
     HueSlider = slider(this, "HueSlider", -180, 180);
     BrightnessSlider = slider(this, "BrightnessSlider", -255, 255);
 
@@ -63,14 +65,17 @@ void TThemeChooser::setValues(int theme, int hue, int brightness)
     initialHue_ = hue;
     initialBrightness_ = brightness;
     // A stored theme beyond the styles of this machine shows as the default one.
-    ThemeList->setCurrentIndex(theme + 1 >= 0 && theme + 1 < ThemeList->count() ? theme + 1 : 0);
+    const int palette = ThemeList->findData(theme);
+    const int styles = int(themeNames().size());
+    ThemeList->setCurrentIndex(palette >= 0 ? palette : theme >= 0 && theme < styles ? theme + 1 : 0);
     HueSlider->setValue(hue);
     BrightnessSlider->setValue(brightness);
 }
 
 int TThemeChooser::theme() const
 {
-    return ThemeList->currentIndex() - 1;
+    const QVariant palette = ThemeList->currentData();
+    return palette.isValid() ? palette.toInt() : ThemeList->currentIndex() - 1;
 }
 
 int TThemeChooser::hue() const

@@ -96,6 +96,8 @@ inline const QString Left = QStringLiteral("Left");
 inline const QString Top = QStringLiteral("Top");
 inline const QString Height = QStringLiteral("Height");
 inline const QString Width = QStringLiteral("Width");
+// The four above always hold the normal (not maximised) window.
+inline const QString Maximized = QStringLiteral("Maximized");
 inline const QString RedBar = QStringLiteral("RedBar");
 inline const QString SortField = QStringLiteral("SortField");
 inline const QString Tab = QStringLiteral("Tab");

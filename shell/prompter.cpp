@@ -97,6 +97,16 @@ void Prompter::message(const QString &text, const QString &caption)
     ask({Kind::Message, caption, text, {}, {}, Button::Ok});
 }
 
+void Prompter::error(const QString &text, const QString &caption)
+{
+    ask({Kind::Message, caption, text, {}, {}, Button::Ok, Icon::Error});
+}
+
+void Prompter::warning(const QString &text, const QString &caption)
+{
+    ask({Kind::Message, caption, text, {}, {}, Button::Ok, Icon::Warning});
+}
+
 Prompter::Button Prompter::yesNo(const QString &text, const QString &caption, Button def)
 {
     return ask({Kind::YesNo, caption, text, {}, {}, def}).button;
@@ -163,7 +173,13 @@ Prompter::Reply DialogPrompter::answer(const Prompt &p)
     QWidget *parent = QApplication::activeWindow();
     const QString caption = p.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : p.caption;
     switch (p.kind) {
-    case Kind::Message: QMessageBox::information(parent, caption, p.text); return {Button::Ok, {}};
+    case Kind::Message:
+        switch (p.icon) {
+        case Icon::Error: QMessageBox::critical(parent, caption, p.text); break;
+        case Icon::Warning: QMessageBox::warning(parent, caption, p.text); break;
+        case Icon::Information: QMessageBox::information(parent, caption, p.text); break;
+        }
+        return {Button::Ok, {}};
     case Kind::YesNo:
         return {fromStandard(QMessageBox::question(parent, caption, p.text, QMessageBox::Yes | QMessageBox::No,
                                                    toStandard(p.defaultButton))),

@@ -25,6 +25,8 @@ public:
         Color,       // colour chooser
     };
     enum class Button { Ok, Cancel, Yes, No };
+    // The icon a plain message shows; questions always show the question icon.
+    enum class Icon { Information, Warning, Error };
 
     struct Prompt {
         Kind kind = Kind::Message;
@@ -33,6 +35,7 @@ public:
         QString value;  // initial input text, start folder / file of a chooser, or colour name
         QString filter; // chooser filter in the old "Title|*.a;*.b|..." form
         Button defaultButton = Button::Ok;
+        Icon icon = Icon::Information;
     };
     struct Reply {
         Button button = Button::Ok;
@@ -42,6 +45,9 @@ public:
     virtual ~Prompter() = default;
 
     void message(const QString &text, const QString &caption = {});
+    // A plain message about something that failed, or that may cause trouble.
+    void error(const QString &text, const QString &caption = {});
+    void warning(const QString &text, const QString &caption = {});
     Button yesNo(const QString &text, const QString &caption = {}, Button def = Button::Yes);
     Button yesNoCancel(const QString &text, const QString &caption = {}, Button def = Button::Yes);
     bool okCancel(const QString &text, const QString &caption = {}, Button def = Button::Ok);

@@ -1,4 +1,5 @@
 #include "app/layout.h"
+#include "app/windowgeometry.h"
 
 #include <QtTest>
 
@@ -14,6 +15,8 @@ private slots:
     void newHeight();
     void splitterDrag_data();
     void splitterDrag();
+    void windowPlacement_data();
+    void windowPlacement();
 };
 
 void LayoutTest::layoutPass_data()
@@ -98,6 +101,63 @@ void LayoutTest::splitterDrag()
     QFETCH(int, top);
     QFETCH(int, expected);
     QCOMPARE(clampSplitterDrag(top, 77, 400, 10), expected);
+}
+
+// Stored width -1: the configuration holds no size (first start). Designed size
+// 650 x 500, minimum 400 x 380.
+void LayoutTest::windowPlacement_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<bool>("expectMaximized");
+
+    const QRect wide(0, 0, 1600, 970);
+    QTest::newRow("first start: centred, room for list and items")
+        << -1 << 0 << QPoint() << false << wide << QRect(160, 85, 1280, 800) << false;
+    QTest::newRow("first start on a small screen: filled")
+        << -1 << 0 << QPoint() << false << QRect(0, 0, 1024, 740) << QRect(0, 0, 1024, 740) << false;
+    QTest::newRow("first start on the second screen")
+        << -1 << 0 << QPoint() << false << QRect(1600, 0, 1920, 1050) << QRect(1792, 105, 1536, 840) << false;
+    QTest::newRow("saved size that fits")
+        << 900 << 600 << QPoint(30, 40) << false << wide << QRect(30, 40, 900, 600) << false;
+    // 3200 x 2000 pixels at 2x scaling: 1600 x 1000 logical, less a panel.
+    QTest::newRow("2x scaling: saved 1600 x 981 stays on the screen")
+        << 1600 << 981 << QPoint(0, 0) << false << QRect(0, 0, 1600, 964) << QRect(0, 0, 1600, 964) << false;
+    QTest::newRow("saved on a larger screen: clamped")
+        << 3200 << 1962 << QPoint(100, 50) << false << wide << wide << false;
+    QTest::newRow("partly off the screen: pulled back")
+        << 800 << 600 << QPoint(1400, 900) << false << wide << QRect(800, 370, 800, 600) << false;
+    QTest::newRow("off to the left and above")
+        << 800 << 600 << QPoint(-500, -90) << false << wide << QRect(0, 0, 800, 600) << false;
+    QTest::newRow("smaller than the minimum: raised")
+        << 200 << 150 << QPoint(10, 10) << false << wide << QRect(10, 10, 400, 380) << false;
+    QTest::newRow("width 100 or less: designed width, height alone")
+        << 100 << 700 << QPoint(300, 300) << false << wide << QRect(0, 0, 650, 700) << false;
+    QTest::newRow("maximised: remembered, normal size kept")
+        << 1000 << 700 << QPoint(50, 60) << true << wide << QRect(50, 60, 1000, 700) << true;
+    QTest::newRow("maximised with an oversized normal size")
+        << 5000 << 3000 << QPoint(0, 0) << true << wide << wide << true;
+}
+
+void LayoutTest::windowPlacement()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QPoint, at);
+    QFETCH(bool, maximized);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    QFETCH(bool, expectMaximized);
+
+    StoredGeometry stored{at.x(), at.y(), width < 0 ? std::nullopt : std::optional<int>(width), height, maximized};
+    const WindowPlacement placed = placeMainWindow(stored, screen, QSize(650, 500), QSize(400, 380));
+    QCOMPARE(placed.rect, expected);
+    QCOMPARE(placed.maximized, expectMaximized);
+    QVERIFY(screen.contains(placed.rect));
 }
 
 QTEST_APPLESS_MAIN(LayoutTest)

@@ -838,7 +838,10 @@ void SettingsTest::themeChooserCancel()
     start();
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    const QList<QWidget *> controls = MainForm->findChildren<QWidget *>();
+    // The operation list has the focus, so its cell editor is open; the chooser
+    // takes the focus and the editor goes: it is not one of the lasting controls.
+    QList<QWidget *> controls = MainForm->findChildren<QWidget *>();
+    controls.removeIf([](QWidget *w) { return w->objectName() == QLatin1String("CellEditor"); });
     auto looks = [&controls] {
         QStringList out{QApplication::style()->name()};
         for (QWidget *w : controls)

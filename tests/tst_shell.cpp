@@ -78,6 +78,8 @@ private slots:
     void notifyIsTheLastLine();
     void splashSteps();
     void themes();
+    void textKeepsContrast_data();
+    void textKeepsContrast();
 };
 
 void ShellTest::cleanup()
@@ -312,6 +314,36 @@ void ShellTest::themes()
     QVERIFY(QApplication::palette().color(QPalette::Highlight).lightness() > highlight.lightness());
     applyTheme(themeNames().size(), 0, 0); // out of range: style unchanged
     QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+void ShellTest::textKeepsContrast_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("brightness");
+    const int fusion = int(themeNames().indexOf(QStringLiteral("Fusion")));
+    for (const auto &[name, theme] : {std::pair{"light", LightTheme}, {"dark", DarkTheme}, {"fusion", fusion}})
+        for (int hue : {0, 150})
+            for (int brightness : {-255, -100, -30, 0, 30, 100, 255})
+                QTest::addRow("%s hue %d brightness %d", name, hue, brightness) << theme << hue << brightness;
+}
+
+// Whatever the sliders say, every text stays readable on what it is drawn on.
+void ShellTest::textKeepsContrast()
+{
+    QFETCH(int, theme);
+    QFETCH(int, hue);
+    QFETCH(int, brightness);
+    applyTheme(theme, hue, brightness);
+    const QPalette palette = QApplication::palette();
+    for (const TextOnBackground &pair : textRoles()) {
+        const double ratio = contrastRatio(palette.color(pair.text), palette.color(pair.background));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("role %1 on %2: %3").arg(pair.text).arg(pair.background).arg(ratio)));
+    }
+    if (theme == DarkTheme && brightness <= 0)
+        QVERIFY(palette.color(QPalette::Window).lightness() < 80);
+    applyTheme(-1, 0, 0);
 }
 
 int main(int argc, char **argv)

@@ -203,10 +203,14 @@ void StartupTest::fullWorkspace()
                        &dm.ReportsTable, &dm.SettingsProgramTable, &dm.SettingsToolLibraryGridTable})
         QVERIFY2(d->keyOnlyUpdates(), qPrintable(d->name()));
 
-    // No configuration file: designed geometry and defaults.
-    QCOMPARE(MainForm->size(), QSize(650, 500));
-    QCOMPARE(MainForm->pos(), QPoint(0, 0));
-    QCOMPARE(MainForm->SplitterPos, 200);
+    // No configuration file: a useful size centred on the screen, and the defaults.
+    const QRect screen = MainForm->screen()->availableGeometry();
+    QCOMPARE(MainForm->size(), QSize(1200, 800).boundedTo(screen.size()).expandedTo(screen.size() * 4 / 5));
+    QCOMPARE(MainForm->geometry().center(), screen.center());
+    // The operation list takes nearly half of the window, not five rows.
+    QVERIFY2(MainForm->SplitterPos >= MainForm->height() * 3 / 10
+                 && MainForm->SplitterPos <= MainForm->height() * 6 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(MainForm->SplitterPos).arg(MainForm->height())));
     QCOMPARE(MainForm->DatabasePath, program_->home());
     QCOMPARE(mainChild<QTabWidget>("MainPageControl")->currentIndex(), 0);
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
@@ -744,7 +748,7 @@ void StartupTest::layoutInWindow()
 
 void StartupTest::splitterDrag()
 {
-    start(TW::All);
+    start(TW::All, QStringLiteral("[Tarnel]\nRedBar=200\n"));
     MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     SplitterBar *bar = mainChild<SplitterBar>("Splitter1");
