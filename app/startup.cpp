@@ -112,6 +112,7 @@ bool runStartup(const QStringList &arguments)
     StartupForm = nullptr;
     if (MainForm)
         guard([] { MainForm->itemTabChanged(); });
+    guard([] { startServingAutomation(); });
     return MainForm != nullptr;
 }
 

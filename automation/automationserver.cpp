@@ -218,10 +218,24 @@ public:
         message.setDelayedReply(true);
         queue_.push_back(message);
         Q_UNUSED(connection);
-        if (!running_)
+        if (ready_ && !running_)
             runQueue();
         return true;
     }
+
+    // Start-up lets pending events run between its steps; calls that arrive then wait
+    // until every window exists, so none acts on a half-built program.
+    void startServing()
+    {
+        ready_ = true;
+        if (!running_ && !queue_.empty())
+            QTimer::singleShot(0, this, [this] {
+                if (!running_)
+                    runQueue();
+            });
+    }
+
+    bool isRunningCall() const { return running_; }
 
 private:
     // The number at the end of an object's path, 0 for anything else.
@@ -308,9 +322,17 @@ private:
             if (!message.signature().isEmpty())
                 return message.createErrorReply(QLatin1String(errInvalidArgs),
                                                 QStringLiteral("Create takes no arguments"));
+            watcher_.addWatchedService(client);
+            // A call that waited its turn may come from a client that left meanwhile: its
+            // departure went by before the watch began, and the object would never go.
+            const QDBusConnectionInterface *daemon = bus_.interface();
+            if (daemon && !daemon->isServiceRegistered(client).value()) {
+                forgetIfGone(client);
+                return message.createErrorReply(QLatin1String(errFailed),
+                                                QStringLiteral("%1 has left the bus").arg(client));
+            }
             const int number = ++lastNumber_;
             owners_[number] = client;
-            watcher_.addWatchedService(client);
             return message.createReply(
                 QVariant::fromValue(QDBusObjectPath(classObjectPath() + QLatin1Char('/') + QString::number(number))));
         }
@@ -382,6 +404,7 @@ private:
     int lastNumber_ = 0;
     std::deque<QDBusMessage> queue_;
     bool running_ = false;
+    bool ready_ = false;
 };
 
 Server *server = nullptr;
@@ -544,6 +567,12 @@ bool initialiseAutomation(const QStringList &arguments)
     return true;
 }
 
+void startServingAutomation()
+{
+    if (server)
+        server->startServing();
+}
+
 int automationExitCode()
 {
     return exitCode;
@@ -574,6 +603,11 @@ void finishAutomation()
         bus.unregisterService(automationServiceName());
     registered = false;
     bus.unregisterObject(classObjectPath(), QDBusConnection::UnregisterTree);
-    server->deleteLater();
+    // At the program's end no event loop runs to carry out a deferred delete; only a
+    // call still on the stack needs one.
+    if (server->isRunningCall())
+        server->deleteLater();
+    else
+        delete server;
     server = nullptr;
 }

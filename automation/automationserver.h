@@ -26,6 +26,8 @@ bool removeServiceFile(QString *error = nullptr);
 // exits with automationExitCode().
 bool initialiseAutomation(const QStringList &arguments);
 int automationExitCode();
+// Start-up has made every window: calls held since the class object was offered run.
+void startServingAutomation();
 
 // Closing the main window while clients hold objects asks whether to close anyway.
 // True when closing may go ahead.

@@ -7,8 +7,11 @@
 #include "data/datamodule.h"
 #include "shell/prompter.h"
 
+#include "grid/dbgrid.h"
+#include "shell/startupform.h"
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QCloseEvent>
 #include <QDBusArgument>
@@ -21,9 +24,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace TW = TestWorkspace;
+namespace UI = UiDriver;
 using Button = Prompter::Button;
 
 namespace {
@@ -60,6 +66,14 @@ public:
         (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 20000);
         return pending.reply();
     }
+    // Sends without waiting for the reply.
+    QDBusPendingCall send(const QString &path, const QString &interface, const QString &member,
+                          const QVariantList &arguments = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Verodan.tarnelx"), path, interface, member);
+        m.setArguments(arguments);
+        return bus_.asyncCall(m, 20000);
+    }
     QDBusMessage member(const QString &path, const char *member, const QVariantList &arguments = {})
     {
         return call(path, QLatin1String(Iface), QLatin1String(member), arguments);
@@ -95,6 +109,36 @@ public:
     }
 };
 
+// Counts the main window's close events from the application, so it sees them while
+// start-up still builds the window.
+class MainCloseWatch : public QObject {
+public:
+    int closes = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && watched == MainForm)
+            ++closes;
+        return false;
+    }
+};
+
+// Answers each question only after running its own steps with the question still
+// open, as a user reading it lets other calls arrive meanwhile.
+class WaitingPrompter : public Prompter {
+public:
+    std::function<void()> whileAsked;
+    QStringList texts;
+
+protected:
+    Reply answer(const Prompt &prompt) override
+    {
+        texts << prompt.text;
+        if (whileAsked)
+            whileAsked();
+        return {Button::No, {}};
+    }
+};
+
 int count(const QString &sql)
 {
     return DataModule1->ADOConnection1.scalar(sql).toInt();
@@ -125,6 +169,8 @@ private slots:
     void badCalls();
     void activationEndsWithLastObject_data();
     void activationEndsWithLastObject();
+    void callsWaitForStartup();
+    void createFromClientThatLeft();
     void closeWhileObjectsHeld_data();
     void closeWhileObjectsHeld();
     void registration();
@@ -335,7 +381,8 @@ void AutomationTest::deleteProgram()
     QFETCH(int, answer);
     start();
     // The user selects the second operation.
-    DataModule1->ProgQuery.moveTo(1);
+    QVERIFY(UI::showActive(MainForm));
+    UI::clickCell(mainChild<DBGrid>("Grid1"), 1, QStringLiteral("P_PART_NUMBER"));
     QCOMPARE(DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID")), 2);
     program_->prompts.push(Button(answer));
     Client client;
@@ -447,6 +494,75 @@ void AutomationTest::activationEndsWithLastObject()
     }
     // Nothing was held when the window closed: nobody was asked.
     QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::callsWaitForStartup()
+{
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 2);
+    MainCloseWatch watch;
+    qApp->installEventFilter(&watch);
+    // The bus started the program for this client, which makes an object and lets it go
+    // again while the splash window still shows.
+    Client client;
+    std::optional<QDBusPendingCall> create, release;
+    bool sentDuringStartup = false, answeredDuringStartup = false;
+    QTimer steps;
+    steps.setInterval(0);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        // Steps after the data module's come after the class object is offered (offering
+        // it waits for the bus, and lets events run meanwhile).
+        if (!StartupForm || !DataModule1)
+            return;
+        if (!sentDuringStartup) {
+            create = client.send(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Create"));
+            release = client.send(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Release"),
+                                  {QVariant::fromValue(QDBusObjectPath(classObjectPath() + QStringLiteral("/1")))});
+            sentDuringStartup = true;
+        }
+        answeredDuringStartup = answeredDuringStartup || create->isFinished() || release->isFinished();
+    });
+    steps.start();
+    QVERIFY(runStartup({QStringLiteral("verodan"), QStringLiteral("/AUTOMATION")}));
+    steps.stop();
+    QVERIFY(sentDuringStartup);
+    QVERIFY2(!answeredDuringStartup, qPrintable(create->reply().errorMessage() + release->reply().errorMessage()));
+    // Start-up ran to its end with its window open; then the calls run and the window
+    // closes after the last object.
+    QCOMPARE(watch.closes, 0);
+    QVERIFY(MainForm);
+    QTRY_VERIFY(create->isFinished() && release->isFinished());
+    QCOMPARE(create->reply().arguments().value(0).value<QDBusObjectPath>().path(),
+             classObjectPath() + QStringLiteral("/1"));
+    QCOMPARE(release->reply().type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(watch.closes, 1);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::createFromClientThatLeft()
+{
+    start();
+    Client holder;
+    const QString object = holder.create();
+    // While the user reads the question of DeleteProgram, another client asks for an
+    // object and leaves before its turn comes.
+    WaitingPrompter waiting;
+    waiting.whileAsked = [] {
+        Client passing;
+        QDBusPendingCall create = passing.send(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Create"));
+        QTest::qWait(200);
+        QVERIFY(!create.isFinished());
+        passing.leave();
+        QTest::qWait(200);
+    };
+    PrompterScope scope(waiting);
+    QCOMPARE(holder.member(object, "DeleteProgram", {1}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(waiting.texts, QStringList({"Delete PN-0001 and all its Processes?"}));
+    // The departed client holds nothing: only the first object is left.
+    QTest::qWait(200);
+    QCOMPARE(automationObjectCount(), 1);
+    QCOMPARE(holder.release(object).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(automationObjectCount(), 0);
 }
 
 void AutomationTest::closeWhileObjectsHeld_data()
