@@ -102,8 +102,7 @@ private:
 // The titles are one line each, so the header's height depends on the font and the
 // style alone: it is measured once, not again over every title whenever the rows
 // are read anew (a new current operation re-reads seven lists).
-// Elides its titles and measures its height once: a re-read with the same columns
-// must not make it measure every title again.
+// It elides its titles like any header of ours.
 class GridHeader : public ElidingHeader {
 public:
     using ElidingHeader::ElidingHeader;
