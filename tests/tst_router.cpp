@@ -753,7 +753,9 @@ void RouterTest::printAndPreview()
     QFETCH(int, printed);
     QFETCH(int, previews);
 
-    // Report files are listed from the folder the program starts in: an empty one.
+    // The report list is the report folder's: without a package it stays empty, the
+    // router report lying in a folder below it (Print Router reads the report folder,
+    // Preview Router the program's folder).
     QTemporaryDir current;
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(current.path());
@@ -764,15 +766,19 @@ void RouterTest::printAndPreview()
         setReportPrintSink(oldSink);
         QDir::setCurrent(oldCurrent);
     });
-    QDir().mkpath(home() + QStringLiteral("reports"));
-    for (const QString &to :
-         {home() + QStringLiteral("RouterSheet.qr2"), home() + QStringLiteral("reports/RouterSheet.qr2")})
+    QDir().mkpath(home() + QStringLiteral("reports/sub"));
+    QDir().mkpath(home() + QStringLiteral("sub"));
+    QStringList copies{home() + QStringLiteral("sub/RouterSheet.qr2"),
+                       home() + QStringLiteral("reports/sub/RouterSheet.qr2")};
+    if (package)
+        copies << home() + QStringLiteral("reports/RouterSheet.qr2");
+    for (const QString &to : copies)
         QVERIFY(QFile::copy(QStringLiteral(":/demoreports/RouterSheet.qr2"), to));
     start({},
           package
               ? QStringLiteral("INSERT INTO Reports(PACKAGE, REPORTS_MEMO) VALUES ('Floor Set', 'RouterSheet.qr2');")
               : QString(),
-          QStringLiteral("ReportPath=%1reports/\nDefaultRouterReport=RouterSheet.qr2\n").arg(home()));
+          QStringLiteral("ReportPath=%1reports/\nDefaultRouterReport=sub/RouterSheet.qr2\n").arg(home()));
     QCOMPARE(PrintReport->isListEmpty(), !package);
     if (package) {
         whenModalShows<QDialog>([](QDialog *dialog) {
