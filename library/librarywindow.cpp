@@ -20,6 +20,7 @@
 #include "plan/storedqueryrunner.h"
 #include "reports/reportform.h"
 #include "settings/settingsform.h"
+#include "shell/busycursor.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
 #include "shell/fieldwidth.h"
@@ -211,7 +212,10 @@ void TLibraryWindow::buildControls()
         QToolButton *b = speedButton(statementRow_, name.constData(), QString::number(n), QString());
         b->setProperty("tag", kind_.firstTag + n - 1);
         b->installEventFilter(this);
-        connect(b, &QToolButton::clicked, this, guarded([this, b] { TeThemeSpeedButton1Click(b); }));
+        connect(b, &QToolButton::clicked, this, guarded([this, b] {
+                    const BusyCursor busy;
+                    TeThemeSpeedButton1Click(b);
+                }));
         TeThemeSpeedButtons[size_t(n - 1)] = b;
         statements->addWidget(b);
     }
@@ -237,7 +241,10 @@ void TLibraryWindow::buildControls()
     TeThemeButton1 = button(this, "TeThemeButton1", QStringLiteral("&Close"));
     WhereUsedButton = button(this, "WhereUsedButton", QStringLiteral("Where Used"));
     LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
-    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, guarded([this] { WhereUsedClick(); }));
+    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, guarded([this] {
+                                    const BusyCursor busy;
+                                    WhereUsedClick();
+                                }));
     auto *bottom = new QHBoxLayout;
     for (QWidget *w :
          std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
@@ -297,7 +304,10 @@ void TLibraryWindow::buildControls()
             guarded([this](const QPoint &pos) { LibraryGridPopup->popup(LibraryGrid->viewport()->mapToGlobal(pos)); }));
 
     auto wire = [this](QAbstractButton *b, void (TLibraryWindow::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] {
+                    const BusyCursor busy;
+                    (this->*handler)();
+                }));
     };
     wire(TeThemeButton2, &TLibraryWindow::TeThemeButton2Click);
     wire(TeButton3, &TLibraryWindow::TeButton3Click);
@@ -892,7 +902,10 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
 
     // Runs on the user's choice (also of the entry already shown), with that entry
     // current; never because the window hides.
-    connect(sql, &DropDownList::chosen, this, guarded([this] { LibrarySQLComboBoxChange(); }));
+    connect(sql, &DropDownList::chosen, this, guarded([this] {
+                const BusyCursor busy;
+                LibrarySQLComboBoxChange();
+            }));
 }
 
 void TProcessLibrary::LibrarySQLComboBoxChange()
