@@ -7,6 +7,7 @@
 #include "library/librarywindow.h"
 #include "library/sqledit.h"
 #include "settings/settingsform.h"
+#include "shell/busycursor.h"
 #include "shell/configfile.h"
 #include "shell/prompter.h"
 
@@ -60,6 +61,24 @@ QToolButton *statementButton(TLibraryWindow *w, int n)
     return w->findChild<QToolButton *>(QStringLiteral("TeThemeSpeedButton%1").arg(n));
 }
 
+// Notes at each question whether the wait cursor shows, then waits a moment for the
+// answer as a dialog does, and notes it again.
+class CursorWatch : public ScriptedPrompter {
+public:
+    QList<bool> busy;
+
+protected:
+    Reply answer(const Prompt &prompt) override
+    {
+        busy << BusyCursor::showing();
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+        busy << BusyCursor::showing();
+        return ScriptedPrompter::answer(prompt);
+    }
+};
+
 } // namespace
 
 // The library windows driven as the user drives them: lists chosen through their
@@ -82,6 +101,7 @@ private slots:
     void copyRowKeepsAllButTheKey();
     void deleteRowAsks_data();
     void deleteRowAsks();
+    void commandUnderBusyCursor();
     void closeKeepsARefusedValue();
     void sortedListKeepsOrderAfterPost();
     void libraryButtonAndTabChange();
@@ -665,6 +685,23 @@ void LibraryWindowTest::specialCells()
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
     QCOMPARE(program_->launched.size(), qsizetype(1));
     QCOMPARE(program_->launched.front().url.toLocalFile(), document);
+}
+
+// A command shows the wait cursor while it works; it goes while the command asks,
+// and is gone once the command is done.
+void LibraryWindowTest::commandUnderBusyCursor()
+{
+    start();
+    QVERIFY(UI::showActive(ToolLibrary));
+    UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
+    CursorWatch watch;
+    PrompterScope scope(watch);
+    watch.push(Button::No);
+    UI::clickButton(ToolLibrary->TeSpeedButton3);
+    QCOMPARE(watch.texts(), QStringList{"Do You Want to Delete This Record"});
+    QCOMPARE(watch.busy, (QList<bool>{true, false}));
+    QVERIFY(!BusyCursor::showing());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(LibraryWindowTest)

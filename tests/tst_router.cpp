@@ -11,6 +11,7 @@
 #include "router/copyprogram.h"
 #include "router/router.h"
 #include "router/routerlinks.h"
+#include "shell/busycursor.h"
 #include "shell/prompter.h"
 #include "shell/splitterbar.h"
 
@@ -95,6 +96,24 @@ void whileDeletingAll(std::function<void()> fn)
     });
 }
 
+// Notes at each question whether the wait cursor shows, then waits a moment for the
+// answer as a dialog does, and notes it again.
+class CursorWatch : public ScriptedPrompter {
+public:
+    QList<bool> busy;
+
+protected:
+    Reply answer(const Prompt &prompt) override
+    {
+        busy << BusyCursor::showing();
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+        busy << BusyCursor::showing();
+        return ScriptedPrompter::answer(prompt);
+    }
+};
+
 } // namespace
 
 // The router window: its numbering logic on a real database, and the window driven as
@@ -118,6 +137,7 @@ private slots:
     void buttons();
     void deleteRecord_data();
     void deleteRecord();
+    void commandUnderBusyCursor();
     void deleteAllStops_data();
     void deleteAllStops();
     void filterParts_data();
@@ -819,6 +839,24 @@ void RouterTest::splitterKeepsBothGrids()
     QTest::mouseRelease(Router->Splitter1, Qt::LeftButton, {}, grab + QPoint(0, 1000));
     QVERIFY(Router->RouterItemsGrid->height() >= 40);
     QCOMPARE(Router->Split, Router->Splitter1->y());
+}
+
+// A command shows the wait cursor while it works; it goes while the command asks,
+// and is gone once the command is done.
+void RouterTest::commandUnderBusyCursor()
+{
+    start();
+    QVERIFY(UI::showActive(Router));
+    UI::clickCell(Router->RouterGrid, 0, QStringLiteral("routernumber"));
+    CursorWatch watch;
+    PrompterScope scope(watch);
+    watch.push(Button::Cancel);
+    UI::clickButton(Router->TeSpeedButton2);
+    QCOMPARE(watch.texts(), QStringList{"Delete this Router and All its Operations?"});
+    QCOMPARE(watch.busy, (QList<bool>{true, false}));
+    QVERIFY(!BusyCursor::showing());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM routerheading")), qint64(3));
 }
 
 QTEST_MAIN(RouterTest)
