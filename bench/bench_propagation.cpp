@@ -1,6 +1,6 @@
 // Library change propagation (Update All), the where-used list and the divergence
 // marks of one grid screen over the benchmark workspace, each against the raw SQLite
-// floor of the same work measured in the same run. Each reports x_raw: its time
+// floor of the same work measured in the same run. Each reports x_raw: its CPU time
 // divided by the floor's.
 #include "bench/benchworkspace.h"
 
@@ -13,16 +13,24 @@
 #include <QDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: the machine is shared, and wall time follows the other loads.
+struct Clock {
+    static double now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+};
 
-double seconds(Clock::time_point from)
+double seconds(double from)
 {
-    return std::chrono::duration<double>(Clock::now() - from).count();
+    return Clock::now() - from;
 }
 
 qint64 stepAll(sqlite3_stmt *stmt)

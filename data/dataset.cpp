@@ -930,6 +930,78 @@ QString Dataset::textAt(int position, int field) const
     return canonicalText(valueAt(position, field), fields_[field].type);
 }
 
+ResultTexts Dataset::readTexts(Statement &statement, const QVector<bool> &wanted)
+{
+    sqlite3_stmt *stmt = statement.handle();
+    ResultTexts result;
+    if (!stmt)
+        return result;
+    const int n = sqlite3_column_count(stmt);
+    QVector<FieldType> types(n);
+    std::vector<bool> declared(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        result.columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        bool known = false;
+        types[i] = typeFromDecl(sqlite3_column_decltype(stmt, i), known);
+        declared[size_t(i)] = known;
+    }
+    // Packed as open() packs them, and turned into texts once every undeclared type
+    // is settled by its first value.
+    Bytes store;
+    std::vector<size_t> offsets;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        offsets.push_back(store.size());
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL: store.push_back(TagNull); break;
+            case SQLITE_INTEGER:
+                putInt(store, sqlite3_column_int64(stmt, i));
+                if (!declared[size_t(i)]) {
+                    types[i] = FieldType::Integer;
+                    declared[size_t(i)] = true;
+                }
+                break;
+            case SQLITE_FLOAT:
+                putFloat(store, sqlite3_column_double(stmt, i));
+                if (!declared[size_t(i)]) {
+                    types[i] = FieldType::Float;
+                    declared[size_t(i)] = true;
+                }
+                break;
+            case SQLITE_BLOB:
+                putBytes(store, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                         sqlite3_column_bytes(stmt, i));
+                break;
+            default: {
+                const unsigned char *t = sqlite3_column_text(stmt, i);
+                putBytes(store, TagText, reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, i));
+                declared[size_t(i)] = true;
+            }
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        statement.fail();
+    statement.reset();
+    result.values.resize(qsizetype(offsets.size()) * n);
+    QString *out = result.values.data();
+    for (const size_t offset : offsets) {
+        const char *p = store.data() + offset;
+        for (int i = 0; i < n; ++i, ++out) {
+            if (wanted.isEmpty() || (i < wanted.size() && wanted[i])) {
+                // As textAt: the stored bytes where they say it, the value's canonical text otherwise.
+                if (!storedCellText(p, types[i], *out)) {
+                    const char *q = p;
+                    *out = canonicalText(readCell(q, types[i]), types[i]);
+                }
+            }
+            skipCell(p);
+        }
+    }
+    return result;
+}
+
 void Dataset::rebuildVisible()
 {
     visible_.clear();

@@ -16,6 +16,7 @@
 #include <vector>
 
 class SqlConnection;
+class Statement;
 struct sqlite3_stmt;
 class FilterExpression;
 
@@ -114,12 +115,26 @@ QString fieldTypeName(FieldType t);
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
+// The rows of a statement as texts, each value as a dataset opened on the same
+// statement gives it (textAt). Read by Dataset::readTexts, for lookups that compare
+// with a dataset's texts without the cost of opening one.
+struct ResultTexts {
+    QStringList columns; // names as SQLite reports them
+    int rowCount() const { return columns.isEmpty() ? 0 : int(values.size() / columns.size()); }
+    const QString &text(int row, int column) const { return values[row * columns.size() + column]; }
+    QVector<QString> values; // row by row
+};
+
 // A scrollable, editable result set with a current row. The whole result is read
 // when it opens (static cursor) into packed row storage; edits are posted by key.
 class Dataset {
 public:
     explicit Dataset(QString name = {}, SqlConnection *connection = nullptr);
     ~Dataset();
+    // Steps through the statement's remaining rows: column types from the
+    // declarations, or else from a column's first value, as open() settles them.
+    // Only the columns marked in wanted get their texts (all when it is empty).
+    static ResultTexts readTexts(Statement &statement, const QVector<bool> &wanted = {});
     Dataset(const Dataset &) = delete;
     Dataset &operator=(const Dataset &) = delete;
 

@@ -9,22 +9,6 @@
 
 namespace Divergence {
 
-namespace {
-
-// A link value as an SQL literal: a whole number as it is, anything else quoted.
-QString literal(const QString &link)
-{
-    bool ok = false;
-    const qint64 n = link.toLongLong(&ok);
-    if (ok)
-        return QString::number(n);
-    QString quoted = link;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-} // namespace
-
 QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &library, const QString &libraryTable,
                       const QString &linkField)
 {
@@ -42,31 +26,57 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         const QString l = items.textAt(r, link);
         if (!l.isEmpty() && l != QLatin1String("0") && !seen.contains(l)) {
             seen.insert(l);
-            links << literal(l);
+            links << l;
         }
     }
     if (links.isEmpty())
         return marks;
 
-    Dataset rows(QStringLiteral("LinkedLibraryRows"), &library);
-    // Bracketed names: the statement goes through the dialect, where double quotes
-    // make a text.
-    rows.setSql(QStringLiteral("select * from [") + libraryTable + QStringLiteral("] where [") + linkField
-                + QStringLiteral("] in (") + links.join(QLatin1Char(',')) + QLatin1Char(')'));
-    rows.open();
-    const int key = rows.fieldIndex(linkField);
+    // One prepared statement per table and number of keys, kept by the connection: a
+    // screen asks for about as many rows as the one before it.
+    QString placeholders = QStringLiteral("?");
+    for (int i = 1; i < links.size(); ++i)
+        placeholders += QStringLiteral(",?");
+    Statement read =
+        library.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(libraryTable) + QStringLiteral(" WHERE ")
+                              + quoteIdent(linkField) + QStringLiteral(" IN (") + placeholders + QLatin1Char(')'));
+    for (int i = 0; i < links.size(); ++i) {
+        // A whole number as a number, anything else as its text.
+        bool ok = false;
+        const qint64 n = links[i].toLongLong(&ok);
+        if (ok)
+            read.bind(i + 1, n);
+        else
+            read.bind(i + 1, links[i]);
+    }
+    // Item field -> library field of the same name, as propagation pairs them; only
+    // these columns and the key are made texts.
+    QStringList columns;
+    for (int c = 0; c < read.columnCount(); ++c)
+        columns << read.columnName(c);
+    const auto columnOf = [&columns](const QString &name) {
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+    const int key = columnOf(linkField);
     if (key < 0)
         return marks;
-    QHash<QString, int> byLink;
-    for (int p = 0; p < rows.recordCount(); ++p)
-        byLink.insert(rows.textAt(p, key), p);
-    // Item field -> library field of the same name, as propagation pairs them.
+    QVector<bool> wanted(columns.size(), false);
+    wanted[key] = true;
     QVector<std::pair<int, int>> pairs;
     for (int i = 2; i < items.fieldCount(); ++i) {
-        const int l = rows.fieldIndex(items.fields()[i].name);
-        if (l > 0)
+        const int l = columnOf(items.fields()[i].name);
+        if (l > 0) {
             pairs.push_back({i, l});
+            wanted[l] = true;
+        }
     }
+    const ResultTexts rows = Dataset::readTexts(read, wanted);
+    QHash<QString, int> byLink;
+    for (int p = 0; p < rows.rowCount(); ++p)
+        byLink.insert(rows.text(p, key), p);
 
     for (int r = from; r < to; ++r) {
         const QString l = items.textAt(r, link);
@@ -81,7 +91,7 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         if (useLink < 0 || !booleanFromText(items.textAt(r, useLink)).value_or(false))
             continue;
         for (const auto &[item, lib] : pairs) {
-            const QString value = rows.textAt(*found, lib);
+            const QString &value = rows.text(*found, lib);
             if (!value.isEmpty() && items.textAt(r, item) != value)
                 mark.columns << items.fields()[item].name;
         }

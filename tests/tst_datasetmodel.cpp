@@ -41,6 +41,7 @@ private slots:
     void currentRowFollowsBothWays();
     void longListReadsOnlyVisibleRows();
     void gridLetsGoOfDestroyedDataset();
+    void readTextsAsDatasetShowsThem();
 
 private:
     void makeTools(int count);
@@ -255,6 +256,35 @@ void DatasetModelTest::gridLetsGoOfDestroyedDataset()
     grid.repaint();
     QCOMPARE(grid.dataset(), nullptr);
     QVERIFY(prompts_.prompts().empty());
+}
+
+// The library rows behind the divergence marks are read without a dataset; their
+// texts must be the ones a dataset shows, or rows would be marked wrongly.
+void DatasetModelTest::readTextsAsDatasetShowsThem()
+{
+    conn_->open(file_);
+    conn_->executeNative(
+        QStringLiteral("CREATE TABLE mixed(k INTEGER PRIMARY KEY, r REAL, b BOOLEAN, d DATETIME, t TEXT, u, v);"
+                       "INSERT INTO mixed VALUES(1, 6, 1, '2026-01-02 03:04:05', 'Drill', NULL, 'x'),"
+                       "(2, 6.35, 0, '2026-01-02', 7.5, 2.0, 3),(3, 1e21, 'yes', NULL, '', 5, NULL),"
+                       "(4, NULL, 'maybe', 45000.5, X'01', 'text', 0.1)"));
+    const QString sql = QStringLiteral("SELECT * FROM mixed ORDER BY k");
+    Statement read = conn_->prepareFresh(sql);
+    const ResultTexts texts = Dataset::readTexts(read);
+    Dataset shown(QStringLiteral("Mixed"), conn_.get());
+    shown.setSql(sql);
+    shown.open();
+    QCOMPARE(texts.columns.size(), shown.fieldCount());
+    QCOMPARE(texts.rowCount(), shown.recordCount());
+    for (int r = 0; r < shown.recordCount(); ++r)
+        for (int c = 0; c < shown.fieldCount(); ++c)
+            QCOMPARE(texts.text(r, c), shown.textAt(r, c));
+    // Only the wanted columns are made texts.
+    Statement again = conn_->prepareFresh(sql);
+    const ResultTexts some = Dataset::readTexts(again, {false, true});
+    QCOMPARE(some.text(1, 1), shown.textAt(1, 1));
+    QCOMPARE(some.text(1, 0), QString());
+    QCOMPARE(some.text(1, 4), QString());
 }
 
 QTEST_MAIN(DatasetModelTest)
