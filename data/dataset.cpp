@@ -628,10 +628,44 @@ void Dataset::open()
     scrolled();
 }
 
+namespace {
+
+void appendText(QByteArray &out, const char *text)
+{
+    if (text)
+        out.append(text);
+    out.append('\0');
+}
+
+} // namespace
+
 void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
 {
     const int n = sqlite3_column_count(stmt);
     ++fieldsVersion_;
+    QByteArray columns;
+    columns.reserve(n * 48);
+    for (int i = 0; i < n; ++i) {
+        appendText(columns, sqlite3_column_name(stmt, i));
+        appendText(columns, sqlite3_column_decltype(stmt, i));
+        appendText(columns, sqlite3_column_table_name(stmt, i));
+        appendText(columns, sqlite3_column_origin_name(stmt, i));
+        appendText(columns, sqlite3_column_database_name(stmt, i));
+    }
+    if (n == fields_.size() && columns == describedColumns_) {
+        // The same columns: only what the last read settled and the statement's
+        // spelling of joined tables may differ.
+        for (int i = 0; i < n; ++i) {
+            FieldDef &f = fields_[i];
+            if (!declaredByStatement_[size_t(i)])
+                f.type = FieldType::Text;
+            if (f.name != f.column)
+                f.name = spelledTable(statement, f.baseTable) + QLatin1Char('.') + f.column;
+        }
+        declared_ = declaredByStatement_;
+        return;
+    }
+    describedColumns_.clear();
     fields_.clear();
     fields_.reserve(n);
     QHash<QString, int> nameCount;
@@ -671,6 +705,8 @@ void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
         typeFromDecl(sqlite3_column_decltype(stmt, i), known);
         declared_[size_t(i)] = known;
     }
+    declaredByStatement_ = declared_;
+    describedColumns_ = columns;
 }
 
 void Dataset::readResult(sqlite3_stmt *stmt)
@@ -737,6 +773,7 @@ void Dataset::close()
     std::vector<quint32>().swap(rows_);
     visible_.clear();
     describedSql_.clear();
+    describedColumns_.clear();
     buffer_.clear();
     changed_.clear();
     modified_ = false;
