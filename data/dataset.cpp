@@ -4,7 +4,6 @@
 #include "data/sqldialect.h"
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -420,14 +419,28 @@ QVariant storageValue(const QVariant &v)
 }
 
 // The spelling of a table name as a statement writes it ("Programs" for programs).
+// Words are scanned by hand: this runs on every read of a join whose column names
+// repeat (each move of the router list).
 QString spelledTable(const QString &statement, const QString &table)
 {
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-    auto it = word.globalMatch(statement);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(0).compare(table, Qt::CaseInsensitive) == 0)
-            return m.captured(0);
+    const auto isStart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+    };
+    const auto isPart = [&](QChar c) { return isStart(c) || (c.unicode() >= '0' && c.unicode() <= '9'); };
+    const qsizetype n = statement.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!isStart(statement[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && isPart(statement[end]))
+            ++end;
+        const QStringView word = QStringView(statement).mid(i, end - i);
+        if (word.compare(table, Qt::CaseInsensitive) == 0)
+            return word.toString();
+        i = end;
     }
     return table;
 }
