@@ -4,7 +4,6 @@
 #include "data/sqldialect.h"
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -420,14 +419,28 @@ QVariant storageValue(const QVariant &v)
 }
 
 // The spelling of a table name as a statement writes it ("Programs" for programs).
+// Words are scanned by hand: this runs on every read of a join whose column names
+// repeat (each move of the router list).
 QString spelledTable(const QString &statement, const QString &table)
 {
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-    auto it = word.globalMatch(statement);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(0).compare(table, Qt::CaseInsensitive) == 0)
-            return m.captured(0);
+    const auto isStart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+    };
+    const auto isPart = [&](QChar c) { return isStart(c) || (c.unicode() >= '0' && c.unicode() <= '9'); };
+    const qsizetype n = statement.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!isStart(statement[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && isPart(statement[end]))
+            ++end;
+        const QStringView word = QStringView(statement).mid(i, end - i);
+        if (word.compare(table, Qt::CaseInsensitive) == 0)
+            return word.toString();
+        i = end;
     }
     return table;
 }
@@ -628,10 +641,44 @@ void Dataset::open()
     scrolled();
 }
 
+namespace {
+
+void appendText(QByteArray &out, const char *text)
+{
+    if (text)
+        out.append(text);
+    out.append('\0');
+}
+
+} // namespace
+
 void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
 {
     const int n = sqlite3_column_count(stmt);
     ++fieldsVersion_;
+    QByteArray columns;
+    columns.reserve(n * 48);
+    for (int i = 0; i < n; ++i) {
+        appendText(columns, sqlite3_column_name(stmt, i));
+        appendText(columns, sqlite3_column_decltype(stmt, i));
+        appendText(columns, sqlite3_column_table_name(stmt, i));
+        appendText(columns, sqlite3_column_origin_name(stmt, i));
+        appendText(columns, sqlite3_column_database_name(stmt, i));
+    }
+    if (n == fields_.size() && columns == describedColumns_) {
+        // The same columns: only what the last read settled and the statement's
+        // spelling of joined tables may differ.
+        for (int i = 0; i < n; ++i) {
+            FieldDef &f = fields_[i];
+            if (!declaredByStatement_[size_t(i)])
+                f.type = FieldType::Text;
+            if (f.name != f.column)
+                f.name = spelledTable(statement, f.baseTable) + QLatin1Char('.') + f.column;
+        }
+        declared_ = declaredByStatement_;
+        return;
+    }
+    describedColumns_.clear();
     fields_.clear();
     fields_.reserve(n);
     QHash<QString, int> nameCount;
@@ -671,6 +718,8 @@ void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
         typeFromDecl(sqlite3_column_decltype(stmt, i), known);
         declared_[size_t(i)] = known;
     }
+    declaredByStatement_ = declared_;
+    describedColumns_ = columns;
 }
 
 void Dataset::readResult(sqlite3_stmt *stmt)
@@ -737,6 +786,7 @@ void Dataset::close()
     std::vector<quint32>().swap(rows_);
     visible_.clear();
     describedSql_.clear();
+    describedColumns_.clear();
     buffer_.clear();
     changed_.clear();
     modified_ = false;

@@ -327,6 +327,11 @@ private:
     QString describedSql_;        // statement the field list was made for
     bool initializing_ = false;
     std::vector<bool> declared_;
+    // What SQLite said of each column when fields_ was made (name, declared type,
+    // table, origin, database), and which types it declared: a statement that differs
+    // only in its values (the next router's operations) keeps the field list.
+    QByteArray describedColumns_;
+    std::vector<bool> declaredByStatement_;
     quint64 liveBytes_ = 0;
 
     DatasetState state_ = DatasetState::Inactive;

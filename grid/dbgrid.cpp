@@ -128,6 +128,21 @@ private:
     mutable int height_ = -1;
 };
 
+// The row indicator column. Its width is fixed, so the view needs no measuring of
+// row labels: Qt's own size hint reads up to 200 of them again after every move of
+// the indicator, only for the view to clamp the result to the fixed width.
+class RowHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() == maximumWidth())
+            return {maximumWidth(), defaultSectionSize()};
+        return QHeaderView::sizeHint();
+    }
+};
+
 // Paints the cells (grid lines as the options ask, selection only where it should
 // show) and makes the cell editors: a drop-down for a column with a value list, a
 // line edit otherwise. It also sees every key typed into an editor first.
@@ -272,6 +287,9 @@ private:
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(this))
 {
     setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    auto *rows = new RowHeader(Qt::Vertical, this);
+    rows->setHighlightSections(true); // as the view's own row header
+    setVerticalHeader(rows);
     setModel(model_);
     delegate_ = new GridDelegate(this);
     setItemDelegate(delegate_);

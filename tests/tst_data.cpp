@@ -82,6 +82,7 @@ private Q_SLOTS:
     void closedDatasetAndBadStatement();
     void tableWithoutKeyIsFoundByItsValues();
     void replaceSqlResetsViewsOnce();
+    void replaceSqlDescribesEachStatement();
 };
 
 void DataTest::dialect_data()
@@ -648,6 +649,33 @@ void DataTest::replaceSqlResetsViewsOnce()
     QCOMPARE(resets.count, 2);
     QCOMPARE(d.recordCount(), 0);
     d.removeObserver(&resets);
+}
+
+// A new statement of the same columns keeps the field list, yet what belongs to the
+// statement follows it: the spelling of joined tables, the types of undeclared columns.
+void DataTest::replaceSqlDescribesEachStatement()
+{
+    PlanDb db;
+    db.conn.execute(QStringLiteral("insert into RouterOpLink (Router_ID, P_ID, SeqOrder) values (1, 2, 1), (2, 3, 1)"));
+    Dataset d(QStringLiteral("RouterItemsQuery"), &db.conn);
+    d.setSql(QStringLiteral("SELECT * FROM Programs,RouterOpLink WHERE programs.P_ID=RouterOpLink.P_ID and "
+                            "RouterOpLink.Router_ID=1"));
+    d.open();
+    QVERIFY(d.fieldNames().contains(QStringLiteral("Programs.P_ID")));
+    d.replaceSql(QStringLiteral("SELECT * FROM PROGRAMS,routeroplink WHERE programs.P_ID=RouterOpLink.P_ID and "
+                                "RouterOpLink.Router_ID=2"));
+    QVERIFY(d.fieldNames().contains(QStringLiteral("PROGRAMS.P_ID")));
+    QVERIFY(d.fieldNames().contains(QStringLiteral("routeroplink.P_ID")));
+    QCOMPARE(d.asInteger(QStringLiteral("PROGRAMS.P_ID")), 3);
+
+    d.replaceSql(QStringLiteral("select P_ID * 2 as v from programs where P_ID=2"));
+    QCOMPARE(d.field(QStringLiteral("v")).type, FieldType::Integer);
+    d.replaceSql(QStringLiteral("select P_ID * 2.5 as v from programs where P_ID=2"));
+    QCOMPARE(d.field(QStringLiteral("v")).type, FieldType::Float);
+    d.replaceSql(QStringLiteral("select P_ID * 2 as v from programs where P_ID=0"));
+    QCOMPARE(d.field(QStringLiteral("v")).type, FieldType::Text);
+    d.replaceSql(QStringLiteral("select P_PART_NUMBER as v from programs where P_ID=2"));
+    QCOMPARE(d.field(QStringLiteral("v")).baseColumn, QStringLiteral("P_PART_NUMBER"));
 }
 
 QTEST_GUILESS_MAIN(DataTest)
