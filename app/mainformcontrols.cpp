@@ -12,6 +12,7 @@
 #include "shell/splitterbar.h"
 
 #include "grid/cellactions.h"
+#include "grid/datasetmodel.h"
 #include "grid/dbgrid.h"
 #include "plan/itemcommands.h"
 
@@ -93,6 +94,9 @@ TMainForm::~TMainForm()
 {
     // Its children go after this object: none may call back into it meanwhile.
     SQLComboBox->disconnect(this);
+    // A grid's open editor stores its text as the grid goes, which the status bar
+    // would hear.
+    Grid1->datasetModel()->disconnect(this);
     if (MainForm == this)
         MainForm = nullptr;
 }

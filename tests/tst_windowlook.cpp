@@ -49,7 +49,9 @@ bool focusIn(QWidget *w)
 QString shownText(QMenu *menu, QAction *action)
 {
     QStyleOptionMenuItem option;
-    static_cast<MenuView *>(menu)->initStyleOption(&option, action);
+    // The protected member called on the menu itself: the menu is no MenuView.
+    constexpr auto initStyleOption = &MenuView::initStyleOption;
+    (menu->*initStyleOption)(&option, action);
     return option.text;
 }
 
