@@ -16,7 +16,7 @@ const char *const kProgSql = "select * from programs\norder by P_PART_NUMBER";
 using Clock = std::chrono::steady_clock;
 
 // Reads every value of a result the cheapest way SQLite allows; returns the bytes of values.
-qint64 stepAll(sqlite3_stmt *stmt)
+qint64 stepAllBytes(sqlite3_stmt *stmt)
 {
     qint64 bytes = 0;
     const int n = sqlite3_column_count(stmt);
@@ -57,7 +57,7 @@ double rawProgQuerySeconds(qint64 *bytes = nullptr)
     for (int k = 0; k < 3; ++k) {
         const auto t0 = Clock::now();
         sqlite3_stmt *stmt = plan().raw.fresh(QString::fromLatin1(kProgSql));
-        const qint64 b = stepAll(stmt);
+        const qint64 b = stepAllBytes(stmt);
         sqlite3_finalize(stmt);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
         if (bytes)
@@ -70,7 +70,7 @@ void BM_RawProgQuery(benchmark::State &state)
 {
     for (auto _ : state) {
         sqlite3_stmt *stmt = plan().raw.fresh(QString::fromLatin1(kProgSql));
-        benchmark::DoNotOptimize(stepAll(stmt));
+        benchmark::DoNotOptimize(stepAllBytes(stmt));
         sqlite3_finalize(stmt);
     }
 }
@@ -124,7 +124,7 @@ void BM_ScrollOperation(benchmark::State &state)
         for (qint64 key : keys)
             for (sqlite3_stmt *s : raw) {
                 sqlite3_bind_int64(s, 1, key);
-                benchmark::DoNotOptimize(stepAll(s));
+                benchmark::DoNotOptimize(stepAllBytes(s));
                 sqlite3_reset(s);
             }
         rawSeconds =

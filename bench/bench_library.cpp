@@ -40,25 +40,6 @@ double seconds(Clock::time_point from)
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Every value of a result read the cheapest way SQLite allows.
-qint64 stepAll(sqlite3_stmt *stmt)
-{
-    qint64 values = 0;
-    const int n = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: break;
-            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            }
-            ++values;
-        }
-    }
-    return values;
-}
-
 // A workspace made by "verodan-db create" with two machines of 20,000 library tools
 // each and one operation of four tool rows; the program started on it, Tools tab.
 class LibraryWorkspace {

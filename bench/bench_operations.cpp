@@ -39,28 +39,6 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Reads every value of a result the cheapest way SQLite allows; firstKey receives the
-// first column of the first row.
-qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr)
-{
-    qint64 values = 0;
-    const int n = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        if (firstKey && values == 0)
-            *firstKey = sqlite3_column_int64(stmt, 0);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: break;
-            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            }
-            ++values;
-        }
-    }
-    return values;
-}
-
 // The data module on the benchmark workspace with the item lists following the list.
 struct Workspace {
     TDataModule1 dm;

@@ -33,24 +33,6 @@ double seconds(double from)
     return Clock::now() - from;
 }
 
-qint64 stepAll(sqlite3_stmt *stmt)
-{
-    qint64 values = 0;
-    const int n = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_NULL: break;
-            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-            }
-            ++values;
-        }
-    }
-    return values;
-}
-
 // The plan and library databases of the benchmark workspace, the tool library listed whole.
 struct Workspace {
     TDataModule1 dm;

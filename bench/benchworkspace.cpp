@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
@@ -81,4 +82,24 @@ sqlite3_stmt *RawStatements::cached(const QString &sql)
         s = fresh(sql);
     }
     return s;
+}
+
+qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey)
+{
+    qint64 values = 0;
+    const int n = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (firstKey && values == 0)
+            *firstKey = sqlite3_column_int64(stmt, 0);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
+            case SQLITE_NULL: break;
+            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+            }
+            ++values;
+        }
+    }
+    return values;
 }

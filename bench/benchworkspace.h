@@ -24,6 +24,10 @@ void removeBenchOperation(SqlConnection &conn, qint64 id);
 // into the database, so benchmarks with a floor compare medians on both sides.
 double median(std::vector<double> times);
 
+// Steps a result to its end, reading every value the cheapest way SQLite allows;
+// the number of values read. firstKey receives the first column of the first row.
+qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr);
+
 // Statements prepared straight through the C interface on a connection's database,
 // for the raw floors: fresh() is the caller's to finalize; cached() stays here,
 // reset, until this goes (before the connection closes).
