@@ -2,6 +2,7 @@
 
 #include "data/errors.h"
 #include "plan/itemcommands.h"
+#include "shell/errorhandler.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 
@@ -166,19 +167,6 @@ const char *const errUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
 const char *const errAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 const char *const errFailed = "org.freedesktop.DBus.Error.Failed";
 
-QString exceptionText()
-{
-    try {
-        throw;
-    } catch (const VerodanError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Serves the class object and every object made by it. Calls arrive through the event
 // loop; one that arrives while another still runs (DeleteProgram waits for the user's
 // answer) waits its turn, so they run one at a time.
@@ -259,7 +247,7 @@ private:
             try {
                 reply = dispatch(message);
             } catch (...) {
-                reply = message.createErrorReply(QLatin1String(errFailed), exceptionText());
+                reply = message.createErrorReply(QLatin1String(errFailed), currentExceptionText());
             }
             if (!message.isReplyRequired())
                 continue;

@@ -212,10 +212,7 @@ void TLibraryWindow::buildControls()
         QToolButton *b = speedButton(statementRow_, name.constData(), QString::number(n), QString());
         b->setProperty("tag", kind_.firstTag + n - 1);
         b->installEventFilter(this);
-        connect(b, &QToolButton::clicked, this, guarded([this, b] {
-                    const BusyCursor busy;
-                    TeThemeSpeedButton1Click(b);
-                }));
+        connect(b, &QToolButton::clicked, this, busyCommand([this, b] { TeThemeSpeedButton1Click(b); }));
         TeThemeSpeedButtons[size_t(n - 1)] = b;
         statements->addWidget(b);
     }
@@ -241,10 +238,7 @@ void TLibraryWindow::buildControls()
     TeThemeButton1 = button(this, "TeThemeButton1", QStringLiteral("&Close"));
     WhereUsedButton = button(this, "WhereUsedButton", QStringLiteral("Where Used"));
     LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
-    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, guarded([this] {
-                                    const BusyCursor busy;
-                                    WhereUsedClick();
-                                }));
+    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, busyCommand([this] { WhereUsedClick(); }));
     auto *bottom = new QHBoxLayout;
     for (QWidget *w :
          std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
@@ -304,10 +298,7 @@ void TLibraryWindow::buildControls()
             guarded([this](const QPoint &pos) { LibraryGridPopup->popup(LibraryGrid->viewport()->mapToGlobal(pos)); }));
 
     auto wire = [this](QAbstractButton *b, void (TLibraryWindow::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] {
-                    const BusyCursor busy;
-                    (this->*handler)();
-                }));
+        connect(b, &QAbstractButton::clicked, this, busyCommand([this, handler] { (this->*handler)(); }));
     };
     wire(TeThemeButton2, &TLibraryWindow::TeThemeButton2Click);
     wire(TeButton3, &TLibraryWindow::TeButton3Click);
@@ -902,10 +893,7 @@ TProcessLibrary::TProcessLibrary(QWidget *parent) : TLibraryWindow(processKind()
 
     // Runs on the user's choice (also of the entry already shown), with that entry
     // current; never because the window hides.
-    connect(sql, &DropDownList::chosen, this, guarded([this] {
-                const BusyCursor busy;
-                LibrarySQLComboBoxChange();
-            }));
+    connect(sql, &DropDownList::chosen, this, busyCommand([this] { LibrarySQLComboBoxChange(); }));
 }
 
 void TProcessLibrary::LibrarySQLComboBoxChange()

@@ -36,6 +36,11 @@
 
 namespace {
 
+// A report command ends with ReportNameMissing cleared, however it ends.
+struct ClearNameMissing {
+    ~ClearNameMissing() { Flags::ReportNameMissing = false; }
+};
+
 // The report folder is put in front of report names as it stands. A folder typed
 // without its closing separator still names that folder, not a prefix of file names.
 QString reportFolder()
@@ -602,9 +607,7 @@ void PrintReportCommand(DBGrid *operationGrid)
 void PreviewReportCommand()
 {
     Flags::PrintingReport = false;
-    struct Clear {
-        ~Clear() { Flags::ReportNameMissing = false; }
-    } clear;
+    const ClearNameMissing clear;
     if (!PreviewReport)
         return;
     if (PreviewReport->isListEmpty()) {
@@ -628,9 +631,7 @@ QString defaultRouterReport()
 
 void PrintRouterCommand()
 {
-    struct Clear {
-        ~Clear() { Flags::ReportNameMissing = false; }
-    } clear;
+    const ClearNameMissing clear;
     if (!PrintReport)
         return;
     if (PrintReport->isListEmpty()) {
@@ -649,9 +650,7 @@ void PrintRouterCommand()
 void PreviewRouterCommand()
 {
     Flags::PrintingReport = false;
-    struct Clear {
-        ~Clear() { Flags::ReportNameMissing = false; }
-    } clear;
+    const ClearNameMissing clear;
     if (!PreviewReport)
         return;
     if (PreviewReport->isListEmpty()) {
@@ -679,9 +678,7 @@ void PreviewRouterCommand()
 
 void EditReportCommand(QWidget *parent)
 {
-    struct Clear {
-        ~Clear() { Flags::ReportNameMissing = false; }
-    } clear;
+    const ClearNameMissing clear;
     if (!PreviewReport)
         return;
     QString file;

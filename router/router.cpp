@@ -169,10 +169,7 @@ void TRouter::buildControls()
     bottom->addWidget(TeButton1);
 
     auto wire = [this](QAbstractButton *b, void (TRouter::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded([this, handler] {
-                    const BusyCursor busy;
-                    (this->*handler)();
-                }));
+        connect(b, &QAbstractButton::clicked, this, busyCommand([this, handler] { (this->*handler)(); }));
     };
     wire(TeSpeedButton5, &TRouter::TeSpeedButton5Click);
     wire(TeSpeedButton4, &TRouter::TeSpeedButton4Click);
@@ -186,10 +183,7 @@ void TRouter::buildControls()
     wire(MoveDown, &TRouter::MoveDownClick);
     wire(TeButton1, &TRouter::TeButton1Click);
     // Runs on the user's choice, never because the window hides.
-    connect(sql, &DropDownList::chosen, this, guarded([this] {
-                const BusyCursor busy;
-                SQLComboBoxCloseUp();
-            }));
+    connect(sql, &DropDownList::chosen, this, busyCommand([this] { SQLComboBoxCloseUp(); }));
     // Memo, picture and hyperlink cells answer double clicks in both grids.
     for (DBGrid *grid : {RouterGrid, RouterItemsGrid})
         connect(grid, &DBGrid::cellDoubleClicked, this, guarded([grid] { GridCellDoubleClick(grid); }));

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-namespace {
-
 QString currentExceptionText()
 {
     try {
@@ -20,8 +18,6 @@ QString currentExceptionText()
         return QStringLiteral("Unknown error");
     }
 }
-
-} // namespace
 
 void showError(const QString &text) noexcept
 {

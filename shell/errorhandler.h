@@ -11,6 +11,8 @@
 // signal or an event runs inside guard(); VerodanApplication::notify is only the last
 // line of defence.
 
+// The text of the exception currently being handled (inside a catch block).
+QString currentExceptionText();
 // Shows the text of the exception currently being handled. Never throws.
 void showCurrentException() noexcept;
 // Shows an error text through the prompter. Never throws.
