@@ -215,6 +215,6 @@ void BM_DivergenceScreen(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UpdateAll2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateAll2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WhereUsed1000)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_DivergenceScreen)->Unit(benchmark::kMicrosecond)->Iterations(200);

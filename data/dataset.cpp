@@ -4,6 +4,7 @@
 #include "data/sqldialect.h"
 #include <QDateTime>
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -159,6 +160,15 @@ QString canonicalText(const QVariant &value, FieldType type)
         return value.toString();
     }
     return value.toString();
+}
+
+QVariant storageValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(kDateFormat);
+    if (v.typeId() == QMetaType::Bool)
+        return qint64(v.toBool() ? 1 : 0);
+    return v;
 }
 
 QVariant convertForField(const QVariant &value, const FieldDef &field)
@@ -406,16 +416,6 @@ void writeCell(Bytes &out, const QVariant &v)
         putBytes(out, TagText, t.constData(), t.size());
     }
     }
-}
-
-// Value bound to SQLite for a field value held in an edit buffer.
-QVariant storageValue(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(kDateFormat);
-    if (v.typeId() == QMetaType::Bool)
-        return qint64(v.toBool() ? 1 : 0);
-    return v;
 }
 
 // The spelling of a table name as a statement writes it ("Programs" for programs).
@@ -980,6 +980,81 @@ QString Dataset::textAt(int position, int field) const
     return canonicalText(valueAt(position, field), fields_[field].type);
 }
 
+namespace {
+
+// The bytes of one stored cell.
+QByteArrayView cellBytes(const char *p)
+{
+    const char *end = p;
+    skipCell(end);
+    return QByteArrayView(p, end - p);
+}
+
+bool isTextLike(FieldType type)
+{
+    return type == FieldType::Text || type == FieldType::Memo || type == FieldType::Integer || type == FieldType::Float;
+}
+
+// The value of column in a packed row.
+const char *cellOf(const char *row, int column)
+{
+    for (int i = 0; i < column; ++i)
+        skipCell(row);
+    return row;
+}
+
+} // namespace
+
+QString ResultTexts::textOf(int row, int column) const
+{
+    const char *p = cellOf(cells.constData() + rowStarts[size_t(row)], column);
+    QString text;
+    if (!storedCellText(p, types[column], text))
+        text = canonicalText(readCell(p, types[column]), types[column]);
+    return text;
+}
+
+QVector<bool> Dataset::sameTextsAt(int position, const ResultTexts &rows, int row,
+                                   const QVector<std::pair<int, int>> &pairs) const
+{
+    QVector<bool> same(pairs.size(), false);
+    const bool stored = isOpen() && position >= 0 && position < recordCount() && !(isEditing() && position == pos_);
+    // Where each value of both rows begins, found in one pass over each.
+    QVarLengthArray<const char *, 64> ours, theirs;
+    if (stored) {
+        const char *p = store_.data() + rows_[size_t(storageIndexAt(position))];
+        for (int i = 0; i < fields_.size(); ++i) {
+            ours.append(p);
+            skipCell(p);
+        }
+        const char *q = rows.cells.constData() + rows.rowStarts[size_t(row)];
+        for (int c = 0; c < rows.columns.size(); ++c) {
+            theirs.append(q);
+            skipCell(q);
+        }
+    }
+    for (int k = 0; k < pairs.size(); ++k) {
+        const auto [field, column] = pairs[k];
+        if (field < 0 || field >= fields_.size() || column < 0 || column >= rows.columns.size())
+            continue;
+        if (stored) {
+            const char *p = ours[field], *q = theirs[column];
+            const FieldType type = fields_[field].type, other = rows.types[column];
+            if (type == other && type != FieldType::Blob && cellBytes(p) == cellBytes(q)) {
+                same[k] = true;
+                continue;
+            }
+            // A stored text shows as itself in a text or number field.
+            if (*p == TagText && *q == TagText && isTextLike(type) && isTextLike(other)) {
+                same[k] = cellBytes(p) == cellBytes(q);
+                continue;
+            }
+        }
+        same[k] = textAt(position, field) == rows.textOf(row, column);
+    }
+    return same;
+}
+
 ResultTexts Dataset::readTexts(Statement &statement, const QVector<bool> &wanted)
 {
     sqlite3_stmt *stmt = statement.handle();
@@ -1034,6 +1109,9 @@ ResultTexts Dataset::readTexts(Statement &statement, const QVector<bool> &wanted
     if (rc != SQLITE_DONE)
         statement.fail();
     statement.reset();
+    result.types = types;
+    result.cells = QByteArray(store.data(), qsizetype(store.size()));
+    result.rowStarts = offsets;
     result.values.resize(qsizetype(offsets.size()) * n);
     QString *out = result.values.data();
     for (const size_t offset : offsets) {

@@ -111,6 +111,8 @@ QString canonicalText(const QVariant &value, FieldType type);
 std::optional<bool> booleanFromText(QStringView text);
 // Converts a value to what the field stores; throws ConversionError naming value and field.
 QVariant convertForField(const QVariant &value, const FieldDef &field);
+// The value written to SQLite for a field value: dates as their text, booleans as 0 or 1.
+QVariant storageValue(const QVariant &value);
 QString fieldTypeName(FieldType t);
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -122,7 +124,14 @@ struct ResultTexts {
     QStringList columns; // names as SQLite reports them
     int rowCount() const { return columns.isEmpty() ? 0 : int(values.size() / columns.size()); }
     const QString &text(int row, int column) const { return values[row * columns.size() + column]; }
-    QVector<QString> values; // row by row
+    QVector<QString> values;  // row by row; empty for the columns not wanted
+    QVector<FieldType> types; // per column, settled as open() settles a field's type
+    // Every value packed as a dataset packs its rows, and where each row begins: a
+    // dataset compares its values with these without making texts (Dataset::sameTextsAt).
+    QByteArray cells;
+    std::vector<size_t> rowStarts;
+    // The text of any value, wanted or not.
+    QString textOf(int row, int column) const;
 };
 
 // A scrollable, editable result set with a current row. The whole result is read
@@ -233,6 +242,12 @@ public:
     // Values of any visible row without moving (for grid models).
     QVariant valueAt(int position, int field) const;
     QString textAt(int position, int field) const;
+    // Compares a visible row with row of rows pair by pair (field, column): true where
+    // textAt(position, field) is exactly rows.textOf(row, column). Equal values stored
+    // alike under one type are equal without either text being made, so that comparing
+    // many values is cheap.
+    QVector<bool> sameTextsAt(int position, const ResultTexts &rows, int row,
+                              const QVector<std::pair<int, int>> &pairs) const;
 
     // Filter in the old syntax over the rows already read.
     void setFilter(const QString &expr);

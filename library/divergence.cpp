@@ -49,8 +49,7 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         else
             read.bind(i + 1, links[i]);
     }
-    // Item field -> library field of the same name, as propagation pairs them; only
-    // these columns and the key are made texts.
+    // Item field -> library field of the same name, as propagation pairs them.
     QStringList columns;
     for (int c = 0; c < read.columnCount(); ++c)
         columns << read.columnName(c);
@@ -63,15 +62,14 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
     const int key = columnOf(linkField);
     if (key < 0)
         return marks;
+    // Only the key is made a text; the values are compared as stored.
     QVector<bool> wanted(columns.size(), false);
     wanted[key] = true;
     QVector<std::pair<int, int>> pairs;
     for (int i = 2; i < items.fieldCount(); ++i) {
         const int l = columnOf(items.fields()[i].name);
-        if (l > 0) {
+        if (l > 0)
             pairs.push_back({i, l});
-            wanted[l] = true;
-        }
     }
     const ResultTexts rows = Dataset::readTexts(read, wanted);
     QHash<QString, int> byLink;
@@ -90,10 +88,11 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         }
         if (useLink < 0 || !booleanFromText(items.textAt(r, useLink)).value_or(false))
             continue;
-        for (const auto &[item, lib] : pairs) {
-            const QString &value = rows.text(*found, lib);
-            if (!value.isEmpty() && items.textAt(r, item) != value)
-                mark.columns << items.fields()[item].name;
+        const QVector<bool> same = items.sameTextsAt(r, rows, *found, pairs);
+        for (int p = 0; p < pairs.size(); ++p) {
+            // An empty library value is never copied, so never differs.
+            if (!same[p] && !rows.textOf(*found, pairs[p].second).isEmpty())
+                mark.columns << items.fields()[pairs[p].first].name;
         }
         if (!mark.columns.isEmpty())
             mark.state = Mark::State::Differs;

@@ -20,19 +20,6 @@ const QString UseLinkField = QStringLiteral("T_USE_LINK");
 // it touched again, and the rows of one library row lie spread over the item table.
 constexpr qint64 CommitIntervalMs = 1000;
 
-// Item field -> library field of the same name, from the item's third field on; the
-// library's first field is its key and never copied.
-QVector<std::pair<int, int>> copiedFields(const Dataset &update, const Dataset &library)
-{
-    QVector<std::pair<int, int>> pairs;
-    for (int i = 2; i < update.fieldCount(); ++i) {
-        const int l = library.fieldIndex(update.fields()[i].name);
-        if (l > 0)
-            pairs.push_back({i, l});
-    }
-    return pairs;
-}
-
 } // namespace
 
 void UpdateRun::addOperationLine(const QString &line)
@@ -73,79 +60,139 @@ void ResetUpdateList(UpdateRun &run, SqlConnection &plan)
 void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkField, const QString &itemDatasetName,
                          UpdateRun &run)
 {
-    // The rows linking the library's current row, read by the T_LINK index rather than
-    // filtered out of the whole item table.
-    update.close();
-    if (update.master() != &library || update.masterField().compare(linkField, Qt::CaseInsensitive) != 0)
-        update.setMaster(&library, linkField, LinkField);
-    update.open();
-    struct Closer {
-        Dataset &d;
-        ~Closer()
-        {
-            try {
-                if (d.isEditing())
-                    d.cancel();
-                d.close();
-            } catch (...) {
-            }
-        }
-    } closer{update};
+    SqlConnection *connection = update.connection();
+    if (!connection || !connection->isOpen())
+        throw DatabaseError(QStringLiteral("%1: the connection is not open").arg(update.name()));
+    SqlConnection &plan = *connection;
+    const int libraryLink = library.fieldIndex(linkField);
+    if (libraryLink < 0)
+        throw DatabaseError(QStringLiteral("%1: field '%2' not found").arg(library.name(), linkField));
+    const QString table = update.tableName();
 
-    SqlConnection &plan = *update.connection();
+    // The rows linking the library's current row, read through the T_LINK index
+    // straight into their texts: the rows are compared as texts and written back by
+    // key, so an open dataset's row storage and edit buffer would only be copied.
+    Statement read = plan.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table) + QStringLiteral(" WHERE ")
+                                            + quoteIdent(LinkField) + QStringLiteral("=?"),
+                                        QStringLiteral("table ") + table);
+    read.bindVariant(1, storageValue(library.value(libraryLink)));
+    QStringList columns;
+    for (int c = 0; c < read.columnCount(); ++c)
+        columns << read.columnName(c);
+    const auto column = [&columns](const QString &name) {
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+    const int useLink = column(UseLinkField);
+    const int owner = column(OwnerField);
+    const int counter = column(CounterField);
+    // Item column -> library value, from the item's third column on; the library's
+    // first column is its key and never copied. Empty library values are left out:
+    // they never clear an item value.
+    struct Copied {
+        int column;
+        QString value;
+        FieldDef field;
+    };
+    QVector<Copied> copied;
+    QVector<std::pair<int, int>> pairs; // library field, item column
+    for (int c = 2; c < columns.size(); ++c) {
+        const int l = library.fieldIndex(columns[c]);
+        if (l <= 0)
+            continue;
+        QString value = library.text(l);
+        if (value.isEmpty())
+            continue;
+        FieldDef field;
+        field.name = field.column = columns[c];
+        copied.push_back({c, std::move(value), std::move(field)});
+        pairs.push_back({l, c});
+    }
+    // The values are compared as stored; only these are made texts.
+    QVector<bool> wanted(columns.size(), false);
+    for (const int c : {useLink, owner, counter})
+        if (c >= 0)
+            wanted[c] = true;
+    const ResultTexts rows = Dataset::readTexts(read, wanted);
+    read = Statement();
+    for (Copied &c : copied)
+        c.field.type = rows.types[c.column];
+    const int libraryRow = library.position();
+
     // Each library row's writes in one group: the rows before an error stay written.
     WriteGroup group(&plan);
-    const QVector<std::pair<int, int>> pairs = copiedFields(update, library);
-    const int useLink = update.fieldIndex(UseLinkField);
-    const int owner = update.fieldIndex(OwnerField);
-    const int counter = update.fieldIndex(CounterField);
-    QVector<QString> libraryTexts(pairs.size());
-    for (int p = 0; p < pairs.size(); ++p)
-        libraryTexts[p] = library.text(pairs[p].second);
-
-    update.first();
-    while (!update.eof() && update.recordCount() > 0) {
-        if (useLink >= 0 && update.asBoolean(UseLinkField)) {
-            bool changed = false;
-            for (int p = 0; p < pairs.size(); ++p) {
-                // An empty library value never clears an item value.
-                const QString &value = libraryTexts[p];
-                if (value.isEmpty() || update.text(pairs[p].first) == value)
-                    continue;
-                update.setValue(pairs[p].first, value);
-                changed = true;
-            }
-            // A row without a change has nothing to store.
-            if (changed)
-                update.post();
-            const QString sid = owner >= 0 ? update.text(owner) : QString();
-            // An empty owner is as bad as "0": neither names an operation.
-            if (sid.isEmpty() || sid == QLatin1String("0")) {
-                run.lines << badOwnerLine(itemDatasetName, counter >= 0 ? update.text(counter) : QString());
-            } else {
-                auto known = run.operations.constFind(sid);
-                if (known == run.operations.constEnd()) {
-                    UpdateRun::Operation found;
-                    Statement find = plan.prepareCached(
-                        QStringLiteral("select p_id, p_part_number, p_operation from programs where P_ID=?"));
-                    find.bind(1, sid);
-                    if (find.next()) {
-                        found.key = find.columnText(0);
-                        found.part = find.columnText(1);
-                        found.operation = find.columnText(2);
-                    }
-                    known = run.operations.insert(sid, found);
-                }
-                const QString &key = known->key, &part = known->part, &operation = known->operation;
-                Statement insert = plan.prepareCached(QStringLiteral("insert into [changed](p_id) values(?)"));
-                insert.bind(1, sid).run();
-                if (changed)
-                    ++run.changed;
-                run.addOperationLine(operationLine(part, operation, key, changed));
-            }
-        }
-        update.next();
+    // The UPDATE of each set of changed columns, built once per library row.
+    QHash<QByteArray, QString> updates;
+    QByteArray set(copied.size(), '\0');
+    QVariantList params;
+    for (int r = 0; r < rows.rowCount(); ++r) {
         ++run.found;
+        if (useLink < 0 || !booleanFromText(rows.text(r, useLink)).value_or(false))
+            continue;
+        bool changed = false;
+        set.fill('\0');
+        params.clear();
+        const QVector<bool> same = library.sameTextsAt(libraryRow, rows, r, pairs);
+        for (int p = 0; p < copied.size(); ++p) {
+            if (same[p])
+                continue;
+            const Copied &c = copied[p];
+            // A value the column cannot take stops the run here, naming value and column.
+            params << storageValue(convertForField(c.value, c.field));
+            set[p] = 1;
+            changed = true;
+        }
+        if (changed) {
+            if (counter < 0)
+                throw DatabaseError(QStringLiteral("%1: the result cannot be updated").arg(update.name()));
+            auto sql = updates.constFind(set);
+            if (sql == updates.constEnd()) {
+                QStringList assignments;
+                for (int p = 0; p < copied.size(); ++p)
+                    if (set[p])
+                        assignments << quoteIdent(columns[copied[p].column]) + QStringLiteral("=?");
+                sql = updates.insert(set, QStringLiteral("UPDATE ") + quoteIdent(table) + QStringLiteral(" SET ")
+                                              + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                                              + quoteIdent(CounterField) + QStringLiteral("=?"));
+            }
+            const QString &key = rows.text(r, counter);
+            bool whole = false;
+            const qint64 number = key.toLongLong(&whole);
+            params << (whole ? QVariant(number) : QVariant(key));
+            if (plan.executeNative(*sql, params) == 0)
+                throw DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                                   "changed since it was last read."));
+        }
+        const QString sid = owner >= 0 ? rows.text(r, owner) : QString();
+        // An empty owner is as bad as "0": neither names an operation.
+        if (sid.isEmpty() || sid == QLatin1String("0")) {
+            run.lines << badOwnerLine(itemDatasetName, counter >= 0 ? rows.text(r, counter) : QString());
+            continue;
+        }
+        auto known = run.operations.find(sid);
+        if (known == run.operations.end()) {
+            UpdateRun::Operation found;
+            Statement find = plan.prepareCached(
+                QStringLiteral("select p_id, p_part_number, p_operation from programs where P_ID=?"));
+            find.bind(1, sid);
+            if (find.next()) {
+                found.key = find.columnText(0);
+                found.part = find.columnText(1);
+                found.operation = find.columnText(2);
+            }
+            known = run.operations.insert(sid, found);
+        }
+        Statement insert = plan.prepareCached(QStringLiteral("insert into [changed](p_id) values(?)"));
+        insert.bind(1, sid).run();
+        if (changed)
+            ++run.changed;
+        // Each operation's two lines are made and looked for once a run.
+        if (!known->listed[changed]) {
+            known->listed[changed] = true;
+            run.addOperationLine(operationLine(known->part, known->operation, known->key, changed));
+        }
     }
     group.commit();
 }

@@ -25,6 +25,7 @@ struct UpdateRun {
     // The operations looked up so far, by S_ID text.
     struct Operation {
         QString key, part, operation;
+        bool listed[2] = {false, false}; // its line without and with a change was added or found
     };
     QHash<QString, Operation> operations;
 

@@ -285,6 +285,45 @@ void DatasetModelTest::readTextsAsDatasetShowsThem()
     QCOMPARE(some.text(1, 1), shown.textAt(1, 1));
     QCOMPARE(some.text(1, 0), QString());
     QCOMPARE(some.text(1, 4), QString());
+    for (int r = 0; r < shown.recordCount(); ++r)
+        for (int c = 0; c < shown.fieldCount(); ++c)
+            QCOMPARE(some.textOf(r, c), shown.textAt(r, c));
+
+    // Values compared as stored must agree with their texts: every row against every
+    // row, each field against each column of the same statement and of one whose
+    // columns have no declared types (other stored forms of the same values), and a
+    // row being edited against what its editor holds.
+    Statement plain = conn_->prepareFresh(
+        QStringLiteral("SELECT k, r || '' AS r, b + 0 AS b, d, t || '' AS t, u, v || '' AS v FROM mixed ORDER BY k"));
+    const ResultTexts undeclared = Dataset::readTexts(plain, {false});
+    QVector<std::pair<int, int>> pairs;
+    for (int f = 0; f < shown.fieldCount(); ++f)
+        for (int c = 0; c < texts.columns.size(); ++c)
+            pairs.push_back({f, c});
+    const auto check = [&](const ResultTexts &other, const char *what) {
+        for (int r = 0; r < shown.recordCount(); ++r)
+            for (int o = 0; o < other.rowCount(); ++o) {
+                const QVector<bool> same = shown.sameTextsAt(r, other, o, pairs);
+                for (int k = 0; k < pairs.size(); ++k) {
+                    const auto [f, c] = pairs[k];
+                    if (same[k] != (shown.textAt(r, f) == other.textOf(o, c)))
+                        QFAIL(qPrintable(QStringLiteral("%1: row %2 field %3 against row %4 column %5")
+                                             .arg(QLatin1String(what))
+                                             .arg(r)
+                                             .arg(f)
+                                             .arg(o)
+                                             .arg(c)));
+                }
+            }
+    };
+    check(texts, "declared");
+    check(undeclared, "undeclared");
+    shown.first();
+    shown.setValue(QStringLiteral("t"), QStringLiteral("Ream"));
+    check(texts, "editing");
+    QVERIFY(!shown.sameTextsAt(0, texts, 0, {{4, 4}}).front());
+    shown.cancel();
+    QVERIFY(shown.sameTextsAt(0, texts, 0, {{4, 4}}).front());
 }
 
 QTEST_MAIN(DatasetModelTest)
