@@ -38,9 +38,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
@@ -720,6 +722,20 @@ void TLibraryWindow::TeButton2Click()
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     connect(&progress, &QProgressDialog::canceled, this, [] { Flags::StopRequest = true; });
+    // The list being walked stays as it is until the run ends: its machine, sort,
+    // statements and rows cannot be changed meanwhile (a new statement would restart
+    // the walk on other rows). The window can still be closed, which stops the run.
+    QList<QPointer<QWidget>> locked;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && w->isEnabled()) {
+            w->setEnabled(false);
+            locked << w;
+        }
+    const auto unlock = qScopeGuard([&locked] {
+        for (const QPointer<QWidget> &w : std::as_const(locked))
+            if (w)
+                w->setEnabled(true);
+    });
     progress.show();
     const bool finished =
         Propagation::PropagateAllRows(*updateDataset(), *library, LibraryQueries::linkField(kind_.tab),

@@ -319,10 +319,32 @@ void PropagationTest::updateAllEveryRow()
     start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION, "
                          "T_DIAMETER, T_VENDOR) VALUES(1, 1, 1, 1, 1, 'Drill 5', 6, ''), (2, 2, 1, 2, 1, 'Mill 9', 10, "
                          "'Acme'), (3, 1, 2, 2, 1, 'Mill 10', 10, 'Acme');"));
+    // While it runs, the list it walks cannot be changed: the sort box takes no keys
+    // and the grid no clicks; both work again afterwards.
+    QTimer poll;
+    poll.setInterval(0);
+    QString sortMidRun;
+    bool lockedMidRun = false;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = ToolLibrary->findChild<QProgressDialog *>(QStringLiteral("UpdateProgress"));
+        if (lockedMidRun || !progress || !progress->isVisible())
+            return;
+        QTest::keyClick(ToolLibrary->TeComboBox1, Qt::Key_Down);
+        sortMidRun = ToolLibrary->TeComboBox1->currentText();
+        lockedMidRun = !ToolLibrary->TeComboBox1->isEnabled() && !ToolLibrary->LibraryGrid->isEnabled()
+                       && !ToolLibrary->TeButton2->isEnabled();
+    });
+    const QString sort = ToolLibrary->TeComboBox1->currentText();
+    QVERIFY(ToolLibrary->TeComboBox1->count() > 1);
+    poll.start();
     // The current operation's grid shows the new values at once.
     QCOMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_ID")), QStringLiteral("1"));
     QCOMPARE(clickAndRead(ToolLibrary, ToolLibrary->TeButton2),
              QStringList({"PN-0001-10", "PN-0002-20", "(PN-0001-10)"}) + Summary(3, 2, 3));
+    poll.stop();
+    QVERIFY(lockedMidRun);
+    QCOMPARE(sortMidRun, sort);
+    QVERIFY(ToolLibrary->TeComboBox1->isEnabled() && ToolLibrary->LibraryGrid->isEnabled());
     QCOMPARE(DataModule1->ToolTable.text(QStringLiteral("T_DESCRIPTION")), QStringLiteral("Drill 6"));
     auto *progress = ToolLibrary->findChild<QProgressDialog *>(QStringLiteral("UpdateProgress"));
     QVERIFY(!progress || !progress->isVisible());
