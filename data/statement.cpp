@@ -204,6 +204,16 @@ QString Statement::columnName(int col) const
     return QString::fromUtf8(sqlite3_column_name(stmt_, col));
 }
 
+int Statement::columnIndex(const QString &name) const
+{
+    // Compared where SQLite keeps the names: a lookup per field of a wide row stays cheap.
+    const int n = columnCount();
+    for (int c = 0; c < n; ++c)
+        if (QAnyStringView::compare(QUtf8StringView(sqlite3_column_name(stmt_, c)), name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 qint64 Statement::columnInt(int col) const
 {
     return sqlite3_column_int64(stmt_, col);

@@ -78,6 +78,8 @@ public:
 
     int columnCount() const;
     QString columnName(int col) const;
+    // The first column named name, in any letter case; -1 when there is none.
+    int columnIndex(const QString &name) const;
     qint64 columnInt(int col) const;
     double columnDouble(int col) const; // 0 for an empty value
     bool columnIsNull(int col) const;

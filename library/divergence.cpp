@@ -49,25 +49,17 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
         else
             read.bind(i + 1, links[i]);
     }
-    // Item field -> library field of the same name, as propagation pairs them.
-    QStringList columns;
-    for (int c = 0; c < read.columnCount(); ++c)
-        columns << read.columnName(c);
-    const auto columnOf = [&columns](const QString &name) {
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
-                return c;
-        return -1;
-    };
-    const int key = columnOf(linkField);
+    const int key = read.columnIndex(linkField);
     if (key < 0)
         return marks;
     // Only the key is made a text; the values are compared as stored.
-    QVector<bool> wanted(columns.size(), false);
+    QVector<bool> wanted(read.columnCount(), false);
     wanted[key] = true;
+    // Item field -> library column of the same name, from the third field on, as
+    // propagation pairs them.
     QVector<std::pair<int, int>> pairs;
     for (int i = 2; i < items.fieldCount(); ++i) {
-        const int l = columnOf(items.fields()[i].name);
+        const int l = read.columnIndex(items.fields()[i].name);
         if (l > 0)
             pairs.push_back({i, l});
     }

@@ -76,18 +76,12 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
                                             + quoteIdent(LinkField) + QStringLiteral("=?"),
                                         QStringLiteral("table ") + table);
     read.bindVariant(1, storageValue(library.value(libraryLink)));
+    const int useLink = read.columnIndex(UseLinkField);
+    const int owner = read.columnIndex(OwnerField);
+    const int counter = read.columnIndex(CounterField);
     QStringList columns;
     for (int c = 0; c < read.columnCount(); ++c)
         columns << read.columnName(c);
-    const auto column = [&columns](const QString &name) {
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
-                return c;
-        return -1;
-    };
-    const int useLink = column(UseLinkField);
-    const int owner = column(OwnerField);
-    const int counter = column(CounterField);
     // Item column -> library value, from the item's third column on; the library's
     // first column is its key and never copied. Empty library values are left out:
     // they never clear an item value.
