@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -56,7 +57,13 @@ void reportChooserAccepted(QDialog *dialog, QComboBox *combo)
 
 void selectReportEntry(QComboBox *combo, const QString &name)
 {
-    combo->setCurrentIndex(combo->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    int entry = combo->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    // The settings window's chooser names the router report by its full file name;
+    // a file of the report folder is listed by its name alone.
+    const QFileInfo file(name);
+    if (entry < 0 && file.isAbsolute() && file.absoluteDir() == reportDirectory())
+        entry = combo->findText(file.fileName(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(entry);
 }
 
 void reportNoReportsFound()

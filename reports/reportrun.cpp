@@ -57,6 +57,13 @@ QString programFolderPrefix()
     return mainWindowHost() ? mainWindowHost()->ProgramFolder : programFolder();
 }
 
+QString reportPath(const QString &folder, const QString &name)
+{
+    // A full file name (the settings window's chooser puts one into the router report
+    // field) names its file wherever the folder is.
+    return QDir::isAbsolutePath(name) ? name : folder + name;
+}
+
 bool isReportFile(const QString &name)
 {
     return name.toUpper().contains(QLatin1String(".QR2"));
@@ -200,7 +207,7 @@ std::optional<report::Report> loadReportFile(const QString &name, QString *error
         report::Report report;
     };
     static QHash<QString, Cached> cache;
-    const QString path = reportFolder() + name;
+    const QString path = reportPath(reportFolder(), name);
     const QFileInfo info(path);
     if (!info.isFile()) {
         cache.remove(path);
@@ -661,7 +668,7 @@ void PreviewRouterCommand()
         }
         // The file in the program's folder, not in the report folder.
         QString error;
-        auto rep = report::loadReport(programFolderPrefix() + name, &error);
+        auto rep = report::loadReport(reportPath(programFolderPrefix(), name), &error);
         if (!rep) {
             prompter().message(error);
             return;

@@ -298,6 +298,15 @@ void ReportsTest::preselection_data()
                                     << "Pack"
                                     << "a.qr2"
                                     << "a.qr2";
+    // As the settings window's file chooser puts it into the field.
+    QTest::newRow("preview router: its full file name") << "router"
+                                                        << "Pack"
+                                                        << "%HOME%b.qr2"
+                                                        << "b.qr2";
+    QTest::newRow("preview router: a file of another folder") << "router"
+                                                              << "Pack"
+                                                              << "%HOME%sub/b.qr2"
+                                                              << "";
 }
 
 void ReportsTest::preselection()
@@ -322,7 +331,7 @@ void ReportsTest::preselection()
     DataModule1->ProgQuery.edit();
     DataModule1->ProgQuery.setValue(QStringLiteral("p_report"), pReport);
     DataModule1->ProgQuery.post();
-    Settings->TeEdit4->setText(routerReport);
+    Settings->TeEdit4->setText(QString(routerReport).replace(QStringLiteral("%HOME%"), program_->home()));
 
     QString shown;
     auto check = [&](QDialog *dialog, QComboBox *combo, QPushButton *cancel) {

@@ -760,10 +760,17 @@ void RouterTest::printAndPreview_data()
     QTest::addColumn<int>("printed");
     QTest::addColumn<int>("previews");
 
-    QTest::newRow("Print Router, no list: the router report") << "TeSpeedButton4" << false << 1 << 0;
-    QTest::newRow("Print Router, chosen in the print window") << "TeSpeedButton4" << true << 1 << 0;
-    QTest::newRow("Preview Router, no list: the router report") << "TeSpeedButton7" << false << 0 << 1;
-    QTest::newRow("Preview Router, chosen in the preview window") << "TeSpeedButton7" << true << 0 << 1;
+    QTest::addColumn<QString>("routerReport"); // DefaultRouterReport; %1 is the program's folder
+
+    const QString inSub = QStringLiteral("sub/RouterSheet.qr2");
+    // As the settings window's file chooser puts it into the field.
+    const QString fullName = QStringLiteral("%1sub/RouterSheet.qr2");
+    QTest::newRow("Print Router, no list: the router report") << "TeSpeedButton4" << false << 1 << 0 << inSub;
+    QTest::newRow("Print Router, no list: its full file name") << "TeSpeedButton4" << false << 1 << 0 << fullName;
+    QTest::newRow("Print Router, chosen in the print window") << "TeSpeedButton4" << true << 1 << 0 << inSub;
+    QTest::newRow("Preview Router, no list: the router report") << "TeSpeedButton7" << false << 0 << 1 << inSub;
+    QTest::newRow("Preview Router, no list: its full file name") << "TeSpeedButton7" << false << 0 << 1 << fullName;
+    QTest::newRow("Preview Router, chosen in the preview window") << "TeSpeedButton7" << true << 0 << 1 << inSub;
 }
 
 void RouterTest::printAndPreview()
@@ -772,6 +779,7 @@ void RouterTest::printAndPreview()
     QFETCH(bool, package);
     QFETCH(int, printed);
     QFETCH(int, previews);
+    QFETCH(QString, routerReport);
 
     // The report list is the report folder's: without a package it stays empty, the
     // router report lying in a folder below it (Print Router reads the report folder,
@@ -798,7 +806,8 @@ void RouterTest::printAndPreview()
           package
               ? QStringLiteral("INSERT INTO Reports(PACKAGE, REPORTS_MEMO) VALUES ('Floor Set', 'RouterSheet.qr2');")
               : QString(),
-          QStringLiteral("ReportPath=%1reports/\nDefaultRouterReport=sub/RouterSheet.qr2\n").arg(home()));
+          QStringLiteral("ReportPath=%1reports/\nDefaultRouterReport=%2\n")
+              .arg(home(), QString(routerReport).replace(QStringLiteral("%1"), home())));
     QCOMPARE(PrintReport->isListEmpty(), !package);
     if (package) {
         whenModalShows<QDialog>([](QDialog *dialog) {
