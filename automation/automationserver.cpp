@@ -494,15 +494,20 @@ bool writeServiceFile(const QString &programFile, QString *error)
             *error = QStringLiteral("Cannot create the folder of %1").arg(path);
         return false;
     }
+    const QByteArray text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 /AUTOMATION\n")
+                                .arg(automationServiceName(), quotedForExec(programFile))
+                                .toUtf8();
+    // Every start registers the program: a file that already says so is left as it is.
+    if (QFile current(path);
+        current.open(QIODevice::ReadOnly) && current.size() == text.size() && current.readAll() == text)
+        return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
-    const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 /AUTOMATION\n")
-                             .arg(automationServiceName(), quotedForExec(programFile));
-    file.write(text.toUtf8());
+    file.write(text);
     if (!file.commit()) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());

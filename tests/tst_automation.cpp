@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace TW = TestWorkspace;
 namespace UI = UiDriver;
@@ -608,9 +609,21 @@ void AutomationTest::registration()
     QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("/UNREGSERVER")}));
     QCOMPARE(automationExitCode(), 0);
     QCOMPARE(program_->prompts.texts(), QStringList());
-    // An ordinary start records the program too.
+    // An ordinary start records the program too, and the next one leaves the file
+    // that already says so untouched.
     start({QStringLiteral("verodan")});
     QVERIFY(QFileInfo::exists(file));
+    const auto inode = [&file] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t written = inode();
+    QVERIFY(written != 0);
+    QVERIFY(writeServiceFile(QCoreApplication::applicationFilePath()));
+    QCOMPARE(inode(), written);
+    // Another program file is written anew.
+    QVERIFY(writeServiceFile(QStringLiteral("/opt/other/verodan")));
+    QVERIFY(inode() != written);
 }
 
 void AutomationTest::registrationError()
