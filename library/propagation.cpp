@@ -17,7 +17,9 @@ const QString LinkField = QStringLiteral("T_LINK");
 const QString UseLinkField = QStringLiteral("T_USE_LINK");
 
 // How long Update All's writes share one transaction. Every commit writes each page
-// it touched again, and the rows of one library row lie spread over the item table.
+// it touched again, and the rows of one library row lie spread over the item table,
+// so longer is faster; but another copy of the program sharing the workspace waits
+// for the database at most five seconds before its own write fails.
 constexpr qint64 CommitIntervalMs = 1000;
 
 } // namespace
