@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 
@@ -27,16 +26,6 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// CPU time of this thread: on a machine shared with other work, the wall clock also
-// counts the time the thread waited for a processor, which falls unevenly on the
-// longer of two measured sides.
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // The data module on the benchmark workspace with the item lists following the list.

@@ -4,6 +4,7 @@
 // rows copied out beforehand. x_raw is the program's time over the engine's.
 // Each iteration runs both, so the benchmark's own time is the sum; the counters are what count.
 #include "app/startup.h"
+#include "bench/benchworkspace.h"
 #include "data/datamodule.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/output.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -68,15 +68,6 @@ double seconds(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The time this thread ran: unlike the clock on the wall, not stretched by the other
-// programs of a shared machine.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void BM_OperationSheets100(benchmark::State &state)
 {
     Program program;
@@ -106,7 +97,7 @@ void BM_OperationSheets100(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        double c0 = cpuSeconds();
+        double c0 = threadSeconds();
         {
             report::RenderedDocument all;
             for (auto &sources : copies) {
@@ -117,12 +108,12 @@ void BM_OperationSheets100(benchmark::State &state)
             }
             report::writePdf(all, program.file(QStringLiteral("raw.pdf")), &error);
             raw = std::min(raw, seconds(t0));
-            rawCpu = std::min(rawCpu, cpuSeconds() - c0);
+            rawCpu = std::min(rawCpu, threadSeconds() - c0);
             pages = all.pageCount();
         }
 
         t0 = Clock::now();
-        c0 = cpuSeconds();
+        c0 = threadSeconds();
         report::RenderedDocument all;
         const ReportPrintSink before =
             setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
@@ -133,7 +124,7 @@ void BM_OperationSheets100(benchmark::State &state)
         setReportPrintSink(before);
         report::writePdf(all, program.file(QStringLiteral("sheets.pdf")), &error);
         mine = std::min(mine, seconds(t0));
-        mineCpu = std::min(mineCpu, cpuSeconds() - c0);
+        mineCpu = std::min(mineCpu, threadSeconds() - c0);
         if (all.pageCount() != pages)
             state.SkipWithError("the program and the engine laid out different pages");
     }
@@ -177,7 +168,7 @@ void BM_ToolList200Pages(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        double c0 = cpuSeconds();
+        double c0 = threadSeconds();
         {
             report::ReportEnvironment env;
             env.sources = {prog.get(), tools.get()};
@@ -185,12 +176,12 @@ void BM_ToolList200Pages(benchmark::State &state)
             const report::RenderedDocument doc = report::renderReport(*list, env);
             report::writePdf(doc, program.file(QStringLiteral("raw.pdf")), &error);
             raw = std::min(raw, seconds(t0));
-            rawCpu = std::min(rawCpu, cpuSeconds() - c0);
+            rawCpu = std::min(rawCpu, threadSeconds() - c0);
             pages = doc.pageCount();
         }
 
         t0 = Clock::now();
-        c0 = cpuSeconds();
+        c0 = threadSeconds();
         report::RenderedDocument all;
         const ReportPrintSink before =
             setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
@@ -198,7 +189,7 @@ void BM_ToolList200Pages(benchmark::State &state)
         setReportPrintSink(before);
         report::writePdf(all, program.file(QStringLiteral("list.pdf")), &error);
         mine = std::min(mine, seconds(t0));
-        mineCpu = std::min(mineCpu, cpuSeconds() - c0);
+        mineCpu = std::min(mineCpu, threadSeconds() - c0);
         if (all.pageCount() != pages)
             state.SkipWithError("the program and the engine laid out different pages");
     }

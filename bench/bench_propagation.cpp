@@ -14,23 +14,13 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <time.h>
 
 namespace {
 
-// CPU time of this thread: the machine is shared, and wall time follows the other loads.
-struct Clock {
-    static double now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
-};
-
+// CPU time of this thread since from.
 double seconds(double from)
 {
-    return Clock::now() - from;
+    return threadSeconds() - from;
 }
 
 // The plan and library databases of the benchmark workspace, the tool library listed whole.
@@ -71,7 +61,7 @@ void BM_UpdateAll2000(benchmark::State &state)
         w.dm.ToolQuery.refresh();
     };
     const auto rawRun = [&](const QString &suffix) {
-        const auto t0 = Clock::now();
+        const auto t0 = threadSeconds();
         Transaction t(w.plan());
         sqlite3_stmt *s = w.raw.cached(QStringLiteral("UPDATE Tools SET T_VENDOR=? WHERE T_LINK=? AND T_USE_LINK<>0"));
         for (const auto &[key, vendor] : vendors) {
@@ -86,7 +76,7 @@ void BM_UpdateAll2000(benchmark::State &state)
     };
     Propagation::UpdateRun run;
     const auto ourRun = [&] {
-        const auto t0 = Clock::now();
+        const auto t0 = threadSeconds();
         Propagation::ResetUpdateList(run, w.plan());
         Propagation::PropagateAllRows(w.dm.TarnelUpdateTable, w.dm.ToolQuery, QStringLiteral("s_counter"),
                                       QStringLiteral("ToolTable"), run, [](int, int) { return true; });
@@ -136,13 +126,13 @@ void BM_WhereUsed1000(benchmark::State &state)
                        "ORDER BY p.P_PART_NUMBER, p.P_OPERATION, i.S_NUMBER");
     std::vector<double> raws, ours;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        auto t0 = threadSeconds();
         sqlite3_stmt *s = w.raw.cached(sql);
         sqlite3_bind_int64(s, 1, Link);
         benchmark::DoNotOptimize(stepAll(s));
         sqlite3_reset(s);
         raws.push_back(seconds(t0));
-        t0 = Clock::now();
+        t0 = threadSeconds();
         const auto rows = Propagation::whereUsed(w.plan(), QStringLiteral("Tools"), Link);
         ours.push_back(seconds(t0));
         if (rows.size() != 1000)
@@ -194,12 +184,12 @@ void BM_DivergenceScreen(benchmark::State &state)
     std::vector<double> raws, ours;
     int differing = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        auto t0 = threadSeconds();
         sqlite3_stmt *s = w.rawLibrary.fresh(sql);
         benchmark::DoNotOptimize(stepAll(s));
         sqlite3_finalize(s);
         raws.push_back(seconds(t0));
-        t0 = Clock::now();
+        t0 = threadSeconds();
         const QVector<Divergence::Mark> marks = Divergence::compute(
             items, 0, Rows, w.library(), QStringLiteral("librarytools"), QStringLiteral("s_counter"));
         ours.push_back(seconds(t0));

@@ -21,21 +21,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <sqlite3.h>
 
 namespace {
-
-// CPU time of this thread: the machine is shared, and waiting for it is no cost of ours.
-struct Clock {
-    using time_point = double;
-    static double now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-};
 
 constexpr int Routers = 1000;
 constexpr int LinksPerRouter = 20;
@@ -43,9 +31,10 @@ constexpr int LongRouter = Routers + 1; // 200 links
 constexpr int LongRouterLinks = 200;
 constexpr int DeletedRouters = 500;
 
+// CPU time of this thread since from.
 double seconds(double from)
 {
-    return Clock::now() - from;
+    return threadSeconds() - from;
 }
 
 // The items statement of a router, prepared fresh and read whole: the floor of
@@ -133,7 +122,7 @@ void BM_RouterScroll1000(benchmark::State &state)
     RawStatements raw(DataModule1->ADOConnection1);
     std::vector<double> mine, floor;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        auto t0 = threadSeconds();
         for (int r = 0; r < routers.recordCount(); ++r)
             routers.moveTo(r);
         mine.push_back(seconds(t0));
@@ -147,7 +136,7 @@ void BM_RouterScroll1000(benchmark::State &state)
         std::vector<qint64> ids;
         for (int r = 0; r < routers.recordCount(); ++r)
             ids.push_back(routers.valueAt(r, field).toLongLong());
-        t0 = Clock::now();
+        t0 = threadSeconds();
         for (qint64 id : ids)
             rawItems(raw, id);
         floor.push_back(seconds(t0));
@@ -188,7 +177,7 @@ void BM_RouterMoveUp200(benchmark::State &state)
         const qint64 moved = items.asInteger(QStringLiteral("programs.P_ID"));
         state.ResumeTiming();
 
-        auto t0 = Clock::now();
+        auto t0 = threadSeconds();
         Router->MoveUpClick();
         mine.push_back(seconds(t0));
 
@@ -198,7 +187,7 @@ void BM_RouterMoveUp200(benchmark::State &state)
             break;
         }
         // The same pair swapped back, the raw way.
-        t0 = Clock::now();
+        t0 = threadSeconds();
         {
             sqlite3_stmt *read = raw.cached(QStringLiteral(
                 "SELECT OpLink_ID, P_ID, SeqOrder FROM RouterOpLink WHERE Router_ID=? ORDER BY SeqOrder, OpLink_ID"));
@@ -266,7 +255,7 @@ void BM_RouterDeleteAll500(benchmark::State &state)
         w.prompts().push(Prompter::Button::Ok);
         state.ResumeTiming();
 
-        auto t0 = Clock::now();
+        auto t0 = threadSeconds();
         Router->TeSpeedButton2Click();
         mine.push_back(seconds(t0));
 
@@ -277,7 +266,7 @@ void BM_RouterDeleteAll500(benchmark::State &state)
             break;
         }
         reset();
-        t0 = Clock::now();
+        t0 = threadSeconds();
         for (int router = 1; router <= DeletedRouters; ++router) {
             Transaction t(c);
             sqlite3_stmt *read = raw.cached(QStringLiteral(

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sqlite3.h>
 
 QString benchWorkspace()
@@ -45,6 +46,13 @@ void removeBenchOperation(SqlConnection &conn, qint64 id)
         conn.executeNative(QStringLiteral("DELETE FROM \"%1\" WHERE S_ID=?").arg(QLatin1String(table)), {id});
     conn.executeNative(QStringLiteral("DELETE FROM programs WHERE P_ID=?"), {id});
     t.commit();
+}
+
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> times)

@@ -24,6 +24,11 @@ void removeBenchOperation(SqlConnection &conn, qint64 id);
 // into the database, so benchmarks with a floor compare medians on both sides.
 double median(std::vector<double> times);
 
+// CPU time of this thread, in seconds: on a machine shared with other work the wall
+// clock also counts the time the thread waited for a processor, which falls unevenly
+// on the two sides of a comparison.
+double threadSeconds();
+
 // Steps a result to its end, reading every value the cheapest way SQLite allows;
 // the number of values read. firstKey receives the first column of the first row.
 qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr);

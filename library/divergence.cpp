@@ -1,4 +1,5 @@
 #include "library/divergence.h"
+#include "library/itemcolumns.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -15,8 +16,8 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
     from = std::max(from, 0);
     to = std::min(to, items.recordCount());
     QVector<Mark> marks(std::max(to - from, 0));
-    const int link = items.fieldIndex(QStringLiteral("T_LINK"));
-    const int useLink = items.fieldIndex(QStringLiteral("T_USE_LINK"));
+    const int link = items.fieldIndex(ItemColumns::Link);
+    const int useLink = items.fieldIndex(ItemColumns::UseLink);
     if (link < 0 || marks.isEmpty() || libraryTable.isEmpty())
         return marks;
 

@@ -1,4 +1,5 @@
 #include "library/librarycommands.h"
+#include "library/itemcolumns.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -9,15 +10,10 @@ namespace LibraryCommands {
 
 namespace {
 
-const QString CounterField = QStringLiteral("S_COUNTER");
-const QString NumberField = QStringLiteral("S_NUMBER");
-const QString OwnerField = QStringLiteral("S_ID");
-const QString LinkField = QStringLiteral("T_LINK");
-const QString UseLinkField = QStringLiteral("T_USE_LINK");
-
 bool isLinkColumn(const QString &itemField)
 {
-    for (const QString &f : {CounterField, OwnerField, NumberField, LinkField, UseLinkField})
+    for (const QString &f :
+         {ItemColumns::Counter, ItemColumns::Owner, ItemColumns::Number, ItemColumns::Link, ItemColumns::UseLink})
         if (itemField.compare(f, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -46,9 +42,9 @@ void copyValues(const Dataset &library, Dataset &items, const QVector<ColumnPair
 
 void setLink(Dataset &items, const QVariant &operation, const QVariant &link)
 {
-    items.setValue(OwnerField, operation);
-    items.setValue(LinkField, link);
-    items.setValue(UseLinkField, true);
+    items.setValue(ItemColumns::Owner, operation);
+    items.setValue(ItemColumns::Link, link);
+    items.setValue(ItemColumns::UseLink, true);
 }
 
 QVariant linkValue(const Dataset &library, const QString &linkField)
@@ -69,8 +65,8 @@ struct ListedRow {
 // change, one statement each (inside the caller's write group).
 void numberInOrder(const Dataset &items, const QVector<ListedRow> &rows)
 {
-    const FieldDef &number = items.field(NumberField);
-    const FieldDef &key = items.field(CounterField);
+    const FieldDef &number = items.field(ItemColumns::Number);
+    const FieldDef &key = items.field(ItemColumns::Counter);
     const QString set = QStringLiteral("UPDATE ") + quoteIdent(number.baseTable) + QStringLiteral(" SET ")
                         + quoteIdent(number.baseColumn) + QStringLiteral("=? WHERE ");
     const QString byKey = set + quoteIdent(key.baseColumn) + QStringLiteral("=?");
@@ -122,8 +118,8 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
     library.checkBrowseMode();
     items.checkBrowseMode();
     const QVariant operation = currentOperation(operations);
-    const int keyField = items.fieldIndex(CounterField);
-    const int numberField = items.fieldIndex(NumberField);
+    const int keyField = items.fieldIndex(ItemColumns::Counter);
+    const int numberField = items.fieldIndex(ItemColumns::Number);
     if (keyField < 0 || numberField < 0 || items.fields()[numberField].baseTable.isEmpty())
         throw DatabaseError(
             QStringLiteral("%1: an item list needs the fields S_COUNTER and S_NUMBER").arg(items.name()));
@@ -139,8 +135,8 @@ int insertItems(Dataset &library, const QList<int> &positions, Dataset &items, c
 
     // One statement for every new row: its number and link, then the copied columns.
     const QVector<ColumnPair> columns = copiedColumns(library, items);
-    QVector<int> targets{numberField, items.fieldIndex(OwnerField), items.fieldIndex(LinkField),
-                         items.fieldIndex(UseLinkField)};
+    QVector<int> targets{numberField, items.fieldIndex(ItemColumns::Owner), items.fieldIndex(ItemColumns::Link),
+                         items.fieldIndex(ItemColumns::UseLink)};
     for (const ColumnPair &c : columns)
         targets << c.item;
     QStringList names, marks;

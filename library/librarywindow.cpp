@@ -1,4 +1,5 @@
 #include "library/librarywindow.h"
+#include "library/itemcolumns.h"
 
 #include "library/buttonqueries.h"
 #include "library/divergencemarker.h"
@@ -21,6 +22,7 @@
 #include "reports/reportform.h"
 #include "settings/settingsform.h"
 #include "shell/busycursor.h"
+#include "shell/controls.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
 #include "shell/fieldwidth.h"
@@ -82,13 +84,6 @@ LibraryKind makeKind(const char *objectName, const char *caption, Dataset DM::*d
     return k;
 }
 
-template <class Widget>
-Widget *named(Widget *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QComboBox *readOnlyList(QWidget *parent, const char *name)
 {
     auto *combo = named(new QComboBox(parent), name);
@@ -113,15 +108,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     b->setAutoDefault(false);
     // Never narrower than its caption: the window grows instead.
     b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    return b;
-}
-
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = named(new QToolButton(parent), name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
     return b;
 }
 
@@ -960,11 +946,11 @@ void JumpToLibraryItem()
     qint64 link = 0;
     DBGrid *grid = mainWindowHost()->itemGrid(tab);
     Dataset *items = grid ? grid->dataset() : nullptr;
-    if (items && items->isOpen() && items->hasField(QStringLiteral("T_LINK"))
+    if (items && items->isOpen() && items->hasField(ItemColumns::Link)
         && (items->state() == DatasetState::Insert || items->position() >= 0)) {
         // An empty link, or text that is no number, names no row.
         bool ok = false;
-        link = items->text(QStringLiteral("T_LINK")).toLongLong(&ok);
+        link = items->text(ItemColumns::Link).toLongLong(&ok);
         if (!ok)
             link = 0;
     }

@@ -1,4 +1,5 @@
 #include "library/propagation.h"
+#include "library/itemcolumns.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -10,11 +11,6 @@
 namespace Propagation {
 
 namespace {
-
-const QString OwnerField = QStringLiteral("S_ID");
-const QString CounterField = QStringLiteral("S_COUNTER");
-const QString LinkField = QStringLiteral("T_LINK");
-const QString UseLinkField = QStringLiteral("T_USE_LINK");
 
 // How long Update All's writes share one transaction. Every commit writes each page
 // it touched again, and the rows of one library row lie spread over the item table,
@@ -75,12 +71,12 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
     // straight into their texts: the rows are compared as texts and written back by
     // key, so an open dataset's row storage and edit buffer would only be copied.
     Statement read = plan.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table) + QStringLiteral(" WHERE ")
-                                            + quoteIdent(LinkField) + QStringLiteral("=?"),
+                                            + quoteIdent(ItemColumns::Link) + QStringLiteral("=?"),
                                         QStringLiteral("table ") + table);
     read.bindVariant(1, storageValue(library.value(libraryLink)));
-    const int useLink = read.columnIndex(UseLinkField);
-    const int owner = read.columnIndex(OwnerField);
-    const int counter = read.columnIndex(CounterField);
+    const int useLink = read.columnIndex(ItemColumns::UseLink);
+    const int owner = read.columnIndex(ItemColumns::Owner);
+    const int counter = read.columnIndex(ItemColumns::Counter);
     QStringList columns;
     for (int c = 0; c < read.columnCount(); ++c)
         columns << read.columnName(c);
@@ -151,7 +147,7 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
                         assignments << quoteIdent(columns[copied[p].column]) + QStringLiteral("=?");
                 sql = updates.insert(set, QStringLiteral("UPDATE ") + quoteIdent(table) + QStringLiteral(" SET ")
                                               + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                                              + quoteIdent(CounterField) + QStringLiteral("=?"));
+                                              + quoteIdent(ItemColumns::Counter) + QStringLiteral("=?"));
             }
             const QString &key = rows.text(r, counter);
             bool whole = false;

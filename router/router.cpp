@@ -12,6 +12,7 @@
 #include "plan/storedqueryrunner.h"
 #include "reports/reportrun.h"
 #include "shell/busycursor.h"
+#include "shell/controls.h"
 #include "shell/dropdownlist.h"
 #include "shell/errorhandler.h"
 #include "shell/mainwindowhost.h"
@@ -40,22 +41,6 @@ namespace {
 const QString RouterKey = QStringLiteral("router_id");
 const QString OperationKey = QStringLiteral("programs.P_ID");
 const QString DeleteAllKeyword = QStringLiteral("DELETEALL");
-
-template <class Widget>
-Widget *named(Widget *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = named(new QToolButton(parent), name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
 
 bool hasStoredRow(const Dataset &d)
 {

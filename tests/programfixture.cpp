@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "data/verodantypes.h"
+#include "shell/busycursor.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -33,4 +34,14 @@ void click(const char *toolButton)
 QObject *mainWindowObject()
 {
     return MainForm;
+}
+
+ScriptedPrompter::Reply CursorWatch::answer(const Prompt &prompt)
+{
+    busy << BusyCursor::showing();
+    QEventLoop wait;
+    QTimer::singleShot(20, &wait, &QEventLoop::quit);
+    wait.exec();
+    busy << BusyCursor::showing();
+    return ScriptedPrompter::answer(prompt);
 }

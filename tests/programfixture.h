@@ -32,6 +32,16 @@ private:
     QString home_;
 };
 
+// Notes at each question whether the wait cursor shows, then waits a moment for the
+// answer as a dialog does, and notes it again.
+class CursorWatch : public ScriptedPrompter {
+public:
+    QList<bool> busy;
+
+protected:
+    Reply answer(const Prompt &prompt) override;
+};
+
 // Clicks the main window's tool button with that objectName.
 void click(const char *toolButton);
 

@@ -61,24 +61,6 @@ QToolButton *statementButton(TLibraryWindow *w, int n)
     return w->findChild<QToolButton *>(QStringLiteral("TeThemeSpeedButton%1").arg(n));
 }
 
-// Notes at each question whether the wait cursor shows, then waits a moment for the
-// answer as a dialog does, and notes it again.
-class CursorWatch : public ScriptedPrompter {
-public:
-    QList<bool> busy;
-
-protected:
-    Reply answer(const Prompt &prompt) override
-    {
-        busy << BusyCursor::showing();
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
-        busy << BusyCursor::showing();
-        return ScriptedPrompter::answer(prompt);
-    }
-};
-
 } // namespace
 
 // The library windows driven as the user drives them: lists chosen through their

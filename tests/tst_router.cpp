@@ -96,24 +96,6 @@ void whileDeletingAll(std::function<void()> fn)
     });
 }
 
-// Notes at each question whether the wait cursor shows, then waits a moment for the
-// answer as a dialog does, and notes it again.
-class CursorWatch : public ScriptedPrompter {
-public:
-    QList<bool> busy;
-
-protected:
-    Reply answer(const Prompt &prompt) override
-    {
-        busy << BusyCursor::showing();
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
-        busy << BusyCursor::showing();
-        return ScriptedPrompter::answer(prompt);
-    }
-};
-
 } // namespace
 
 // The router window: its numbering logic on a real database, and the window driven as
