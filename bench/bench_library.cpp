@@ -129,9 +129,7 @@ void BM_OpenLibrary20000(benchmark::State &state)
         raw.push_back(seconds(t0));
         state.ResumeTiming();
     }
-    state.counters["x_raw"] = median(mine) / median(raw);
-    state.counters["raw_ms"] = median(raw) * 1e3;
-    state.counters["ms"] = median(mine) * 1e3;
+    reportMedians(state, mine, raw);
     state.counters["rows"] = DataModule1->ToolQuery.recordCount();
 }
 
@@ -245,9 +243,7 @@ void BM_InsertLibraryRows50(benchmark::State &state)
         raw.push_back(seconds(t0));
         state.ResumeTiming();
     }
-    state.counters["x_raw"] = median(mine) / median(raw);
-    state.counters["raw_ms"] = median(raw) * 1e3;
-    state.counters["ms"] = median(mine) * 1e3;
+    reportMedians(state, mine, raw);
 }
 
 } // namespace

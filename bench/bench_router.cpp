@@ -143,9 +143,7 @@ void BM_RouterScroll1000(benchmark::State &state)
         routers.first();
         state.ResumeTiming();
     }
-    state.counters["x_raw"] = median(mine) / median(floor);
-    state.counters["raw_ms"] = median(floor) * 1e3;
-    state.counters["ms"] = median(mine) * 1e3;
+    reportMedians(state, mine, floor);
 }
 
 // Move Up on the middle link of a 200-link router, numbered whole: the links read,
@@ -218,9 +216,7 @@ void BM_RouterMoveUp200(benchmark::State &state)
         items.refresh();
         state.ResumeTiming();
     }
-    state.counters["x_raw"] = median(mine) / median(floor);
-    state.counters["raw_ms"] = median(floor) * 1e3;
-    state.counters["ms"] = median(mine) * 1e3;
+    reportMedians(state, mine, floor);
 }
 
 // Delete-all on 500 listed routers of 20 links, each link to an operation of its own
@@ -303,9 +299,7 @@ void BM_RouterDeleteAll500(benchmark::State &state)
         floor.push_back(seconds(t0));
         state.ResumeTiming();
     }
-    state.counters["x_raw"] = median(mine) / median(floor);
-    state.counters["raw_ms"] = median(floor) * 1e3;
-    state.counters["ms"] = median(mine) * 1e3;
+    reportMedians(state, mine, floor);
 }
 
 } // namespace

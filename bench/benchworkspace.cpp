@@ -48,6 +48,13 @@ void removeBenchOperation(SqlConnection &conn, qint64 id)
     t.commit();
 }
 
+void reportMedians(benchmark::State &state, const std::vector<double> &mine, const std::vector<double> &floor)
+{
+    state.counters["x_raw"] = median(mine) / median(floor);
+    state.counters["raw_ms"] = median(floor) * 1e3;
+    state.counters["ms"] = median(mine) * 1e3;
+}
+
 double threadSeconds()
 {
     timespec ts{};

@@ -5,6 +5,9 @@
 #include <vector>
 
 class SqlConnection;
+namespace benchmark {
+class State;
+}
 struct sqlite3_stmt;
 
 // The folder of the benchmark workspace: VERODAN_BENCH_DIR, made with
@@ -23,6 +26,10 @@ void removeBenchOperation(SqlConnection &conn, qint64 id);
 // The middle of the times (0 for none): commits now and then also write the log back
 // into the database, so benchmarks with a floor compare medians on both sides.
 double median(std::vector<double> times);
+
+// Sets the counters x_raw (the median of mine over the median of the floor's),
+// raw_ms and ms.
+void reportMedians(benchmark::State &state, const std::vector<double> &mine, const std::vector<double> &floor);
 
 // CPU time of this thread, in seconds: on a machine shared with other work the wall
 // clock also counts the time the thread waited for a processor, which falls unevenly
