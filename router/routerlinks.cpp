@@ -160,9 +160,10 @@ double addOperation(SqlConnection &c, qint64 router, qint64 selectedOperation, q
 
 namespace {
 
-void removeLink(SqlConnection &c, qint64 id)
+// Deletes the links whose column (OpLink_ID or Router_ID) holds id.
+void deleteLinks(SqlConnection &c, const char *column, qint64 id)
 {
-    Statement st = c.prepareCached(QStringLiteral("DELETE FROM RouterOpLink WHERE OpLink_ID=?"),
+    Statement st = c.prepareCached(QStringLiteral("DELETE FROM RouterOpLink WHERE %1=?").arg(QLatin1String(column)),
                                    QStringLiteral("table RouterOpLink"));
     st.bind(1, id);
     st.run();
@@ -177,17 +178,13 @@ bool removeOperation(SqlConnection &c, qint64 router, qint64 operation)
     const int at = firstLinkOf(links, operation);
     if (at < 0)
         return false;
-    removeLink(c, links[size_t(at)].id);
+    deleteLinks(c, "OpLink_ID", links[size_t(at)].id);
     return true;
 }
 
 void removeRouterLinks(SqlConnection &c, qint64 router)
 {
-    Statement st = c.prepareCached(QStringLiteral("DELETE FROM RouterOpLink WHERE Router_ID=?"),
-                                   QStringLiteral("table RouterOpLink"));
-    st.bind(1, router);
-    st.run();
-    c.noteWrite();
+    deleteLinks(c, "Router_ID", router);
 }
 
 bool deleteOperation(SqlConnection &c, qint64 operation, const QStringList &itemTables)
@@ -233,7 +230,7 @@ void deleteRouterOperations(SqlConnection &c, qint64 router, const QStringList &
     for (const Link &link : links) {
         // Deleting an operation takes all its links along, this one included.
         if (!deleteOperation(c, link.operation, itemTables))
-            removeLink(c, link.id);
+            deleteLinks(c, "OpLink_ID", link.id);
     }
     group.commit();
 }
