@@ -68,8 +68,9 @@ void PropagateLibraryRow(Dataset &update, Dataset &library, const QString &linkF
     const QString table = update.tableName();
 
     // The rows linking the library's current row, read through the T_LINK index
-    // straight into their texts: the rows are compared as texts and written back by
-    // key, so an open dataset's row storage and edit buffer would only be copied.
+    // straight into packed values: they are compared with the library row as stored
+    // and written back by key, so an open dataset's row storage and edit buffer
+    // would only be copies.
     Statement read = plan.prepareCached(QStringLiteral("SELECT * FROM ") + quoteIdent(table) + QStringLiteral(" WHERE ")
                                             + quoteIdent(ItemColumns::Link) + QStringLiteral("=?"),
                                         QStringLiteral("table ") + table);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <cstdio>
 
@@ -41,8 +42,9 @@ int main(int argc, char **argv)
                                 " padding: 0 1em; line-height: 1.4; }"
                                 " h2 { margin-top: 1.2em !important; }"
                                 " img { max-width: 100%; height: auto; }</style></head>"));
-    QFile out(QFile::decodeName(argv[2]));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(html.toUtf8()) < 0) {
+    // Written whole or not at all: a full disk fails the build instead of leaving half a page.
+    QSaveFile out(QFile::decodeName(argv[2]));
+    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit()) {
         std::fprintf(stderr, "verodan-mdhtml: %s: %s\n", argv[2], qPrintable(out.errorString()));
         return 1;
     }
