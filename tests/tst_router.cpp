@@ -794,7 +794,7 @@ void RouterTest::printAndPreview()
     if (package) {
         whenModalShows<QDialog>([](QDialog *dialog) {
             auto *names = dialog->findChild<QComboBox *>(QStringLiteral("TeComboBox1"));
-            names->setCurrentIndex(names->findText(QStringLiteral("Floor Set")));
+            QVERIFY(UI::chooseInPopup(names, QStringLiteral("Floor Set")));
             UI::clickButton(dialog->findChild<QPushButton *>(QStringLiteral("TeButton1")));
         });
     }

@@ -13,6 +13,7 @@
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QtTest>
 
 namespace TW = TestWorkspace;
+namespace UI = UiDriver;
 
 namespace {
 
@@ -257,7 +259,7 @@ void WindowLookTest::statusBarFollowsTheList()
     // Filtered: of how many.
     auto *edit = mainChild<QLineEdit>("PartFilterEdit");
     auto *sort = mainChild<QComboBox>("PartSortCombo");
-    sort->setCurrentIndex(sort->findText(QStringLiteral("P_PART_NUMBER")));
+    QVERIFY(UI::chooseInPopup(sort, QStringLiteral("P_PART_NUMBER")));
     QTest::keyClicks(edit, DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(rows->text(), QStringLiteral("1 of 4 operations"));
