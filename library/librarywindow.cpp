@@ -40,11 +40,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
@@ -711,17 +709,7 @@ void TLibraryWindow::TeButton2Click()
     // The list being walked stays as it is until the run ends: its machine, sort,
     // statements and rows cannot be changed meanwhile (a new statement would restart
     // the walk on other rows). The window can still be closed, which stops the run.
-    QList<QPointer<QWidget>> locked;
-    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!w->isWindow() && w->isEnabled()) {
-            w->setEnabled(false);
-            locked << w;
-        }
-    const auto unlock = qScopeGuard([&locked] {
-        for (const QPointer<QWidget> &w : std::as_const(locked))
-            if (w)
-                w->setEnabled(true);
-    });
+    const ControlsLocked locked({this});
     progress.show();
     const bool finished =
         Propagation::PropagateAllRows(*updateDataset(), *library, LibraryQueries::linkField(kind_.tab),

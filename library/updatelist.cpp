@@ -154,9 +154,9 @@ void ReopenGridData(DBGrid *grid)
     Dataset *data = grid ? grid->dataset() : nullptr;
     if (!data)
         return;
+    // Opening reads the result afresh: a refresh after it would only read it again.
     data->close();
     data->open();
-    data->refresh();
     grid->viewport()->update();
 }
 

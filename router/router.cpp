@@ -486,13 +486,7 @@ void TRouter::deleteAllRouters()
 
     // While the loop lets window messages run, only Close (and the progress window's
     // Cancel) may act: the other commands would change the lists being walked.
-    QList<QWidget *> disabled;
-    for (QWidget *w : {static_cast<QWidget *>(TopPanel), static_cast<QWidget *>(BottomPanel)})
-        for (QWidget *child : w->findChildren<QWidget *>())
-            if (child != TeButton1 && child->isEnabled() && !child->isWindow()) {
-                child->setEnabled(false);
-                disabled << child;
-            }
+    const ControlsLocked locked({TopPanel, BottomPanel}, {TeButton1});
     QProgressDialog progress(QStringLiteral("Deleting routers ..."), QStringLiteral("Cancel"), 0, routers.recordCount(),
                              this);
     progress.setObjectName(QStringLiteral("DeleteAllProgress"));
@@ -509,14 +503,11 @@ void TRouter::deleteAllRouters()
     // what is left and the controls come back.
     struct Finish {
         TRouter *window;
-        QList<QWidget *> &disabled;
         ~Finish()
         {
             window->deletingAll_ = false;
             window->RouterGrid->setUpdatesEnabled(true);
             window->RouterGrid->unsetCursor();
-            for (QWidget *w : disabled)
-                w->setEnabled(true);
             guard([this] {
                 TDataModule1 &dm = *DataModule1;
                 if (dm.ProgQuery.isOpen())
@@ -524,7 +515,7 @@ void TRouter::deleteAllRouters()
                 window->RefreshRouterItems();
             });
         }
-    } finish{this, disabled};
+    } finish{this};
 
     routers.first();
     int done = 0;
