@@ -42,14 +42,14 @@ double seconds(Clock::time_point from)
 
 // A workspace made by "verodan-db create" with two machines of 20,000 library tools
 // each and one operation of four tool rows; the program started on it, Tools tab.
-class LibraryWorkspace {
+class LibraryWorkspace : public BenchProgram {
 public:
-    LibraryWorkspace()
+    LibraryWorkspace() : BenchProgram(fill) {}
+    bool started() const { return BenchProgram::started() && ToolLibrary; }
+
+private:
+    static void fill(const QString &dir)
     {
-        const QString dir = folder_.path() + QLatin1Char('/');
-        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verodan-db"));
-        if (QProcess::execute(tool, {QStringLiteral("create"), dir}) != 0)
-            return;
         SqlConnection plan;
         plan.open(dir + QStringLiteral("Verodan.mdb"));
         plan.executeNative(QStringLiteral("INSERT INTO Machines(T_MACHINE) VALUES('LATHE-1'), ('MILL-1')"));
@@ -77,21 +77,7 @@ public:
         if (ini.open(QIODevice::Append))
             ini.write("Tab=4\n");
         ini.close();
-        qputenv("VERODAN_HOME", QFile::encodeName(folder_.path()));
-        started_ = runStartup() && ToolLibrary && Flags::StartupComplete;
     }
-    ~LibraryWorkspace()
-    {
-        destroyApplicationObjects();
-        qunsetenv("VERODAN_HOME");
-    }
-    bool started() const { return started_; }
-
-private:
-    QTemporaryDir folder_;
-    ScriptedPrompter prompter_;
-    PrompterScope scope_{prompter_};
-    bool started_ = false;
 };
 
 // Choosing a machine in the tool library sorted by description: the statement is

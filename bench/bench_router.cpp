@@ -77,36 +77,19 @@ QString routerData(int routers, int links, bool items)
 
 // A workspace made by "verodan-db create" holding planSql's rows; the program started
 // on it with the router window shown.
-class RouterWorkspace {
+class RouterWorkspace : public BenchProgram {
 public:
     explicit RouterWorkspace(const QString &planSql)
+        : BenchProgram([&planSql](const QString &dir) {
+              SqlConnection plan;
+              plan.open(dir + QStringLiteral("Verodan.mdb"));
+              plan.executeNative(QStringLiteral("BEGIN;") + planSql + QStringLiteral("COMMIT;"));
+          })
     {
-        const QString dir = folder_.path() + QLatin1Char('/');
-        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verodan-db"));
-        if (QProcess::execute(tool, {QStringLiteral("create"), dir}) != 0)
-            return;
-        SqlConnection plan;
-        plan.open(dir + QStringLiteral("Verodan.mdb"));
-        plan.executeNative(QStringLiteral("BEGIN;") + planSql + QStringLiteral("COMMIT;"));
-        plan.close();
-        qputenv("VERODAN_HOME", QFile::encodeName(folder_.path()));
-        started_ = runStartup() && Router && Flags::StartupComplete;
-        if (started_)
+        if (started() && Router)
             Router->show();
     }
-    ~RouterWorkspace()
-    {
-        destroyApplicationObjects();
-        qunsetenv("VERODAN_HOME");
-    }
-    bool started() const { return started_; }
-    ScriptedPrompter &prompts() { return prompter_; }
-
-private:
-    QTemporaryDir folder_;
-    ScriptedPrompter prompter_;
-    PrompterScope scope_{prompter_};
-    bool started_ = false;
+    bool started() const { return BenchProgram::started() && Router; }
 };
 
 // One pass down 1,000 routers of 20 links: every move reads the router's operations

@@ -1,7 +1,10 @@
 #include "bench/benchworkspace.h"
+#include "app/startup.h"
 #include "data/connection.h"
+#include "data/verodantypes.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
@@ -117,4 +120,21 @@ qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey)
         }
     }
     return values;
+}
+
+BenchProgram::BenchProgram(const std::function<void(const QString &)> &fill)
+{
+    const QString dir = folder_.path() + QLatin1Char('/');
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verodan-db"));
+    if (QProcess::execute(tool, {QStringLiteral("create"), dir}) != 0)
+        return;
+    fill(dir);
+    qputenv("VERODAN_HOME", QFile::encodeName(folder_.path()));
+    started_ = runStartup() && Flags::StartupComplete;
+}
+
+BenchProgram::~BenchProgram()
+{
+    destroyApplicationObjects();
+    qunsetenv("VERODAN_HOME");
 }

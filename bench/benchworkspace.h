@@ -1,7 +1,11 @@
 #pragma once
+#include "shell/prompter.h"
+
 #include <QHash>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 class SqlConnection;
@@ -39,6 +43,27 @@ double threadSeconds();
 // Steps a result to its end, reading every value the cheapest way SQLite allows;
 // the number of values read. firstKey receives the first column of the first row.
 qint64 stepAll(sqlite3_stmt *stmt, qint64 *firstKey = nullptr);
+
+// The program started on a small workspace of its own: "verodan-db create" makes it in
+// a temporary folder, fill adds the benchmark's rows (given the folder, ending with a
+// separator), then start-up runs with prompts going to a scripted prompter. The
+// program's objects and the folder go with it.
+class BenchProgram {
+public:
+    explicit BenchProgram(const std::function<void(const QString &folder)> &fill);
+    ~BenchProgram();
+    BenchProgram(const BenchProgram &) = delete;
+    BenchProgram &operator=(const BenchProgram &) = delete;
+    // Whether start-up ran to its end.
+    bool started() const { return started_; }
+    ScriptedPrompter &prompts() { return prompter_; }
+
+private:
+    QTemporaryDir folder_;
+    ScriptedPrompter prompter_;
+    PrompterScope scope_{prompter_};
+    bool started_ = false;
+};
 
 // Statements prepared straight through the C interface on a connection's database,
 // for the raw floors: fresh() is the caller's to finalize; cached() stays here,
