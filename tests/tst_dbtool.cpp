@@ -112,6 +112,24 @@ private:
     QString created(const QString &file) const { return tmp_.filePath(QStringLiteral("create/") + file); }
     QString demo(const QString &file) const { return tmp_.filePath(QStringLiteral("demo/") + file); }
 
+    // Every report a package of the workspace's settings names is a report file in
+    // the workspace folder.
+    static void verifyPackagedReports(const QString &folder)
+    {
+        Db settings(folder + QStringLiteral("/settings.mdb"));
+        QStringList named;
+        for (const QStringList &r : settings.rows(QStringLiteral("SELECT REPORTS_MEMO FROM Reports")))
+            for (const QString &line : r[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (line.trimmed() != QLatin1String("LANDSCAPE"))
+                    named << line.trimmed();
+        QVERIFY(named.size() >= 4);
+        for (const QString &name : named) {
+            QFile report(folder + QLatin1Char('/') + name);
+            QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(report.fileName()));
+            QVERIFY2(report.read(5) == "<?xml", qPrintable(name));
+        }
+    }
+
     QString tool_;
     QTemporaryDir tmp_;
 
@@ -126,6 +144,11 @@ private slots:
         QVERIFY2(c.exitCode == 0, qPrintable(c.err));
         const Run d = run({QStringLiteral("demo"), tmp_.filePath(QStringLiteral("demo")), QStringLiteral("--force")});
         QVERIFY2(d.exitCode == 0, qPrintable(d.err));
+        // Progress goes to standard error: a caller's own output on stdout stays clean.
+        for (const Run *r : {&c, &d}) {
+            QCOMPARE(r->out, QString());
+            QVERIFY2(r->err.contains(QLatin1String(": wrote ")), qPrintable(r->err));
+        }
     }
 
     void requiredTables_data()
@@ -499,6 +522,7 @@ private slots:
 
     void demoDetails()
     {
+        verifyPackagedReports(tmp_.filePath(QStringLiteral("demo")));
         Db db(demo(QStringLiteral("Verodan.mdb")));
         QCOMPARE(db.count(QStringLiteral("SELECT count(*) FROM Tools WHERE S_ID = 0 AND T_USE_LINK = 1")), 1);
         QVERIFY(db.count(QStringLiteral("SELECT count(DISTINCT T_MACHINE) FROM programs")) >= 4);
@@ -568,6 +592,7 @@ private slots:
         }
         QCOMPARE(db.value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         QCOMPARE(db.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        verifyPackagedReports(dir);
     }
 };
 

@@ -1,5 +1,6 @@
 // verodan-db: creates the database files of a Verodan workspace.
 
+#include "data/replacejournal.h"
 #include "tools/demodata.h"
 #include "tools/generate.h"
 #include "tools/jetimport.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 
 using namespace verodan::dbtool;
 
@@ -20,8 +22,8 @@ const char usage[] = "Usage:\n"
                      "  verodan-db create DIR [--force]\n"
                      "  verodan-db demo DIR [--force]\n"
                      "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
-                     "  verodan-db import OLD_DIR NEW_DIR [--force] [--dry-run] [--verbose] [--codepage CP]\n"
-                     "                    [--time-limit SECONDS] [--memory-limit MB]\n"
+                     "  verodan-db import OLD_DIR NEW_DIR [--force] [--partial] [--dry-run] [--verbose]\n"
+                     "                    [--codepage CP] [--time-limit SECONDS] [--memory-limit MB]\n"
                      "  verodan-db --help\n"
                      "\n"
                      "Commands:\n"
@@ -40,7 +42,9 @@ const char usage[] = "Usage:\n"
                      "            messages, --codepage names the character set of Jet 3 text (CP1252\n"
                      "            when the file names none); each file is read by a child process\n"
                      "            stopped after --time-limit seconds (default 300 + 1 per MB) or when\n"
-                     "            it needs more than --memory-limit MB (default 2048). See docs/import.md\n"
+                     "            it needs more than --memory-limit MB (default 2048). When a file fails,\n"
+                     "            nothing in NEW_DIR is replaced unless --partial is given.\n"
+                     "            See docs/import.md\n"
                      "\n"
                      "DIR is created when missing. Existing files are replaced only with --force.\n";
 
@@ -137,6 +141,9 @@ Arguments parse(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // A write past the process's file size limit fails with EFBIG and is reported like
+    // a full disk; the default action of SIGXFSZ would end the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The child process of import: no application object, only libmdb and SQLite.
     if (argc > 1 && std::strcmp(argv[1], "read-jet") == 0)
         return verodan::jet::readJetCommand(argc, argv);
@@ -153,13 +160,21 @@ int main(int argc, char *argv[])
         const Arguments a = parse(args);
         QElapsedTimer timer;
         timer.start();
+        // An import into this folder that a crash interrupted is finished before
+        // anything in it is looked at.
+        const QStringList completed = verodan::completePendingReplacement(a.folder);
+        if (!completed.isEmpty())
+            std::fprintf(stdout, "Completed the interrupted replacement of %s in %s\n",
+                         qPrintable(completed.join(QStringLiteral(", "))), qPrintable(a.folder));
         if (a.command == QLatin1String("create"))
             createWorkspace(a.folder, a.force);
         else if (a.command == QLatin1String("demo"))
             createDemoWorkspace(a.folder, a.force);
         else
             generateWorkspace(a.folder, a.generate);
-        std::fprintf(stdout, "verodan-db %s: wrote %s in %.1f s\n", qPrintable(a.command), qPrintable(a.folder),
+        // A progress line: standard output is kept for what a caller reads, such as a
+        // benchmark's JSON printed by the program that started this one.
+        std::fprintf(stderr, "verodan-db %s: wrote %s in %.1f s\n", qPrintable(a.command), qPrintable(a.folder),
                      double(timer.elapsed()) / 1000.0);
         return 0;
     } catch (const UsageError &e) {
