@@ -62,16 +62,17 @@ bool runStartup(const QStringList &arguments)
     Flags::StoredQueryGate = false;
     LibrarySortField.clear();
 
-    StartupForm = new TStartupForm;
-    StartupForm->show();
+    // The bus name first: while this copy is still starting, a call the bus holds for
+    // the name must not start a second copy on the same workspace.
     bool carryOn = true;
     guard([&] { carryOn = initialiseAutomation(arguments); });
     if (!carryOn) {
-        // A registration run ends here, without a window.
-        delete StartupForm;
-        StartupForm = nullptr;
+        // A registration run, or a start by the bus that another copy answers, ends
+        // here without a window.
         return false;
     }
+    StartupForm = new TStartupForm;
+    StartupForm->show();
     guard([] { prepareInstalledCopy(); });
     StartupForm->repaint();
     QCoreApplication::processEvents();

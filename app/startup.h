@@ -5,7 +5,8 @@
 // in a fixed order, each creation inside the general error handler so that a failing
 // one is reported and the next one still runs. Ends with the splash gone and the main
 // window's tab-change handling run once. Returns true when the main window exists; a
-// registration run ("/REGSERVER", "/UNREGSERVER") ends before any window and returns false.
+// registration run ("/REGSERVER", "/UNREGSERVER"), or a start by the bus that finds another
+// copy serving, ends before any window and returns false.
 bool runStartup(const QStringList &arguments = {});
 
 // Destroys every window, in the reverse order of creation, and then the data module.

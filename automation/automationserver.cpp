@@ -2,11 +2,12 @@
 
 #include "data/errors.h"
 #include "plan/itemcommands.h"
+#include "shell/commandgate.h"
 #include "shell/errorhandler.h"
 #include "shell/mainwindowhost.h"
 #include "shell/prompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -168,8 +169,10 @@ const char *const errAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 const char *const errFailed = "org.freedesktop.DBus.Error.Failed";
 
 // Serves the class object and every object made by it. Calls arrive through the event
-// loop; one that arrives while another still runs (DeleteProgram waits for the user's
-// answer) waits its turn, so they run one at a time.
+// loop and are served one at a time, between the user's own actions: one that arrives
+// while a command, a modal dialog, a progress loop or a question is under way (the
+// automation's own DeleteProgram included) waits, with its client, until that has
+// ended, and then acts on what is current at that moment.
 class Server : public QDBusVirtualObject {
 public:
     explicit Server(const QDBusConnection &bus)
@@ -177,11 +180,18 @@ public:
     {
         QObject::connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
                          [this](const QString &client) { clientLeft(client); });
+        retry_.setInterval(20);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { guard([this] { tick(); }); });
+        // The bus library reports a lost connection only through isConnected().
+        busCheck_.setInterval(250);
+        QObject::connect(&busCheck_, &QTimer::timeout, this, [this] { guard([this] { checkBus(); }); });
+        busCheck_.start();
     }
 
     bool activation = false;
 
     int objectCount() const { return int(owners_.size()); }
+    int waitingCalls() const { return int(queue_.size()); }
 
     QString introspect(const QString &path) const override
     {
@@ -206,8 +216,7 @@ public:
         message.setDelayedReply(true);
         queue_.push_back(message);
         Q_UNUSED(connection);
-        if (ready_ && !running_)
-            runQueue();
+        serve();
         return true;
     }
 
@@ -216,16 +225,78 @@ public:
     void startServing()
     {
         ready_ = true;
-        if (!running_ && !queue_.empty())
-            QTimer::singleShot(0, this, [this] {
-                if (!running_)
-                    runQueue();
-            });
+        if (!queue_.empty() || closeWanted_)
+            retry_.start();
     }
 
     bool isRunningCall() const { return running_; }
 
 private:
+    // Nothing of the user's is under way: the event being delivered (a call's arrival
+    // or the retry timer) is the only one, no question waits for its answer and no
+    // modal window is open.
+    bool betweenUserActions() const
+    {
+        return ready_ && !running_ && eventDeliveryDepth() <= 1 && pendingQuestions() == 0
+               && !QApplication::activeModalWidget();
+    }
+
+    // Serves the waiting calls when the moment is right, else looks again shortly.
+    // True when it served (or had nothing to serve).
+    bool serve()
+    {
+        if (queue_.empty())
+            return true;
+        if (!betweenUserActions()) {
+            retry_.start();
+            return false;
+        }
+        runQueue();
+        return true;
+    }
+
+    void tick()
+    {
+        if (!serve())
+            return;
+        // The window of a program the bus started closes only on a later tick, once the
+        // last reply has gone out, and never in the middle of the user's actions.
+        if (closeWanted_ && betweenUserActions() && !servedThisTick_) {
+            closeWanted_ = false;
+            retry_.stop();
+            if (owners_.empty())
+                closeProgram();
+            return;
+        }
+        servedThisTick_ = false;
+        if (queue_.empty() && !closeWanted_)
+            retry_.stop();
+    }
+
+    // The session bus went away (its daemon ended): no client can reach this copy any
+    // more. A copy the bus started ends as after its last client; any other goes on
+    // without serving.
+    void checkBus()
+    {
+        if (bus_.isConnected())
+            return;
+        busCheck_.stop();
+        owners_.clear();
+        queue_.clear();
+        if (activation) {
+            closeWanted_ = true;
+            retry_.start();
+        }
+    }
+
+    void closeProgram()
+    {
+        if (MainWindowHost *host = mainWindowHost())
+            host->closeMainWindow();
+        else
+            QCoreApplication::quit();
+    }
+
     // The number at the end of an object's path, 0 for anything else.
     static int objectNumber(const QString &path)
     {
@@ -240,6 +311,7 @@ private:
     void runQueue()
     {
         running_ = true;
+        servedThisTick_ = true;
         while (!queue_.empty()) {
             const QDBusMessage message = queue_.front();
             queue_.pop_front();
@@ -376,14 +448,8 @@ private:
     {
         if (!activation || !owners_.empty())
             return;
-        QTimer::singleShot(0, this, [this] {
-            if (!owners_.empty())
-                return;
-            if (MainWindowHost *host = mainWindowHost())
-                host->closeMainWindow();
-            else
-                QCoreApplication::quit();
-        });
+        closeWanted_ = true;
+        retry_.start();
     }
 
     QDBusConnection bus_;
@@ -393,6 +459,10 @@ private:
     std::deque<QDBusMessage> queue_;
     bool running_ = false;
     bool ready_ = false;
+    bool closeWanted_ = false;
+    bool servedThisTick_ = false;
+    QTimer retry_;
+    QTimer busCheck_;
 };
 
 Server *server = nullptr;
@@ -425,21 +495,33 @@ void report(const QString &text)
     prompter().message(text, QStringLiteral("Verodan"));
 }
 
-void joinBus()
+// Offers the class object under the service name. Only the copy that holds the name
+// serves: one that cannot take it (another copy has it) offers nothing at all, not
+// even under its own unique name, so no two copies serve one workspace.
+enum class Join { Served, NoBus, NameTaken };
+
+Join joinBus()
 {
     if (!sessionBusAvailable())
-        return;
+        return Join::NoBus;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return;
-    server = new Server(bus);
-    if (!bus.registerVirtualObject(classObjectPath(), server, QDBusConnection::SubPath)) {
-        delete server;
-        server = nullptr;
-        return;
+        return Join::NoBus;
+    // The object before the name: calls the bus holds for the name are delivered the
+    // moment it is taken, and must find the object.
+    auto *candidate = new Server(bus);
+    if (!bus.registerVirtualObject(classObjectPath(), candidate, QDBusConnection::SubPath)) {
+        delete candidate;
+        return Join::NoBus;
     }
-    // Another copy of the program may hold the name already; it goes on serving.
-    registered = bus.registerService(automationServiceName());
+    if (!bus.registerService(automationServiceName())) {
+        bus.unregisterObject(classObjectPath(), QDBusConnection::UnregisterTree);
+        delete candidate;
+        return Join::NameTaken;
+    }
+    server = candidate;
+    registered = true;
+    return Join::Served;
 }
 
 } // namespace
@@ -497,7 +579,7 @@ bool writeServiceFile(const QString &programFile, QString *error)
     const QByteArray text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 /AUTOMATION\n")
                                 .arg(automationServiceName(), quotedForExec(programFile))
                                 .toUtf8();
-    // Every start registers the program: a file that already says so is left as it is.
+    // A file that already says so is left as it is.
     if (QFile current(path);
         current.open(QIODevice::ReadOnly) && current.size() == text.size() && current.readAll() == text)
         return true;
@@ -547,14 +629,17 @@ bool initialiseAutomation(const QStringList &arguments)
         return false;
     case AutomationStart::Ordinary:
     case AutomationStart::Activation:
-        // Every start records the program again, so the bus starts this copy; a failure
-        // does not stop the start. Start-up without a command line (the program driven
-        // in-process) leaves the file alone.
-        if (!arguments.isEmpty())
-            writeServiceFile(QCoreApplication::applicationFilePath());
+        // The service file is written only when asked: an ordinary start of some
+        // other copy (a test or scratch build) must not become what the bus starts.
         break;
     }
-    joinBus();
+    if (joinBus() == Join::NameTaken && start == AutomationStart::Activation) {
+        // Another copy took the name first and serves the calls the bus held for it:
+        // this one has nothing to do.
+        std::fprintf(stderr, "verodan: %s is served by another copy; this one ends\n",
+                     qPrintable(automationServiceName()));
+        return false;
+    }
     if (server)
         server->activation = start == AutomationStart::Activation;
     return true;
@@ -574,6 +659,11 @@ int automationExitCode()
 int automationObjectCount()
 {
     return server ? server->objectCount() : 0;
+}
+
+int automationWaitingCalls()
+{
+    return server ? server->waitingCalls() : 0;
 }
 
 bool automationAllowsClose()

@@ -20,13 +20,17 @@ QString serviceFilePath();
 bool writeServiceFile(const QString &programFile, QString *error = nullptr);
 bool removeServiceFile(QString *error = nullptr);
 
-// The server's part of initialising the application. Registers (or unregisters) the
-// activation file and, on a start that goes on, offers the class object on the session
-// bus. False when the run ends here ("/REGSERVER", "/UNREGSERVER"); the program then
-// exits with automationExitCode().
+// The server's part of initialising the application, the first step of start-up.
+// "/REGSERVER" writes the activation file, "/UNREGSERVER" removes it; no other start
+// touches it. A start that goes on offers the class object on the session bus, when
+// it can take the service name. False when the run ends here: "/REGSERVER",
+// "/UNREGSERVER" (the program then exits with automationExitCode()), or a start by the
+// bus that finds the name taken by another copy, which serves the calls instead.
 bool initialiseAutomation(const QStringList &arguments);
 int automationExitCode();
-// Start-up has made every window: calls held since the class object was offered run.
+// Start-up has made every window: calls held since the class object was offered run,
+// each as soon as the user is between actions. A copy the bus started ends when its
+// last object is released or when it loses the bus.
 void startServingAutomation();
 
 // Closing the main window while clients hold objects asks whether to close anyway.
@@ -35,6 +39,8 @@ bool automationAllowsClose();
 
 // Objects held by clients now.
 int automationObjectCount();
+// Calls received and waiting for their turn (the user is in a command or a dialog).
+int automationWaitingCalls();
 
 // Leaves the bus and drops every object; the next initialiseAutomation starts afresh.
 void finishAutomation();

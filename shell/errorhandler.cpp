@@ -1,5 +1,6 @@
 #include "shell/errorhandler.h"
 
+#include "shell/commandgate.h"
 #include "shell/prompter.h"
 
 #include "data/errors.h"
@@ -42,8 +43,22 @@ void showCurrentException() noexcept
 
 VerodanApplication::VerodanApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
+namespace {
+// Per thread: the bus library's thread delivers its own events through notify too.
+thread_local int deliveryDepth = 0;
+} // namespace
+
+int eventDeliveryDepth()
+{
+    return deliveryDepth;
+}
+
 bool VerodanApplication::notify(QObject *receiver, QEvent *event)
 {
+    struct Nesting {
+        Nesting() { ++deliveryDepth; }
+        ~Nesting() { --deliveryDepth; }
+    } nesting;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "shell/prompter.h"
 
+#include "shell/commandgate.h"
+
 #include "reports/engine/designer/filefilter.h"
 
 #include <QApplication>
@@ -86,9 +88,22 @@ QString Prompter::kindName(Kind kind)
     return {};
 }
 
+namespace {
+int openQuestions = 0;
+} // namespace
+
+int pendingQuestions()
+{
+    return openQuestions;
+}
+
 Prompter::Reply Prompter::ask(const Prompt &prompt)
 {
     logPrompt(prompt);
+    struct Open {
+        Open() { ++openQuestions; }
+        ~Open() { --openQuestions; }
+    } open;
     return answer(prompt);
 }
 

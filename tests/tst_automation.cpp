@@ -8,6 +8,8 @@
 #include "shell/prompter.h"
 
 #include "grid/dbgrid.h"
+#include "router/copyprogram.h"
+#include "shell/errorhandler.h"
 #include "shell/startupform.h"
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -21,12 +23,19 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 
 namespace TW = TestWorkspace;
@@ -56,6 +65,8 @@ public:
         left_ = true;
     }
     bool isConnected() const { return bus_.isConnected(); }
+    // Holds the service name, as another copy of the program serving already does.
+    bool takeName() { return bus_.registerService(QStringLiteral("Verodan.tarnelx")); }
 
     QDBusMessage call(const QString &path, const QString &interface, const QString &member,
                       const QVariantList &arguments = {})
@@ -69,9 +80,9 @@ public:
     }
     // Sends without waiting for the reply.
     QDBusPendingCall send(const QString &path, const QString &interface, const QString &member,
-                          const QVariantList &arguments = {})
+                          const QVariantList &arguments = {}, const QString &service = QStringLiteral("Verodan.tarnelx"))
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Verodan.tarnelx"), path, interface, member);
+        QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, member);
         m.setArguments(arguments);
         return bus_.asyncCall(m, 20000);
     }
@@ -123,22 +134,40 @@ public:
     }
 };
 
-// Answers each question only after running its own steps with the question still
-// open, as a user reading it lets other calls arrive meanwhile.
+// Answers the first question only after running its own steps with the question still
+// open, as a user reading it lets other calls arrive meanwhile. Answers from answers,
+// No when they are used up.
 class WaitingPrompter : public Prompter {
 public:
     std::function<void()> whileAsked;
+    std::deque<Button> answers;
     QStringList texts;
 
 protected:
     Reply answer(const Prompt &prompt) override
     {
         texts << prompt.text;
-        if (whileAsked)
-            whileAsked();
-        return {Button::No, {}};
+        if (auto steps = std::exchange(whileAsked, nullptr))
+            steps();
+        Button b = Button::No;
+        if (!answers.empty()) {
+            b = answers.front();
+            answers.pop_front();
+        }
+        return {b, {}};
     }
 };
+
+// Waits until the program has received the call and holds it; false when it never
+// did (it was served at once, or did not arrive).
+bool heldByProgram(const QDBusPendingCall &call)
+{
+    if (!QTest::qWaitFor([&] { return automationWaitingCalls() == 1 || call.isFinished(); }, 20000))
+        return false;
+    // A moment more, in which a call served too early would be answered.
+    QTest::qWait(100);
+    return !call.isFinished() && automationWaitingCalls() == 1;
+}
 
 int count(const QString &sql)
 {
@@ -172,6 +201,11 @@ private slots:
     void activationEndsWithLastObject();
     void callsWaitForStartup();
     void createFromClientThatLeft();
+    void callWaitsForUsersQuestion();
+    void callWaitsForModalDialog();
+    void nameHeldByAnotherCopy_data();
+    void nameHeldByAnotherCopy();
+    void activationEndsWithItsBus();
     void closeWhileObjectsHeld_data();
     void closeWhileObjectsHeld();
     void registration();
@@ -566,6 +600,167 @@ void AutomationTest::createFromClientThatLeft()
     QCOMPARE(automationObjectCount(), 0);
 }
 
+void AutomationTest::callWaitsForUsersQuestion()
+{
+    start();
+    QVERIFY(UI::showActive(MainForm));
+    UI::clickCell(mainChild<DBGrid>("Grid1"), 1, QStringLiteral("P_PART_NUMBER"));
+    QCOMPARE(DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID")), 2);
+    Client client;
+    const QString object = client.create();
+    // While the user reads the program's own question, a client deletes.
+    std::optional<QDBusPendingCall> call;
+    bool held = false;
+    WaitingPrompter user;
+    user.answers = {Button::Yes, Button::Yes};
+    user.whileAsked = [&] {
+        call = client.send(object, QLatin1String(Iface), QStringLiteral("DeleteProgram"), {2});
+        held = heldByProgram(*call);
+    };
+    PrompterScope scope(user);
+    UI::clickButton(mainChild<QToolButton>("TeThemeSpeedButton6"));
+    QVERIFY(call);
+    QVERIFY2(held, qPrintable(user.texts.join(QLatin1String(" / "))));
+    // Served once the user's command has ended, on the operation current then; each
+    // question named what was deleted.
+    QTRY_VERIFY(call->isFinished());
+    QCOMPARE(call->reply().type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(user.texts.size(), 2);
+    QCOMPARE(user.texts[0], QStringLiteral("Delete PN-0002 and all its Processes?"));
+    const QString named = user.texts[1].section(QLatin1Char(' '), 1, 1);
+    QVERIFY2(named == QLatin1String("PN-0001") || named == QLatin1String("PN-0003"), qPrintable(user.texts[1]));
+    QCOMPARE(count(QStringLiteral("select count(*) from programs")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_PART_NUMBER in ('PN-0002', '%1')").arg(named)),
+             0);
+    QCOMPARE(count(QStringLiteral("select count(*) from Tools")), 2);
+}
+
+void AutomationTest::callWaitsForModalDialog()
+{
+    start();
+    QVERIFY(UI::showActive(MainForm));
+    UI::clickCell(mainChild<DBGrid>("Grid1"), 0, QStringLiteral("P_PART_NUMBER"));
+    Client client;
+    const QString object = client.create();
+    // The copy window is open when the call comes; the user then copies PN-0001.
+    std::optional<QDBusPendingCall> call;
+    bool held = false;
+    whenModalShows<TCopyProgram>([&](TCopyProgram *w) {
+        call = client.send(object, QLatin1String(Iface), QStringLiteral("DeleteProgram"), {1});
+        held = heldByProgram(*call);
+        w->Edit1->setText(QStringLiteral("NEW-1"));
+        UI::clickButton(w->TeThemeButton1);
+    });
+    program_->prompts.push(Button::No);
+    UI::clickButton(mainChild<QToolButton>("TeThemeSpeedButton5"));
+    QVERIFY(call);
+    QVERIFY2(held, qPrintable(program_->prompts.texts().join(QLatin1String(" / "))));
+    QTRY_VERIFY(call->isFinished());
+    QCOMPARE(call->reply().type(), QDBusMessage::ReplyMessage);
+    // The copy is of the operation the user chose; the call's question came after it,
+    // about the copy, current by then.
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete NEW-1 and all its Processes?"}));
+    QCOMPARE(count(QStringLiteral("select count(*) from Tools t join programs p on p.P_ID=t.S_ID "
+                                  "where p.P_PART_NUMBER='NEW-1'")),
+             2);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs")), 4);
+}
+
+void AutomationTest::nameHeldByAnotherCopy_data()
+{
+    QTest::addColumn<QString>("startSwitch");
+    QTest::newRow("started by the bus") << "/AUTOMATION";
+    QTest::newRow("ordinary start") << "";
+}
+
+void AutomationTest::nameHeldByAnotherCopy()
+{
+    QFETCH(QString, startSwitch);
+    // Another copy took the name while this one was starting.
+    Client other;
+    QVERIFY(other.takeName());
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 2);
+    QStringList arguments{QStringLiteral("verodan")};
+    if (!startSwitch.isEmpty())
+        arguments << startSwitch;
+    const bool started = runStartup(arguments);
+    if (startSwitch.isEmpty()) {
+        // The user's own start goes on, without serving.
+        QVERIFY(started);
+        QVERIFY(MainForm);
+    } else {
+        // The bus's calls go to the other copy; this one ends without a window.
+        QVERIFY(!started);
+        QVERIFY(!MainForm);
+        QVERIFY(!StartupForm);
+    }
+    // Nothing is offered, not even under this copy's own unique name.
+    QDBusPendingCall create = other.send(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Create"), {},
+                                         QDBusConnection::sessionBus().baseService());
+    QTRY_VERIFY(create.isFinished());
+    QCOMPARE(create.reply().type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(automationObjectCount(), 0);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void AutomationTest::activationEndsWithItsBus()
+{
+    const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemonProgram.isEmpty())
+        QSKIP("needs dbus-daemon");
+    TW::create(program_->home());
+    TW::addOperations(plan(), 2, 1);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data_->path());
+    // A bus of its own, which the test ends.
+    QProcess daemon;
+    daemon.setProcessEnvironment(environment);
+    daemon.start(daemonProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
+    QVERIFY(daemon.waitForStarted());
+    QByteArray address;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            address += daemon.readAllStandardOutput();
+            return address.contains('\n');
+        },
+        60000));
+    address = address.trimmed();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess copy;
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::ForwardedChannels);
+    copy.start(QStringLiteral(VERODAN_EXECUTABLE), {QStringLiteral("/AUTOMATION")});
+    QVERIFY(copy.waitForStarted());
+    {
+        // A client holds an object when the bus goes: nobody releases it.
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("own bus"));
+        QVERIFY(bus.isConnected());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return bus.interface()->isServiceRegistered(automationServiceName()).value(); }, 60000));
+        const QDBusMessage reply = bus.call(
+            QDBusMessage::createMethodCall(automationServiceName(), classObjectPath(), classObjectInterfaceName(),
+                                           QStringLiteral("Create")),
+            QDBus::Block, 60000);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        daemon.kill();
+        QVERIFY(daemon.waitForFinished(60000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("own bus"));
+    // The copy ends by itself; one that stayed would hold its workspace's files open.
+    const bool ended = copy.waitForFinished(60000);
+    if (!ended) {
+        copy.kill();
+        copy.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+}
+
 void AutomationTest::closeWhileObjectsHeld_data()
 {
     QTest::addColumn<int>("answer");
@@ -609,10 +804,18 @@ void AutomationTest::registration()
     QVERIFY(!runStartup({QStringLiteral("verodan"), QStringLiteral("/UNREGSERVER")}));
     QCOMPARE(automationExitCode(), 0);
     QCOMPARE(program_->prompts.texts(), QStringList());
-    // An ordinary start records the program too, and the next one leaves the file
-    // that already says so untouched.
+    // No other start writes the file: the copy the bus starts stays the one registered.
+    QVERIFY(writeServiceFile(QStringLiteral("/opt/other/verodan")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray other = f.readAll();
+    f.close();
     start({QStringLiteral("verodan")});
-    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), other);
+    f.close();
+    QVERIFY(QFile::remove(file));
+    QVERIFY(writeServiceFile(QCoreApplication::applicationFilePath()));
+    // A file that already names the program is left untouched.
     const auto inode = [&file] {
         struct stat st {};
         return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
@@ -643,5 +846,14 @@ void AutomationTest::registrationError()
     QVERIFY(!client.create().isEmpty());
 }
 
-QTEST_MAIN(AutomationTest)
+// The program's own application class: its event delivery tells the server whether the
+// user is in the middle of something.
+int main(int argc, char **argv)
+{
+    VerodanApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    AutomationTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_automation.moc"
