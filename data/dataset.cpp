@@ -103,6 +103,16 @@ bool isNumericVariant(const QVariant &v)
 
 } // namespace
 
+QString displayNumber(double value, bool single)
+{
+    if (!std::isfinite(value))
+        return shortestNumber(value);
+    // Rounded to the column's digits, then written in the shortest form of that
+    // rounded value: 12345680 rather than 1.234568e+07.
+    const double rounded = QString::number(value, 'g', single ? 7 : 15).toDouble();
+    return shortestNumber(rounded == 0 ? 0.0 : rounded);
+}
+
 QString fieldTypeName(FieldType t)
 {
     switch (t) {
@@ -263,6 +273,12 @@ FieldType typeFromDecl(const char *decl, bool &known)
     if (d.contains("BLOB") || d.contains("OLE") || d.contains("BINARY") || d.contains("IMAGE"))
         return FieldType::Blob;
     return FieldType::Text;
+}
+
+bool declaresSingle(const char *decl)
+{
+    const QByteArray d = QByteArray(decl).toUpper();
+    return d.contains("SINGLE") || d.contains("FLOAT4") || d.contains("REAL4");
 }
 
 // ---- packed row storage -------------------------------------------------
@@ -693,6 +709,7 @@ void Dataset::describeColumns(sqlite3_stmt *stmt, const QString &statement)
         f.type = typeFromDecl(sqlite3_column_decltype(stmt, i), known);
         if (!known)
             f.type = FieldType::Text; // settled from the first value below
+        f.single = f.type == FieldType::Float && declaresSingle(sqlite3_column_decltype(stmt, i));
         if (table && origin) {
             int pk = 0;
             const char *decl = nullptr;
@@ -978,6 +995,26 @@ QString Dataset::textAt(int position, int field) const
             return text;
     }
     return canonicalText(valueAt(position, field), fields_[field].type);
+}
+
+QString Dataset::sourceTable() const
+{
+    if (!table_.isEmpty())
+        return table_;
+    for (const FieldDef &f : fields_)
+        if (!f.baseTable.isEmpty())
+            return f.baseTable;
+    return {};
+}
+
+QString Dataset::displayTextAt(int position, int field) const
+{
+    const QString text = textAt(position, field);
+    if (field < 0 || field >= fields_.size() || fields_[field].type != FieldType::Float || text.isEmpty())
+        return text;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? displayNumber(d, fields_[field].single) : text;
 }
 
 namespace {

@@ -99,12 +99,19 @@ struct FieldDef {
     QString baseColumn; // column in that table
     FieldType type = FieldType::Text;
     bool primaryKey = false;
+    // Declared single precision (SINGLE, FLOAT4, REAL4): shown to 7 significant
+    // digits rather than a double's 15.
+    bool single = false;
     bool isNumeric() const { return type == FieldType::Integer || type == FieldType::Float; }
 };
 
 // Canonical text forms shared by every reader of values: numbers in their shortest
 // exact form, booleans "True"/"False", dates "yyyy-MM-dd hh:mm:ss".
 QString canonicalText(const QVariant &value, FieldType type);
+// A number as the user reads it: rounded to the precision of its column (7 significant
+// digits for single, 15 for double), so that the noise of binary fractions
+// (0.200000001490116, 1.0030000000000001) does not show. The stored value is unchanged.
+QString displayNumber(double value, bool single = false);
 // A boolean written as text: "True", "Yes", "On", "1", "-1" or "False", "No", "Off", "0",
 // in any case, blanks around ignored; nothing for any other text. Both a value given
 // to a boolean field and a text stored in a boolean column are read this way.
@@ -162,6 +169,9 @@ public:
     void replaceSql(const QString &sql);
     void setTableName(const QString &table);
     QString tableName() const { return table_; }
+    // The table the rows come from: the table name, or for a statement the table of
+    // its first field that has one ("" for none).
+    QString sourceTable() const;
     void setIndexFieldNames(const QString &names); // "S_ID;S_NUMBER"
     QString indexFieldNames() const { return indexFields_; }
 
@@ -242,6 +252,8 @@ public:
     // Values of any visible row without moving (for grid models).
     QVariant valueAt(int position, int field) const;
     QString textAt(int position, int field) const;
+    // textAt as a grid shows it: numbers of floating-point fields by displayNumber.
+    QString displayTextAt(int position, int field) const;
     // Compares a visible row with row of rows pair by pair (field, column): true where
     // textAt(position, field) is exactly rows.textOf(row, column). Equal values stored
     // alike under one type are equal without either text being made, so that comparing

@@ -189,7 +189,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (row < 0 || row >= dataset_->recordCount())
             return {};
         // Booleans read "True"/"False"; the current row shows its edit buffer.
-        return dataset_->textAt(row, c.field);
+        return dataset_->displayTextAt(row, c.field);
     } catch (...) {
         return {};
     }
@@ -214,7 +214,9 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         // An editor closed without a change must not put the row into edit mode:
         // the always-open editor passes over every row the user visits.
-        if (text == dataset_->textAt(row, c.field))
+        // A number shows rounded to its column's precision: that text, unchanged,
+        // keeps the stored value.
+        if (text == dataset_->textAt(row, c.field) || text == dataset_->displayTextAt(row, c.field))
             return true;
         // Editors only ever work on the current row; anything else is stale.
         if (row != dataset_->position())

@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
+#include <QDate>
 #include <QtGlobal>
 #include <cmath>
 
@@ -19,6 +20,17 @@ float single(double v)
 bool whole(float v)
 {
     return std::isfinite(v) && v == std::floor(v);
+}
+
+// A date typed without a time, in the forms a date field takes.
+QDate dateAlone(const QString &text)
+{
+    for (const char *format : {"yyyy-MM-dd", "M/d/yyyy", "d.M.yyyy"}) {
+        const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    return {};
 }
 
 int firstLinkOf(const std::vector<Link> &links, qint64 operation)
@@ -259,7 +271,16 @@ QString partFilter(const Dataset &routers, const QString &column, const QString 
         switch (routers.field(column).type) {
         case FieldType::Text:
         case FieldType::Memo: condition = QStringLiteral(" like '") + quoted + QStringLiteral("%'"); break;
-        case FieldType::DateTime: condition = QStringLiteral(" = '") + quoted + QLatin1Char('\''); break;
+        case FieldType::DateTime: {
+            // A date alone means the whole day, whatever time of it is stored.
+            const QDate day = dateAlone(text);
+            if (day.isValid())
+                return column + QStringLiteral(" >= '") + day.toString(Qt::ISODate) + QStringLiteral("' and ")
+                       + column + QStringLiteral(" < '") + day.addDays(1).toString(Qt::ISODate)
+                       + QLatin1Char('\'');
+            condition = QStringLiteral(" = '") + quoted + QLatin1Char('\'');
+            break;
+        }
         default: condition = QStringLiteral(" = ") + text;
         }
     }

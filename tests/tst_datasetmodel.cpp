@@ -42,6 +42,8 @@ private slots:
     void longListReadsOnlyVisibleRows();
     void gridLetsGoOfDestroyedDataset();
     void readTextsAsDatasetShowsThem();
+    void numbersShownToTheirPrecision_data();
+    void numbersShownToTheirPrecision();
 
 private:
     void makeTools(int count);
@@ -324,6 +326,49 @@ void DatasetModelTest::readTextsAsDatasetShowsThem()
     QVERIFY(!shown.sameTextsAt(0, texts, 0, {{4, 4}}).front());
     shown.cancel();
     QVERIFY(shown.sameTextsAt(0, texts, 0, {{4, 4}}).front());
+}
+
+void DatasetModelTest::numbersShownToTheirPrecision_data()
+{
+    QTest::addColumn<QString>("declared"); // the column's declared type
+    QTest::addColumn<QString>("stored");   // an SQL expression for the value
+    QTest::addColumn<QString>("shown");
+    // A router position reckoned in single precision (0.1f + 0.1) and stored as a double.
+    const QString singleSum = QStringLiteral("0.10000000149011612 + 0.1");
+    QTest::newRow("single sum in a single column") << "FLOAT4" << singleSum << "0.2";
+    QTest::newRow("single sum, SINGLE spelled") << "SINGLE" << singleSum << "0.2";
+    QTest::newRow("single sum in a double column") << "REAL" << singleSum << "0.200000001490116";
+    QTest::newRow("double noise") << "REAL" << "1 + 0.003" << "1.003";
+    QTest::newRow("double sum") << "REAL" << "0.1 + 0.2" << "0.3";
+    QTest::newRow("whole") << "REAL" << "5.0" << "5";
+    QTest::newRow("full double kept") << "REAL" << "0.123456789012345" << "0.123456789012345";
+    QTest::newRow("large single") << "FLOAT4" << "12345678.0" << "12345680";
+    QTest::newRow("negative") << "REAL" << "-2.5 - 0.1" << "-2.6";
+    QTest::newRow("empty") << "REAL" << "NULL" << "";
+}
+
+void DatasetModelTest::numbersShownToTheirPrecision()
+{
+    QFETCH(QString, declared);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    conn_->open(file_);
+    conn_->executeNative(QStringLiteral("CREATE TABLE n(k INTEGER PRIMARY KEY, x %1); INSERT INTO n VALUES(1, %2);")
+                             .arg(declared, stored));
+    const QString exact = conn_->scalar(QStringLiteral("SELECT quote(x) FROM n")).toString();
+    Dataset numbers(QStringLiteral("Numbers"), conn_.get());
+    numbers.setTableName(QStringLiteral("n"));
+    numbers.open();
+    DatasetModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setDataset(&numbers);
+    const QModelIndex cell = model.index(0, 1);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(cell.data(Qt::EditRole).toString(), shown);
+    // The editor closed on the text shown stores nothing: the value stays exact.
+    QVERIFY(model.setData(cell, shown, Qt::EditRole));
+    QCOMPARE(numbers.state(), DatasetState::Browse);
+    QCOMPARE(conn_->scalar(QStringLiteral("SELECT quote(x) FROM n")).toString(), exact);
 }
 
 QTEST_MAIN(DatasetModelTest)

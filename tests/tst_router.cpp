@@ -127,6 +127,7 @@ private slots:
     void storedQueryList();
     void insertNewRouter();
     void duplicateRouter();
+    void seqShownToItsPrecision();
     void previewRouterPreselects();
     void printAndPreview_data();
     void printAndPreview();
@@ -162,7 +163,7 @@ void RouterTest::start(const QString &planSql, const QString &settingsSql, const
     TW::addOperations(plan(), 6, 1);
     TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber, partnumber, customer, "
                                     "router_date) VALUES (1, 'R1', 'PN-A', 'ACME', '2024-03-01 00:00:00'), "
-                                    "(2, 'R2', 'PN-B', 'O''BRIEN', '2024-03-02 00:00:00'), "
+                                    "(2, 'R2', 'PN-B', 'O''BRIEN', '2024-03-02 14:30:00'), "
                                     "(3, 'S3', 'PN-C', 'ACME', '2024-03-03 00:00:00');")
                          + planSql);
     if (!settingsSql.isEmpty())
@@ -586,11 +587,27 @@ void RouterTest::filterParts_data()
                                         << ""
                                         << "S3"
                                         << "expected a value, found 'ABC'";
+    // A date alone matches the whole day; with a time, that moment.
     QTest::newRow("date column") << "router_date"
                                  << "2024-03-02"
-                                 << "router_date = '2024-03-02'"
+                                 << "router_date >= '2024-03-02' and router_date < '2024-03-03'"
                                  << "R2"
                                  << "";
+    QTest::newRow("date column, other spelling") << "router_date"
+                                                 << "3/2/2024"
+                                                 << "router_date >= '2024-03-02' and router_date < '2024-03-03'"
+                                                 << "R2"
+                                                 << "";
+    QTest::newRow("date and time") << "router_date"
+                                   << "2024-03-02 14:30"
+                                   << "router_date = '2024-03-02 14:30'"
+                                   << "R2"
+                                   << "";
+    QTest::newRow("date and other time") << "router_date"
+                                         << "2024-03-02 09:00"
+                                         << "router_date = '2024-03-02 09:00'"
+                                         << ""
+                                         << "";
     QTest::newRow("bracket form") << ""
                                   << "[router_id>1]"
                                   << "router_id>1"
@@ -684,6 +701,21 @@ void RouterTest::insertNewRouter()
     // Leaving the row stores it.
     UI::clickCell(Router->RouterGrid, 0, QStringLiteral("routernumber"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM routerheading WHERE routernumber='R9'")), qint64(1));
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+// Positions reckoned in single precision show as typed, not as 0.200000001490116;
+// the stored value stays as it was reckoned.
+void RouterTest::seqShownToItsPrecision()
+{
+    start(linkRows(QStringLiteral("0.1"), QStringLiteral("1")));
+    QVERIFY(UI::showActive(MainForm));
+    UI::clickCell(mainChild<DBGrid>("Grid1"), 1, QStringLiteral("P_PART_NUMBER"));
+    QVERIFY(UI::showActive(Router));
+    selectItemRow(0);
+    UI::clickButton(Router->TeSpeedButton1);
+    QCOMPARE(seqsOf(DataModule1->ADOConnection1), QStringLiteral("0.1,0.200000001490116"));
+    QCOMPARE(shown(Router->RouterItemsGrid, QStringLiteral("SeqOrder")), (QStringList{"0.1", "0.2"}));
     QVERIFY(program_->prompts.prompts().empty());
 }
 

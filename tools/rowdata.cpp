@@ -25,6 +25,7 @@ Cell Cell::fromVariant(const QVariant &v, ColumnType type)
         c.i = v.toLongLong();
         break;
     case ColumnType::Real:
+    case ColumnType::Single:
         c.kind = Real;
         c.d = v.toDouble();
         break;

@@ -199,7 +199,8 @@ std::vector<TableDef> buildTables()
                      {"OpLink_ID", C::Key, "", 0},
                      {"Router_ID", C::Integer, "", 0},
                      {"P_ID", C::Integer, "", 0},
-                     {"SeqOrder", C::Real, "Seq", 40},
+                     // The router window reckons positions in single precision.
+                     {"SeqOrder", C::Single, "Seq", 40},
                  }});
     t.push_back({"changed",
                  F::Plan,
@@ -272,6 +273,8 @@ const char *declaredType(ColumnType type)
     case ColumnType::Key: return "INTEGER PRIMARY KEY AUTOINCREMENT";
     case ColumnType::Integer: return "INTEGER";
     case ColumnType::Real: return "REAL";
+    // Stored as a double all the same (REAL affinity).
+    case ColumnType::Single: return "FLOAT4";
     case ColumnType::Boolean: return "BOOLEAN";
     case ColumnType::Text: return "TEXT COLLATE NOCASE";
     // "MEMO" alone would give the column numeric affinity, and SQLite would store a

@@ -23,9 +23,10 @@ enum class DatabaseFile { Plan, Settings, Library, GageControl };
 
 // Declared column types. The data layer derives field types from the declared
 // type name, so these names are part of the file format:
-// BOOLEAN -> boolean (0/1), INTEGER -> integer, REAL -> float, TEXT -> text,
-// MEMO -> long text, DATETIME -> date-time ("yyyy-MM-dd hh:mm:ss"), BLOB -> binary.
-enum class ColumnType { Key, Integer, Real, Boolean, Text, Memo, DateTime, Blob };
+// BOOLEAN -> boolean (0/1), INTEGER -> integer, REAL -> float, FLOAT4 -> float of
+// single precision (shown to 7 digits), TEXT -> text, MEMO -> long text,
+// DATETIME -> date-time ("yyyy-MM-dd hh:mm:ss"), BLOB -> binary.
+enum class ColumnType { Key, Integer, Real, Single, Boolean, Text, Memo, DateTime, Blob };
 
 // The column definition as written into CREATE TABLE. Text columns compare without
 // regard to letter case, as the old engine did.
