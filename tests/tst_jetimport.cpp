@@ -4,6 +4,7 @@
 
 #include "data/connection.h"
 #include "data/errors.h"
+#include "data/replacejournal.h"
 #include "tests/jetwriter.h"
 #include "tools/importini.h"
 #include "tools/jetimport.h"
@@ -17,7 +18,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#include <map>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace jetwriter;
 
@@ -89,6 +93,26 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 QString fixture(const QString &name)
 {
     return QStringLiteral(VERODAN_SOURCE_DIR "/tests/fixtures/jet/") + name;
+}
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(fileName));
+    return f.readAll();
+}
+
+QByteArray fixtureBytes(const QString &name)
+{
+    return readBytes(fixture(name));
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(fileName));
 }
 
 // A text as the program stores it: "type:value" (SQLite's quote() form).
@@ -230,6 +254,12 @@ private slots:
     void keysIndexesAndSkippedObjects();
 
     void damagedFilesReportedOthersImported();
+    void failedImportLeavesWorkspaceAsItWas_data();
+    void failedImportLeavesWorkspaceAsItWas();
+    void mutatedCopiesImportOrFailCleanly();
+    void interruptedReplacementCompletes_data();
+    void interruptedReplacementCompletes();
+    void importCompletesPendingReplacementFirst();
     void timeLimitStopsTheChild();
     void memoryLimitAppliesToTheChild();
     void libmdbMessagesOnlyWhenVerbose();
@@ -575,8 +605,9 @@ void JetImportTest::keysIndexesAndSkippedObjects()
 }
 
 // A truncated copy and one with random bytes in its middle are reported by name
-// with what was read; the good file is imported all the same, and the exit status
-// says that something failed. Nothing is left under the damaged files' names.
+// with what was read, and the exit status says that something failed. Nothing is
+// replaced then; with --partial the good file is imported all the same. Nothing is
+// left under the damaged files' names.
 void JetImportTest::damagedFilesReportedOthersImported()
 {
     copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
@@ -601,21 +632,29 @@ void JetImportTest::damagedFilesReportedOthersImported()
     const QByteArray good = build(jet);
     const qsizetype page = 4096;
     // Cut at a page boundary, so the file looks whole but its last data pages are gone.
-    QFile cut(oldDir() + QStringLiteral("/ProcessLibrary.mdb"));
-    QVERIFY(cut.open(QIODevice::WriteOnly));
-    cut.write(good.left((good.size() / page / 2) * page));
-    cut.close();
+    writeBytes(oldDir() + QStringLiteral("/ProcessLibrary.mdb"), good.left((good.size() / page / 2) * page));
     QByteArray noisy = good;
     QRandomGenerator random(17);
     for (qsizetype i = noisy.size() / 3; i < noisy.size() * 2 / 3; ++i)
         noisy[i] = char(random.bounded(256));
-    QFile noise(oldDir() + QStringLiteral("/settings.mdb"));
-    QVERIFY(noise.open(QIODevice::WriteOnly));
-    noise.write(noisy);
-    noise.close();
+    writeBytes(oldDir() + QStringLiteral("/settings.mdb"), noisy);
     const auto before = snapshot(oldDir());
 
-    const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("60")});
+    const Run none = import({QStringLiteral("--time-limit"), QStringLiteral("60")});
+    QCOMPARE(none.exitCode, 1);
+    QVERIFY2(
+        none.out.contains(QRegularExpression(QStringLiteral("FAILED: ProcessLibrary.mdb: .*read before: \\d+ table"))),
+        qPrintable(none.out));
+    QVERIFY2(none.out.contains(QRegularExpression(QStringLiteral("FAILED: settings.mdb: "))), qPrintable(none.out));
+    QVERIFY(none.out.contains(QRegularExpression(QStringLiteral("Verodan.mdb +1 +8 +0 +0 +not replaced"))));
+    QVERIFY(none.out.contains(QLatin1String("2 of 3 file(s) FAILED")));
+    QVERIFY2(none.out.contains(QLatin1String("Nothing was replaced: ProcessLibrary.mdb, settings.mdb could not be "
+                                             "read")),
+             qPrintable(none.out));
+    QVERIFY(none.out.contains(QLatin1String("--partial")));
+    QVERIFY(!QFileInfo::exists(newDir()));
+
+    const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("60"), QStringLiteral("--partial")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(
         r.out.contains(QRegularExpression(QStringLiteral("FAILED: ProcessLibrary.mdb: .*read before: \\d+ table"))),
@@ -623,6 +662,7 @@ void JetImportTest::damagedFilesReportedOthersImported()
     QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: settings.mdb: "))), qPrintable(r.out));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("Verodan.mdb +1 +8 +0 +0 +imported"))));
     QVERIFY(r.out.contains(QLatin1String("2 of 3 file(s) FAILED")));
+    QVERIFY(!r.out.contains(QLatin1String("Nothing was replaced")));
     QCOMPARE(QDir(newDir()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
              QStringLiteral("Verodan.mdb"));
     QCOMPARE(Db(newFile(QStringLiteral("Verodan.mdb"))).value(QStringLiteral("SELECT count(*) FROM \"Table\"")),
@@ -630,23 +670,244 @@ void JetImportTest::damagedFilesReportedOthersImported()
     QCOMPARE(snapshot(oldDir()), before);
 }
 
+void JetImportTest::failedImportLeavesWorkspaceAsItWas_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("plan cut at a page boundary") << "cut plan" << "FAILED: Verodan.mdb: ";
+    QTest::newRow("plan cut to its first 64 KiB: the catalogue is short")
+        << "64k plan" << "FAILED: Verodan.mdb: the catalogue (MSysObjects) counts";
+    QTest::newRow("plan all zeros") << "zero plan" << "FAILED: Verodan.mdb: not a Jet database: its first page is all zeros";
+    QTest::newRow("library with a zeroed first page")
+        << "zero first page" << "FAILED: ProcessLibrary.mdb: not a Jet database: its first page is all zeros";
+    QTest::newRow("tarnel.ini a pipe") << "ini fifo" << "FAILED: tarnel.ini: %1 is a pipe (FIFO), not a regular file";
+    QTest::newRow("tarnel.ini a device") << "ini device" << "FAILED: tarnel.ini: %1 is a device, not a regular file";
+    QTest::newRow("tarnel.ini too large")
+        << "ini large" << "FAILED: tarnel.ini: %1 is 16,777,217 bytes, more than the 16 MiB a tarnel.ini may have";
+}
+
+// An import over an existing workspace that fails in any file leaves every file of
+// the workspace as it was, tarnel.ini included, and says why nothing was replaced.
+void JetImportTest::failedImportLeavesWorkspaceAsItWas()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, failure);
+    // The old installation: a plan of 40 operations, settings, a library, tarnel.ini.
+    Database plan;
+    Table programs;
+    programs.name = QStringLiteral("programs");
+    programs.columns = {{QStringLiteral("P_ID"), Type::Long, true}, {QStringLiteral("P_PART_NUMBER"), Type::Text}};
+    for (int i = 1; i <= 40; ++i)
+        programs.rows.push_back({{qint64(i), QStringLiteral("PN-%1").arg(i)}});
+    plan.tables.push_back(programs);
+    for (int i = 0; i < 12; ++i) {
+        Table extra;
+        extra.name = QStringLiteral("Items%1").arg(i);
+        extra.columns = {{QStringLiteral("ID"), Type::Long, true}};
+        extra.rows = {{{qint64(1)}}};
+        plan.tables.push_back(extra);
+    }
+    const QByteArray planFile = build(plan);
+    const QString ini = oldDir() + QStringLiteral("/tarnel.ini");
+    QByteArray iniText = "[Tarnel]\r\nDatabasePath=C:\\Verodan\\Data\\\r\nReportPath=C:\\Verodan\\Reports\\\r\n";
+    if (damage == QLatin1String("cut plan"))
+        writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"), planFile.left(planFile.size() - 4096));
+    else if (damage == QLatin1String("64k plan"))
+        writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"),
+                   fixtureBytes(QStringLiteral("testUnicodeCompV2003.mdb")).left(65536));
+    else if (damage == QLatin1String("zero plan"))
+        writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"), QByteArray(planFile.size(), '\0'));
+    else
+        writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"), planFile);
+    copyFixture(QStringLiteral("test2V2000.mdb"), QStringLiteral("settings.mdb"));
+    QByteArray library = fixtureBytes(QStringLiteral("testUnicodeCompV2003.mdb"));
+    if (damage == QLatin1String("zero first page"))
+        library.replace(0, 4096, QByteArray(4096, '\0'));
+    writeBytes(oldDir() + QStringLiteral("/ProcessLibrary.mdb"), library);
+    if (damage == QLatin1String("ini fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+    } else if (damage == QLatin1String("ini device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ini));
+    } else if (damage == QLatin1String("ini large")) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(iniText);
+        QVERIFY(f.resize(16 * 1024 * 1024 + 1));
+    } else {
+        writeBytes(ini, iniText);
+    }
+
+    // The workspace in use: its own 57-line tarnel.ini and databases, and a log.
+    const Run created = run({QStringLiteral("create"), newDir()});
+    QVERIFY2(created.exitCode == 0, qPrintable(created.out + created.err));
+    QByteArray ownIni = "[Tarnel]\nDatabasePath=" + QFile::encodeName(newDir()) + "/\n";
+    for (int i = 0; i < 55; ++i)
+        ownIni += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    writeBytes(newFile(QStringLiteral("tarnel.ini")), ownIni);
+    writeBytes(newFile(QStringLiteral("Verodan.mdb-wal")), "the plan's log");
+    const auto workspace = snapshot(newDir());
+
+    const Run r = import({QStringLiteral("--force")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(failure.contains(QLatin1String("%1")) ? failure.arg(ini) : failure), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\\nNothing was replaced: .* could not be read; the "
+                                                              "files in .* were left as they were. With --partial"))),
+             qPrintable(r.out));
+    QVERIFY(!r.out.contains(QLatin1String("tarnel.ini: copied")));
+    QVERIFY(!r.out.contains(QRegularExpression(QStringLiteral("Jet \\d, 0 table\\(s\\)"))));
+    QCOMPARE(snapshot(newDir()), workspace);
+}
+
+// Copies of a Jet file with a page cut off, zeroed or scribbled over: each either
+// imports with all its tables' rows or fails cleanly, with nothing written. None may
+// pass for a database without tables.
+void JetImportTest::mutatedCopiesImportOrFailCleanly()
+{
+    Database jet;
+    std::map<QString, int> expected;
+    for (int t = 0; t < 3; ++t) {
+        Table table;
+        table.name = QStringLiteral("T%1").arg(t);
+        table.columns = {{QStringLiteral("ID"), Type::Long, true}, {QStringLiteral("Name"), Type::Text},
+                         {QStringLiteral("Notes"), Type::Memo}};
+        const int rows = 30 + 90 * t;
+        for (int i = 1; i <= rows; ++i)
+            table.rows.push_back({{qint64(i), QStringLiteral("name %1").arg(i), QStringLiteral("note %1").arg(i)}});
+        expected[table.name] = rows;
+        jet.tables.push_back(table);
+    }
+    const QByteArray good = build(jet);
+    const qsizetype page = 4096;
+    const qsizetype pages = good.size() / page;
+    QVERIFY(pages >= 6);
+    QRandomGenerator random(4711);
+    QList<std::pair<QString, QByteArray>> copies;
+    for (qsizetype p = 1; p < pages; ++p) {
+        copies.append({QStringLiteral("first %1 pages").arg(p), good.left(p * page)});
+        QByteArray zeroed = good;
+        zeroed.replace(p * page, page, QByteArray(page, '\0'));
+        copies.append({QStringLiteral("page %1 zeroed").arg(p), zeroed});
+        QByteArray scribbled = good;
+        for (int k = 0; k < 64; ++k)
+            scribbled[p * page + random.bounded(int(page))] = char(random.bounded(256));
+        copies.append({QStringLiteral("page %1 scribbled").arg(p), scribbled});
+    }
+    QVERIFY(copies.size() >= 15);
+    for (const auto &[what, bytes] : copies) {
+        QDir(newDir()).removeRecursively();
+        writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"), bytes);
+        const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("60")});
+        const QString context = what + QLatin1Char('\n') + r.out + r.err;
+        if (r.exitCode == 0) {
+            Db db(newFile(QStringLiteral("Verodan.mdb")));
+            for (const auto &[table, rows] : expected)
+                QVERIFY2(db.value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)) == QString::number(rows),
+                         qPrintable(context));
+        } else {
+            QVERIFY2(r.exitCode == 1 && r.out.contains(QLatin1String("FAILED: Verodan.mdb: ")), qPrintable(context));
+            QVERIFY2(!QFileInfo::exists(newDir()), qPrintable(context));
+        }
+    }
+}
+
+void JetImportTest::interruptedReplacementCompletes_data()
+{
+    QTest::addColumn<int>("renamed"); // files renamed before the kill; -1: the journal never took its name
+    QTest::newRow("killed before the journal took its name") << -1;
+    QTest::newRow("killed after the journal was written") << 0;
+    QTest::newRow("killed after the first rename") << 1;
+    QTest::newRow("killed after the last rename") << 2;
+}
+
+// A replacement killed at any point ends with all old files or all new ones once the
+// folder is opened again; the plan's old log does not meet the new plan.
+void JetImportTest::interruptedReplacementCompletes()
+{
+    QFETCH(int, renamed);
+    const QString dir = newDir();
+    QVERIFY(QDir().mkpath(dir));
+    writeBytes(newFile(QStringLiteral("Verodan.mdb")), "old plan");
+    writeBytes(newFile(QStringLiteral("Verodan.mdb-wal")), "old plan's log");
+    writeBytes(newFile(QStringLiteral("tarnel.ini")), "old ini");
+    const QList<verodan::FileRename> renames{{QStringLiteral(".Verodan.mdb.partial"), QStringLiteral("Verodan.mdb")},
+                                             {QStringLiteral(".tarnel.ini.partial"), QStringLiteral("tarnel.ini")}};
+    verodan::writeCompleteFile(dir, renames[0].temporary, "new plan");
+    verodan::writeCompleteFile(dir, renames[1].temporary, "new ini");
+    // The journal as the replacement writes it, left where the kill stopped it.
+    const QString journal = newFile(verodan::replacementJournalName());
+    const QByteArray text = "verodan file replacement 1\n.Verodan.mdb.partial\tVerodan.mdb\n"
+                            ".tarnel.ini.partial\ttarnel.ini\nend\n";
+    writeBytes(renamed < 0 ? journal + QStringLiteral(".tmp") : journal, text);
+    for (int i = 0; i < renamed; ++i) {
+        QFile::remove(newFile(renames[i].target + QStringLiteral("-wal")));
+        QFile::remove(newFile(renames[i].target));
+        QVERIFY(QFile::rename(newFile(renames[i].temporary), newFile(renames[i].target)));
+    }
+
+    const QStringList done = verodan::completePendingReplacement(dir);
+    QCOMPARE(done, renamed < 0 ? QStringList() : QStringList(QStringList{"Verodan.mdb", "tarnel.ini"}.mid(renamed)));
+    QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    if (renamed < 0) {
+        // Nothing began: the old files stay (the caller removes its temporary ones).
+        QCOMPARE(readBytes(newFile(QStringLiteral("Verodan.mdb"))), QByteArray("old plan"));
+        QCOMPARE(readBytes(newFile(QStringLiteral("tarnel.ini"))), QByteArray("old ini"));
+        QVERIFY(!files.contains(verodan::replacementJournalName() + QStringLiteral(".tmp")));
+        return;
+    }
+    QCOMPARE(files, (QStringList{"Verodan.mdb", "tarnel.ini"}));
+    QCOMPARE(readBytes(newFile(QStringLiteral("Verodan.mdb"))), QByteArray("new plan"));
+    QCOMPARE(readBytes(newFile(QStringLiteral("tarnel.ini"))), QByteArray("new ini"));
+    // Completing again finds nothing to do.
+    QCOMPARE(verodan::completePendingReplacement(dir), QStringList());
+}
+
+// verodan-db import finishes a replacement pending in the new folder before it looks
+// at the folder's files.
+void JetImportTest::importCompletesPendingReplacementFirst()
+{
+    copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
+    QVERIFY(QDir().mkpath(newDir()));
+    writeBytes(newFile(QStringLiteral("GageControl.mdb")), "old gages");
+    verodan::writeCompleteFile(newDir(), QStringLiteral(".GageControl.mdb.partial"), "new gages");
+    writeBytes(newFile(verodan::replacementJournalName()),
+               "verodan file replacement 1\n.GageControl.mdb.partial\tGageControl.mdb\nend\n");
+    const Run r = import();
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QLatin1String("Completed the interrupted replacement of GageControl.mdb")),
+             qPrintable(r.out));
+    QCOMPARE(readBytes(newFile(QStringLiteral("GageControl.mdb"))), QByteArray("new gages"));
+    QCOMPARE(QDir(newDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"GageControl.mdb", "Verodan.mdb"}));
+}
+
 // A file that takes longer than the time limit is stopped and reported; the others
-// still import.
+// still import. The slow child is a stand-in that waits until it is killed, so the
+// limit can be generous for the file that is read.
 void JetImportTest::timeLimitStopsTheChild()
 {
     copyFixture(QStringLiteral("testUnicodeCompV2003.mdb"), QStringLiteral("Verodan.mdb"));
-    Database jet;
-    Table t;
-    t.name = QStringLiteral("big");
-    t.columns = {{QStringLiteral("ID"), Type::Long, true}, {QStringLiteral("Notes"), Type::Memo}};
-    for (int i = 1; i <= 200000; ++i)
-        t.rows.push_back({{qint64(i), QStringLiteral("a memo of row %1").arg(i)}});
-    jet.tables.push_back(t);
-    QVERIFY(writeFile(oldDir() + QStringLiteral("/big.mdb"), jet));
-    const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("0.2")});
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("FAILED: big.mdb: no end within 0.2 s \\(time limit"))),
-             qPrintable(r.out));
+    copyFixture(QStringLiteral("test2V2000.mdb"), QStringLiteral("big.mdb"));
+    const QString child = tmp_->filePath(QStringLiteral("child.sh"));
+    writeBytes(child, "#!/bin/sh\ncase \"$2\" in */big.mdb) exec sleep infinity ;; esac\n"
+                      "exec \"$VERODAN_DB_TOOL\" \"$@\"\n");
+    QVERIFY(QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    verodan::jet::ImportOptions o;
+    o.oldDir = oldDir();
+    o.newDir = newDir();
+    o.partial = true;
+    o.timeLimitSeconds = 10;
+    o.childProgram = child;
+    FILE *out = std::tmpfile();
+    QVERIFY(out);
+    const int status = verodan::jet::importWorkspace(o, out);
+    std::rewind(out);
+    QByteArray text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
+        text.append(buf, qsizetype(n));
+    std::fclose(out);
+    QCOMPARE(status, 1);
+    QVERIFY2(text.contains("FAILED: big.mdb: no end within 10 s (time limit"), text.constData());
     QVERIFY(QFileInfo::exists(newFile(QStringLiteral("Verodan.mdb"))));
     QVERIFY(!QFileInfo::exists(newFile(QStringLiteral("big.mdb"))));
 }

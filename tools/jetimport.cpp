@@ -1,7 +1,8 @@
 #include "tools/jetimport.h"
 
+#include "data/errors.h"
 #include "data/jetfile.h"
-#include "data/safefile.h"
+#include "data/replacejournal.h"
 #include "tools/importini.h"
 #include "tools/jetreader.h"
 #include "tools/schema.h"
@@ -14,13 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <map>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace verodan::jet {
@@ -563,6 +565,107 @@ void removeWithCompanions(const QString &fileName)
         QFile::remove(fileName + QLatin1String(suffix));
 }
 
+// The databases the program opens in a workspace: one of them that is not a Jet
+// file is a damaged copy, not some other file to pass over.
+bool isWorkspaceDatabase(const QString &name)
+{
+    for (const char *known : {schema::PlanFileName, schema::SettingsFileName, schema::LibraryFileName})
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString notJetReason(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read: %1").arg(f.errorString());
+    const QByteArray head = f.read(4096);
+    if (head.isEmpty())
+        return QStringLiteral("the file is empty");
+    if (head.count('\0') == head.size())
+        return QStringLiteral("its first page is all zeros");
+    return QStringLiteral("it does not start with the signature of a Jet database");
+}
+
+// A tarnel.ini is a few kilobytes of text; a device or a pipe under that name would be
+// read without end.
+constexpr qint64 IniSizeLimit = 16 * 1024 * 1024;
+
+bool readIniFile(const QString &fileName, QByteArray *content, QString *why)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    auto kind = [](mode_t mode) {
+        return S_ISFIFO(mode)                 ? QStringLiteral("a pipe (FIFO)")
+               : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
+               : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
+               : S_ISDIR(mode)                  ? QStringLiteral("a folder")
+                                                : QStringLiteral("not a regular file");
+    };
+    auto tooLarge = [&](qint64 size) {
+        *why = QStringLiteral("%1 is %2 bytes, more than the %3 MiB a tarnel.ini may have")
+                   .arg(native(fileName), grouped(size))
+                   .arg(IniSizeLimit / (1024 * 1024));
+        return false;
+    };
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        *why = QStringLiteral("cannot read %1: %2").arg(native(fileName), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("%1 is %2, not a regular file").arg(native(fileName), kind(st.st_mode));
+        return false;
+    }
+    if (qint64(st.st_size) > IniSizeLimit)
+        return tooLarge(qint64(st.st_size));
+    // Checked again on what was opened, which could have been swapped meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot read %1: %2").arg(native(fileName), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("%1 is %2, not a regular file").arg(native(fileName), kind(st.st_mode));
+        return false;
+    }
+    QByteArray data(IniSizeLimit + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = QStringLiteral("cannot read %1: %2").arg(native(fileName), QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > IniSizeLimit)
+        return tooLarge(got);
+    data.truncate(got);
+    *content = data;
+    return true;
+}
+
+// "Verodan.mdb, tarnel.ini" for the summary.
+QString failedNames(const std::vector<FileResult> &results, bool iniFailed)
+{
+    QStringList names;
+    for (const FileResult &r : results)
+        if (!r.ok)
+            names << r.name;
+    if (iniFailed)
+        names << QStringLiteral("tarnel.ini");
+    return names.join(QStringLiteral(", "));
+}
+
 class Importer {
 public:
     Importer(const ImportOptions &o, FILE *out) : o_(o), out_(out) {}
@@ -581,18 +684,52 @@ public:
             throw ToolError(QStringLiteral("OLD_DIR and NEW_DIR are the same folder; the old files are never "
                                            "written to, so the import needs a folder of its own"));
 
+        // An import of this folder that a crash interrupted is finished first: its
+        // temporary files would otherwise be taken for leftovers.
+        if (!o_.dryRun && newInfo.isDir()) {
+            try {
+                const QStringList done = completePendingReplacement(newDir);
+                if (!done.isEmpty())
+                    print("Completed the interrupted replacement of %s in %s\n",
+                          qPrintable(done.join(QStringLiteral(", "))), qPrintable(native(newDir)));
+            } catch (const VerodanError &e) {
+                throw ToolError(e.message());
+            }
+        }
+
         // The files: every Jet database in the old folder, tarnel.ini, and the old
-        // report files to mention.
+        // report files to mention. Pipes and devices are listed too, to be refused by
+        // name rather than read without end.
         QStringList jetFiles, notJet;
+        std::vector<FileResult> refused; // the workspace's own databases that cannot be read
         QString ini;
-        const QFileInfoList entries = QDir(oldDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList entries =
+            QDir(oldDir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo &f : entries) {
-            if (isJetDatabaseFile(f.filePath()))
-                jetFiles << f.fileName();
-            else if (f.suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0)
-                notJet << f.fileName();
-            else if (f.fileName().compare(QLatin1String("tarnel.ini"), Qt::CaseInsensitive) == 0)
+            if (f.fileName().compare(QLatin1String("tarnel.ini"), Qt::CaseInsensitive) == 0) {
                 ini = f.fileName();
+                continue;
+            }
+            if (f.suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) != 0) {
+                if (f.isFile() && isJetDatabaseFile(f.filePath()))
+                    jetFiles << f.fileName();
+                continue;
+            }
+            if (f.isFile() && isJetDatabaseFile(f.filePath())) {
+                jetFiles << f.fileName();
+                continue;
+            }
+            const QString why = f.isFile() ? notJetReason(f.filePath()) : QStringLiteral("it is not a regular file");
+            if (isWorkspaceDatabase(f.fileName())) {
+                FileResult r;
+                r.name = f.fileName();
+                r.target = targetName(f.fileName());
+                r.size = f.isFile() ? f.size() : 0;
+                r.failure = QStringLiteral("not a Jet database: %1").arg(why);
+                refused.push_back(r);
+            } else {
+                notJet << QStringLiteral("%1: not a Jet database (%2); not imported").arg(f.fileName(), why);
+            }
         }
         QStringList reports;
         QDirIterator it(oldDir, {QStringLiteral("*.qr2"), QStringLiteral("*.QR2"), QStringLiteral("*.Qr2")},
@@ -600,12 +737,14 @@ public:
         while (it.hasNext())
             reports << QDir(oldDir).relativeFilePath(it.next());
         reports.sort();
-        if (jetFiles.isEmpty())
+        if (jetFiles.isEmpty() && refused.empty())
             throw ToolError(QStringLiteral("no Jet database files (.mdb) in %1").arg(native(oldDir)));
 
         QStringList targets;
         for (const QString &name : jetFiles)
             targets << targetName(name);
+        for (const FileResult &r : refused)
+            targets << r.target;
         if (!ini.isEmpty())
             targets << QStringLiteral("tarnel.ini");
         QStringList existing;
@@ -618,7 +757,17 @@ public:
                                      existing.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
                                      native(newDir),
                                      existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+
+        // tarnel.ini is read before anything is written.
+        bool iniFailed = false;
+        QString iniFailure;
+        QByteArray iniContent;
+        if (!ini.isEmpty() && !readIniFile(oldDir + QLatin1Char('/') + ini, &iniContent, &iniFailure))
+            iniFailed = true;
+
+        bool createdNewDir = false;
         if (!o_.dryRun) {
+            createdNewDir = !QFileInfo::exists(newDir);
             if (!QDir().mkpath(newDir))
                 throw ToolError(QStringLiteral("cannot create folder %1").arg(native(newDir)));
             if (!QFileInfo(newDir).isWritable())
@@ -630,75 +779,104 @@ public:
         if (o_.dryRun && !existing.isEmpty())
             print("Already in %s (replaced only with --force): %s\n", qPrintable(native(newDir)),
                   qPrintable(existing.join(QStringLiteral(", "))));
-        for (const QString &name : notJet)
-            warnings_ << QStringLiteral("%1: not a Jet database; not imported").arg(name);
+        for (const QString &w : notJet)
+            warnings_ << w;
+        if (iniFailed)
+            print("tarnel.ini\n  FAILED: tarnel.ini: %s\n", qPrintable(iniFailure));
 
         std::vector<FileResult> results;
+        for (const FileResult &r : refused) {
+            print("%s (%s bytes)\n  FAILED: %s: %s\n", qPrintable(r.name), qPrintable(grouped(r.size)),
+                  qPrintable(r.name), qPrintable(r.failure));
+            results.push_back(r);
+        }
         for (const QString &name : jetFiles)
             results.push_back(readFile(oldDir + QLatin1Char('/') + name, newDir, name));
+        std::sort(results.begin(), results.end(),
+                  [](const FileResult &a, const FileResult &b) { return a.name < b.name; });
 
-        // The finished files take their real names together, after every file was read.
         bool planImported = false;
-        if (!o_.dryRun) {
-            for (FileResult &r : results) {
-                if (!r.ok)
-                    continue;
-                const QString target = newDir + QLatin1Char('/') + r.target;
-                for (const char *suffix : {"-wal", "-shm", "-journal"})
-                    QFile::remove(target + QLatin1String(suffix));
-                std::error_code ec;
-                std::filesystem::rename(QFile::encodeName(r.partial).toStdString(),
-                                        QFile::encodeName(target).toStdString(), ec);
-                if (ec) {
-                    r.ok = false;
-                    r.failure = QStringLiteral("cannot replace %1: %2")
-                                    .arg(native(target), QString::fromStdString(ec.message()));
-                    removeWithCompanions(r.partial);
-                }
-                if (r.ok && r.target == QLatin1String(schema::PlanFileName))
+        QStringList imported;
+        for (const FileResult &r : results)
+            if (r.ok) {
+                imported << r.target;
+                if (r.target == QLatin1String(schema::PlanFileName))
                     planImported = true;
             }
-        } else {
-            for (const FileResult &r : results)
-                if (r.ok && r.target == QLatin1String(schema::PlanFileName))
-                    planImported = true;
-        }
+        const bool anyFailed = iniFailed || std::any_of(results.begin(), results.end(), [](const FileResult &r) {
+                                   return !r.ok;
+                               });
+        IniCopy copy;
+        if (!ini.isEmpty() && !iniFailed)
+            copy = copyIni(iniContent, oldDir, newDir, imported, planImported);
 
-        bool iniFailed = false;
-        if (!ini.isEmpty()) {
-            QFile f(oldDir + QLatin1Char('/') + ini);
-            if (!f.open(QIODevice::ReadOnly)) {
-                iniFailed = true;
-                print("tarnel.ini: cannot read %s: %s\n", qPrintable(native(f.fileName())),
-                      qPrintable(f.errorString()));
+        // The new files replace the old ones in one step, and only when every file
+        // of the workspace could be read: a new library beside the old plan would
+        // link to unrelated rows.
+        QString notReplaced;
+        bool iniWritten = false;
+        if (!o_.dryRun) {
+            const QString iniTemporary = QStringLiteral(".tarnel.ini.partial");
+            QList<verodan::FileRename> renames;
+            if (anyFailed && !o_.partial) {
+                notReplaced = QStringLiteral("%1 could not be read").arg(failedNames(results, iniFailed));
             } else {
-                QStringList imported;
                 for (const FileResult &r : results)
                     if (r.ok)
-                        imported << r.target;
-                const IniCopy copy = copyIni(f.readAll(), oldDir, newDir, imported, planImported);
-                if (!o_.dryRun) {
-                    QString error;
-                    if (!writeFileSafely(newDir + QStringLiteral("/tarnel.ini"), copy.content, &error)) {
+                        renames.push_back({QFileInfo(r.partial).fileName(), r.target});
+                if (!ini.isEmpty() && !iniFailed) {
+                    try {
+                        writeCompleteFile(newDir, iniTemporary, copy.content, QStringLiteral("tarnel.ini"));
+                        renames.push_back({iniTemporary, QStringLiteral("tarnel.ini")});
+                    } catch (const VerodanError &e) {
                         iniFailed = true;
-                        print("tarnel.ini: %s\n", qPrintable(error));
+                        iniFailure = e.message();
+                        print("  FAILED: tarnel.ini: %s\n", qPrintable(iniFailure));
+                        if (!o_.partial) {
+                            renames.clear();
+                            notReplaced = QStringLiteral("tarnel.ini could not be written");
+                        }
                     }
                 }
-                if (!iniFailed) {
-                    print("tarnel.ini: %s%s\n", o_.dryRun ? "would be copied" : "copied",
-                          copy.changes.isEmpty() ? ", no path names the old folder" : "");
-                    for (const QString &c : copy.changes)
-                        print("  %s\n", qPrintable(c));
-                }
-                for (const QString &w : copy.warnings)
-                    warnings_ << QStringLiteral("tarnel.ini: ") + w;
             }
-        } else {
+            if (!renames.isEmpty()) {
+                try {
+                    replaceFilesTogether(newDir, renames);
+                    iniWritten = renames.back().target == QLatin1String("tarnel.ini");
+                } catch (const VerodanError &e) {
+                    replaceFailure_ = e.message();
+                    print("  FAILED: %s\n", qPrintable(replaceFailure_));
+                }
+            }
+            if (!notReplaced.isEmpty() || !replaceFailure_.isEmpty()) {
+                // Whatever did not take its place is removed (a pending journal keeps
+                // its files for the next opening).
+                if (!QFileInfo::exists(newDir + QLatin1Char('/') + replacementJournalName())) {
+                    for (const FileResult &r : results)
+                        if (!r.partial.isEmpty())
+                            removeWithCompanions(r.partial);
+                    QFile::remove(newDir + QLatin1Char('/') + iniTemporary);
+                }
+                if (createdNewDir)
+                    QDir().rmdir(newDir);
+            }
+        }
+
+        if (!ini.isEmpty() && !iniFailed) {
+            if (o_.dryRun || iniWritten) {
+                print("tarnel.ini: %s%s\n", o_.dryRun ? "would be copied" : "copied",
+                      copy.changes.isEmpty() ? ", no path names the old folder" : "");
+                for (const QString &c : copy.changes)
+                    print("  %s\n", qPrintable(c));
+            }
+            for (const QString &w : copy.warnings)
+                warnings_ << QStringLiteral("tarnel.ini: ") + w;
+        } else if (ini.isEmpty()) {
             warnings_
                 << QStringLiteral("no tarnel.ini in %1: the program starts with its defaults").arg(native(oldDir));
         }
 
-        return summary(results, reports, iniFailed);
+        return summary(results, reports, iniFailed ? iniFailure : QString(), notReplaced, newDir);
     }
 
 private:
@@ -866,15 +1044,17 @@ private:
         return r;
     }
 
-    int summary(const std::vector<FileResult> &results, const QStringList &reports, bool iniFailed)
+    int summary(const std::vector<FileResult> &results, const QStringList &reports, const QString &iniFailure,
+                const QString &notReplaced, const QString &newDir)
     {
+        const bool replaced = !o_.dryRun && notReplaced.isEmpty() && replaceFailure_.isEmpty();
         print("\nSummary\n");
         print("%-24s %7s %12s %8s %9s  %s\n", "File", "Tables", "Rows", "Skipped", "Warnings", "Result");
         qint64 tables = 0, rows = 0, skipped = 0, warnings = 0, failed = 0;
         for (const FileResult &r : results) {
             print("%-24s %7s %12s %8lld %9lld  %s\n", qPrintable(r.name), qPrintable(grouped(r.tables)),
                   qPrintable(grouped(r.rows)), qlonglong(r.skipped.size()), qlonglong(r.warnings.size()),
-                  r.ok ? (o_.dryRun ? "listed" : "imported") : "FAILED");
+                  !r.ok ? "FAILED" : o_.dryRun ? "listed" : replaced ? "imported" : "not replaced");
             tables += r.tables;
             rows += r.rows;
             skipped += r.skipped.size();
@@ -886,12 +1066,20 @@ private:
               qlonglong(skipped), qlonglong(warnings),
               failed ? qPrintable(QStringLiteral("%1 of %2 file(s) FAILED").arg(failed).arg(results.size()))
                      : qPrintable(QStringLiteral("%1 file(s)").arg(results.size())));
+        if (!notReplaced.isEmpty())
+            print("\nNothing was replaced: %s; the files in %s were left as they were. With --partial the files "
+                  "that were read replace theirs all the same.\n",
+                  qPrintable(notReplaced), qPrintable(native(newDir)));
+        else if (!replaceFailure_.isEmpty())
+            print("\nThe files were not replaced: %s\n", qPrintable(replaceFailure_));
 
-        if (failed) {
+        if (failed || !iniFailure.isEmpty()) {
             print("\nFailed (nothing was written under these names):\n");
             for (const FileResult &r : results)
                 if (!r.ok)
                     print("  %s: %s\n", qPrintable(r.name), qPrintable(r.failure));
+            if (!iniFailure.isEmpty())
+                print("  tarnel.ini: %s\n", qPrintable(iniFailure));
         }
         if (skipped) {
             print("\nSkipped objects (no data tables; not carried over):\n");
@@ -912,12 +1100,13 @@ private:
             for (const QString &r : reports)
                 print("  %s\n", qPrintable(native(r)));
         }
-        return failed || iniFailed ? 1 : 0;
+        return failed || !iniFailure.isEmpty() || !replaceFailure_.isEmpty() ? 1 : 0;
     }
 
     const ImportOptions &o_;
     FILE *out_;
     QStringList warnings_;
+    QString replaceFailure_; // the one step of the replacement failed
 };
 
 struct UsageError {
@@ -1010,6 +1199,8 @@ int importCommand(const QStringList &args)
             };
             if (arg == QLatin1String("--force") && !hasValue)
                 o.force = true;
+            else if (arg == QLatin1String("--partial") && !hasValue)
+                o.partial = true;
             else if (arg == QLatin1String("--dry-run") && !hasValue)
                 o.dryRun = true;
             else if (arg == QLatin1String("--verbose") && !hasValue)

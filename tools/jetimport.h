@@ -6,7 +6,8 @@
 // process (verodan-db read-jet) under a time and a memory limit. The child writes
 // the SQLite file under a temporary name and reports on its standard output, one
 // line per event, so the parent knows what was read even when the child dies.
-// Finished files take their real names only after every file has been read.
+// Finished files take their real names only after every file has been read, all in
+// one step (see data/replacejournal.h), and only when none failed (or with --partial).
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,7 @@ struct ImportOptions {
     QString oldDir;
     QString newDir;
     bool force = false;
+    bool partial = false; // replace what was read even when another file failed
     bool dryRun = false;
     bool verbose = false;
     QString codePage;            // Jet 3 text; empty: as the file declares

@@ -364,10 +364,11 @@ Reader::Reader(const QString &fileName, const QString &codePage) : d(std::make_u
             flagsCol = int(i);
         info.columns.push_back(ci);
     }
+    info.declaredRows = t->num_rows;
     mdb_free_tabledef(t);
     if (idCol < 0 || nameCol < 0 || typeCol < 0 || flagsCol < 0)
         throw JetError(QStringLiteral("the catalogue (MSysObjects) lacks its columns"));
-    readRows(info, [&](const std::vector<Value> &row) {
+    const qint64 catalogued = readRows(info, [&](const std::vector<Value> &row) {
         if (row[nameCol].null || row[typeCol].null)
             return;
         ObjectInfo o;
@@ -390,6 +391,12 @@ Reader::Reader(const QString &fileName, const QString &codePage) : d(std::make_u
             d->tables.emplace_back(o.name, d->entry(o.name, (unsigned long)(quint32(row[idCol].integer) & 0x00ffffff)));
         d->objects.push_back(o);
     });
+    // A file cut short at a page boundary loses the catalogue's pages without a word
+    // from libmdb, and would pass for a database without tables.
+    if (catalogued != info.declaredRows)
+        throw JetError(QStringLiteral("the catalogue (MSysObjects) counts %1 rows, %2 could be read")
+                           .arg(info.declaredRows)
+                           .arg(catalogued));
 }
 
 Reader::~Reader() = default;
