@@ -6,6 +6,7 @@
 #include "shell/prompter.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,29 @@ void AddOperation(TDataModule1 &dm)
 
 void InsertItem(TDataModule1 &dm)
 {
-    dm.ToolTable.insert();
+    Dataset &tools = dm.ToolTable;
+    // A row still being typed is stored first: it may move, and the new row goes
+    // below wherever it ends up.
+    tools.checkBrowseMode();
+    const int current = tools.position();
+    if (current < 0 || current + 1 >= tools.recordCount()) {
+        // At the end of the list (or into an empty one) the new row is appended,
+        // numbered from the last row by the list's own insert event.
+        tools.append();
+        return;
+    }
+    // The list's insert goes before the current row; the new row belongs below it, so
+    // it is inserted before the next row, still numbered from the row that was
+    // current. Its number sorts it there, so storing it leaves it in place.
+    const double base = tools.isNull(NumberField) ? 0.0 : tools.asFloat(NumberField);
+    struct NumberedFrom {
+        Dataset &tools;
+        std::function<void(Dataset &)> event = tools.beforeInsert;
+        ~NumberedFrom() { tools.beforeInsert = std::move(event); }
+    } restore{tools};
+    tools.beforeInsert = [&dm, base](Dataset &) { dm.ItemInsertBase = base; };
+    tools.moveTo(current + 1);
+    tools.insert();
 }
 
 void CopyItem(const Dataset &items, QStringList &clipboard)

@@ -32,8 +32,8 @@ bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator ori
 // show no rows while it is current. The database gives it its key when it is stored.
 void AddOperation(TDataModule1 &dm);
 
-// A new tool row at the current tool row, whatever tab is shown (its number is the
-// current row's number + 0.5, given by the tool list's own insert event).
+// A new tool row directly below the current tool row, whatever tab is shown, there
+// before and after it is stored (its number is the current row's number + 0.5).
 void InsertItem(TDataModule1 &dm);
 
 // The current row's values as texts by column position into clipboard: as many

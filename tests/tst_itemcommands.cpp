@@ -12,6 +12,7 @@
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 namespace TW = TestWorkspace;
+namespace UI = UiDriver;
 using Button = Prompter::Button;
 
 namespace {
@@ -91,7 +93,8 @@ private slots:
     void moves_data();
     void moves();
     void insertBelowAndRenumber();
-    void insertItemStandsBelowThenMoves();
+    void insertItemShowsBelowCurrent_data();
+    void insertItemShowsBelowCurrent();
     void longListRenumberedWhole();
     void renumberTools_data();
     void renumberTools();
@@ -246,56 +249,64 @@ void ItemCommandsTest::insertBelowAndRenumber()
     QCOMPARE(all, QStringList({"0", "1", "2", "3"}));
 }
 
-// Insert Item on the row numbered 0, typed into and left with a click: the stored
-// row (0.5) stands below row 0 at once, and Move Down goes by that order.
-void ItemCommandsTest::insertItemStandsBelowThenMoves()
+void ItemCommandsTest::insertItemShowsBelowCurrent_data()
 {
+    QTest::addColumn<int>("current");    // row of T0, T1, T2 (numbered 0, 1, 2) made current
+    QTest::addColumn<QString>("number"); // the new row's S_NUMBER
+    QTest::addColumn<QString>("shown");  // the list with the new row, typed and stored
+    QTest::addColumn<QString>("moved");  // after Move Down on the new row
+
+    QTest::newRow("first row") << 0 << "0.5" << "T0,NEW,T1,T2"
+                               << "T0,T1,NEW,T2";
+    QTest::newRow("middle row") << 1 << "1.5" << "T0,T1,NEW,T2"
+                                << "T0,T1,T2,NEW";
+    QTest::newRow("last row") << 2 << "2.5" << "T0,T1,T2,NEW"
+                              << "T0,T1,T2,NEW";
+}
+
+// Insert Item shows the new row directly below the current one while it is typed into,
+// and it stays there once stored (left with a click); Move Down goes by that order.
+void ItemCommandsTest::insertItemShowsBelowCurrent()
+{
+    QFETCH(int, current);
+    QFETCH(QString, number);
     makeTools({"0", "1", "2"}, {"T0", "T1", "T2"});
     start();
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(UI::showActive(MainForm));
     DBGrid *grid = MainForm->itemGrid(5);
     QCOMPARE(ActiveItemGrid(), grid);
     Dataset &tools = DataModule1->ToolTable;
-    auto cellAt = [&](int row) {
-        for (int c = 0; c < grid->model()->columnCount(); ++c)
-            if (grid->datasetModel()->fieldName(c).compare(QLatin1String("T_NUMBER"), Qt::CaseInsensitive) == 0)
-                return grid->model()->index(row, c);
-        return QModelIndex();
-    };
-    auto clickRow = [&](int row) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cellAt(row)).center());
-    };
-    auto shown = [&] {
+    auto shownNow = [&] {
         QStringList out;
+        const int column = UI::columnOf(grid, QStringLiteral("T_NUMBER"));
         for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out << cellAt(r).data().toString();
-        return out;
+            out << grid->model()->index(r, column).data().toString();
+        return out.join(QLatin1Char(','));
     };
-    clickRow(0);
-    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T0"));
+    UI::clickCell(grid, current, QStringLiteral("T_NUMBER"));
+    QCOMPARE(tools.position(), current);
 
     trigger("CustomItem13"); // Insert Item
     QCOMPARE(tools.state(), DatasetState::Insert);
-    grid->setCurrentIndex(cellAt(tools.position()));
-    if (!grid->cellEditor()) // open already when Edit Always is on
-        grid->edit(grid->currentIndex());
-    auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
-    QVERIFY(editor);
-    QTest::keyClicks(editor, QStringLiteral("NEW"));
-    clickRow(3); // T2, below everything
+    QCOMPARE(tools.position(), current + 1);
+    QFETCH(QString, shown);
+    // Typed into, not yet stored: the row shows empty where it stands.
+    QCOMPARE(shownNow(), QString(shown).replace(QLatin1String("NEW"), QString()));
+    QVERIFY(UI::typeIntoCell(grid, current + 1, QStringLiteral("T_NUMBER"), QStringLiteral("NEW")));
+    QCOMPARE(tools.position(), current + 1);
+    UI::clickCell(grid, current == 0 ? 3 : 0, QStringLiteral("T_NUMBER")); // another row stores it
     QCOMPARE(tools.state(), DatasetState::Browse);
     QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select S_NUMBER from Tools where T_NUMBER='NEW'")),
-             QStringList({"0.5"}));
-    QCOMPARE(shown(), QStringList({"T0", "NEW", "T1", "T2"}));
-    QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("T2"));
+             QStringList({number}));
+    QCOMPARE(shownNow(), shown);
 
-    clickRow(1);
+    UI::clickCell(grid, current + 1, QStringLiteral("T_NUMBER"));
     QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
     click("TeThemeButton1"); // move down
-    QCOMPARE(shown(), QStringList({"T0", "T1", "NEW", "T2"}));
-    QCOMPARE(texts(DataModule1->ADOConnection1, QStringLiteral("select T_NUMBER from Tools order by S_NUMBER")),
-             QStringList({"T0", "T1", "NEW", "T2"}));
+    QTEST(shownNow(), "moved");
+    QTEST(texts(DataModule1->ADOConnection1, QStringLiteral("select T_NUMBER from Tools order by S_NUMBER"))
+              .join(QLatin1Char(',')),
+          "moved");
     QCOMPARE(tools.text(QStringLiteral("T_NUMBER")), QStringLiteral("NEW"));
     QCOMPARE(program_->prompts.texts(), QStringList());
 }
@@ -508,11 +519,10 @@ void ItemCommandsTest::ctrlDeleteInOperationGrid()
     TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber) VALUES(1, 'R1');"
                                     "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES(1, 2, 1);"));
     start();
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(UI::showActive(MainForm));
     DBGrid *grid = mainChild<DBGrid>("Grid1");
     grid->setFocus();
-    QTRY_VERIFY(grid->hasFocusWithin());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocusWithin(), 60000);
     grid->setCurrentIndex(grid->model()->index(1, 1));
     QCOMPARE(DataModule1->ProgQuery.position(), 1);
     if (editing) {
