@@ -4,6 +4,7 @@
 #include "plan/operationlist.h"
 #include "reports/engine/output.h"
 #include "reports/reportrun.h"
+#include "router/routerlinks.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -14,6 +15,32 @@ QString option(const QStringList &arguments, const QString &name)
 {
     const int i = int(arguments.indexOf(name));
     return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+}
+
+// Makes the router that holds the current operation (the first by router number) the
+// current router, with its operations as the router items, so that a router page
+// printed for the operation is its own router's. False when no router holds it.
+bool showRouterOf(const Dataset &operations)
+{
+    TDataModule1 &dm = *DataModule1;
+    const QVariant router = dm.ADOConnection1.scalar(
+        QStringLiteral("select top 1 h.router_id from routerheading h, RouterOpLink l where l.Router_ID = h.router_id "
+                       "and l.P_ID = ? order by h.routernumber, h.router_id"),
+        {operations.value(QStringLiteral("P_ID"))});
+    if (!router.isValid() || router.isNull())
+        return false;
+    Dataset &routers = dm.RouterQuery;
+    if (!routers.isOpen())
+        routers.open();
+    if (!routers.locate(QStringLiteral("router_id"), router))
+        return false;
+    // The router window follows the current router on its own; without it the items are
+    // read here.
+    const QString statement = RouterLinks::itemsStatement(router.toLongLong());
+    Dataset &items = dm.RouterItemsQuery;
+    if (!items.isOpen() || items.sql() != statement)
+        items.replaceSql(statement);
+    return true;
 }
 
 } // namespace
@@ -72,7 +99,10 @@ int runBatchPrint(const QStringList &arguments)
                    .arg(operations.text(QStringLiteral("P_PART_NUMBER")),
                         operations.text(QStringLiteral("P_OPERATION")));
         err.flush();
+        const bool onRouter = showRouterOf(operations);
+        const bool routerReportsBefore = setRouterReportsPrinted(onRouter);
         PrintReportByName(name);
+        setRouterReportsPrinted(routerReportsBefore);
     }
     setReportPrintSink(before);
 

@@ -337,6 +337,13 @@ bool TLibraryWindow::hasCurrentOperation() const
            && operations.hasField(QStringLiteral("P_ID")) && !operations.isNull(QStringLiteral("P_ID"));
 }
 
+void TLibraryWindow::storePendingOperation()
+{
+    Dataset &operations = DataModule1->ProgQuery;
+    if (operations.isOpen() && operations.isEditing())
+        operations.checkBrowseMode();
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -600,6 +607,9 @@ void TLibraryWindow::TeThemeButton2Click()
         return;
     LibraryCommands::insertItems(*libraryDataset(), rows, *items, DataModule1->ProgQuery,
                                  LibraryQueries::linkField(activeTab()));
+    // A new operation still being typed is stored first, as leaving its row would:
+    // the rows need its key.
+    storePendingOperation();
 }
 
 void TLibraryWindow::TeButton3Click()
@@ -614,6 +624,7 @@ void TLibraryWindow::TeButton3Click()
     if (!LibraryGrid->commitPendingEdit())
         return;
     LibraryCommands::replaceItem(*libraryDataset(), *items, DataModule1->ProgQuery,
+    storePendingOperation();
                                  LibraryQueries::linkField(kind_.tab));
 }
 

@@ -145,6 +145,9 @@ private:
     LibraryKind kind_;
     QWidget *statementRow_ = nullptr;
     // The setup library reads machines and shows its rows through its own objects.
+    // A new or edited operation row of the main window is stored (an untouched new
+    // one dropped), as leaving the row would.
+    void storePendingOperation();
     std::unique_ptr<Dataset> ownMachineTable_;
     std::unique_ptr<DataSource> ownDataSource_;
     // The marks of linked rows in the main window's item grid of this kind.

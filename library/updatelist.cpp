@@ -95,7 +95,7 @@ void TUpdateList::TeEffectSpeedButton1Click()
     const QFontMetricsF metrics(style.font);
     const double h = metrics.height() * 72.0 / logicalDpiY();
     const double top = 5 * h;
-    const QSizeF paper = reportPrinter().printer().pageLayout().fullRect(QPageLayout::Point).size();
+    const QSizeF paper = reportPrinter().pageLayout().fullRect(QPageLayout::Point).size();
     const QStringList lines = TeMemo1->toPlainText().split(QLatin1Char('\n'));
     for (const QStringList &pageLines : Propagation::listPages(lines)) {
         report::RenderedPage page;
@@ -140,6 +140,8 @@ void TUpdateList::TeEffectSpeedButton2Click()
             });
         }
     } rebuild;
+    // A printer that fails stops the run at once: every further operation would fail alike.
+    ReportPrintRun run;
     for (const QString &key : keys) {
         operations.close();
         operations.setSql(QStringLiteral("select * from programs where p_id=") + key);
@@ -147,6 +149,7 @@ void TUpdateList::TeEffectSpeedButton2Click()
         operations.first();
         PrintReportByName(report);
     }
+    run.finish();
 }
 
 void ReopenGridData(DBGrid *grid)

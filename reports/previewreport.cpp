@@ -48,5 +48,6 @@ void TPreviewReport::showEvent(QShowEvent *event)
                 selectReportEntry(TeComboBox1, name);
         }
     }
+    focusReportName(TeComboBox1);
     QDialog::showEvent(event);
 }

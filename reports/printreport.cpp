@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,6 +67,13 @@ void selectReportEntry(QComboBox *combo, const QString &name)
     combo->setCurrentIndex(entry);
 }
 
+void focusReportName(QComboBox *combo)
+{
+    combo->setFocus(Qt::OtherFocusReason);
+    if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
 void reportNoReportsFound()
 {
     prompter().message(QStringLiteral("No reports were found in the folder %1")
@@ -77,6 +85,17 @@ TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("PrintReport"));
     setWindowTitle(QStringLiteral("Print Report"));
     buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, QStringLiteral("Print"));
+    auto *printerRow = new QHBoxLayout;
+    auto *printerLabel = new QLabel(QStringLiteral("Printer:"), this);
+    printerLabel->setObjectName(QStringLiteral("PrinterLabel"));
+    PrinterList = new QComboBox(this);
+    PrinterList->setObjectName(QStringLiteral("PrinterList"));
+    printerLabel->setBuddy(PrinterList);
+    printerRow->addWidget(printerLabel);
+    printerRow->addWidget(PrinterList, 1);
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertLayout(1, printerRow);
+    setTabOrder(TeComboBox1, PrinterList);
     connect(TeButton1, &QPushButton::clicked, this, guarded([this] { okClick(); }));
     // The old window preselected the entry equal to the report folder's text; a folder
     // is no report name, so that only ever selected nothing.
@@ -98,6 +117,56 @@ void TPrintReport::noReportsFound() const
     reportNoReportsFound();
 }
 
+void TPrintReport::fillPrinterList()
+{
+    // Read as the window opens: printers come and go during a run.
+    using Choice = report::ReportPrinter::Choice;
+    const Choice chosen = reportPrinter().choice();
+    const QStringList printers = report::ReportPrinter::systemPrinters();
+    PrinterList->clear();
+    for (const QString &printer : printers)
+        PrinterList->addItem(printer, QStringList{QStringLiteral("printer"), printer});
+    // The printer Set Printer chose, also when the system no longer has it: printing to
+    // it then says so.
+    const QString named = report::ReportPrinter::printerName(chosen);
+    if (!named.isEmpty() && !printers.contains(named))
+        PrinterList->addItem(named, QStringList{QStringLiteral("printer"), named});
+    if (!chosen.file.isEmpty())
+        PrinterList->addItem(QDir::toNativeSeparators(chosen.file), QStringList{QStringLiteral("file"), chosen.file});
+    // Nothing chosen and no printer on the system: printing says what to do.
+    const bool none = chosen.file.isEmpty() && named.isEmpty();
+    if (none)
+        PrinterList->addItem(QStringLiteral("System default printer"), QStringList{QStringLiteral("printer"), QString()});
+    PrinterList->addItem(pdfFileEntry(), QStringList{QStringLiteral("ask")});
+    int current = PrinterList->count() - 2;
+    if (!none && chosen.file.isEmpty())
+        current = PrinterList->findText(named, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    PrinterList->setCurrentIndex(current);
+}
+
+bool TPrintReport::printTarget(report::ReportPrinter::Choice &target)
+{
+    const QStringList entry = PrinterList->currentData().toStringList();
+    target = {};
+    if (entry.value(0) == QLatin1String("printer")) {
+        target.printer = entry.value(1);
+        return true;
+    }
+    if (entry.value(0) == QLatin1String("file")) {
+        target.file = entry.value(1);
+        return true;
+    }
+    QString file = prompter().saveFileName(QStringLiteral("Print to PDF File"), QStringLiteral("PDF files|*.pdf"),
+                                           lastPdfFile_.isEmpty() ? reportDirectory().absolutePath() : lastPdfFile_);
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    lastPdfFile_ = file;
+    target.file = file;
+    return true;
+}
+
 void TPrintReport::showEvent(QShowEvent *event)
 {
     if (!isListEmpty()) {
@@ -105,6 +174,8 @@ void TPrintReport::showEvent(QShowEvent *event)
         if (!name.isEmpty())
             selectReportEntry(TeComboBox1, name);
     }
+    fillPrinterList();
+    focusReportName(TeComboBox1);
     QDialog::showEvent(event);
 }
 

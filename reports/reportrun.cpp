@@ -185,15 +185,62 @@ ReportPrintSink &printSink()
     return sink;
 }
 
+struct PrintRunState {
+    int depth = 0;
+    report::ReportPrinter::Choice target;
+    report::RenderedDocument collected;
+};
+
+PrintRunState &printRun()
+{
+    static PrintRunState run;
+    return run;
+}
+
+// Said once for the whole command: the next job would fail the same way.
+QString printFailure(const report::ReportPrinter::Choice &target, const QString &error)
+{
+    if (!target.file.isEmpty())
+        return error;
+    const QString name = report::ReportPrinter::printerName(target);
+    if (name.isEmpty())
+        return QStringLiteral("No printer is set up. Choose one with File > Set Printer... or print to a PDF file.");
+    return QStringLiteral("The printer %1 cannot be used. Choose another with File > Set Printer... or print to "
+                          "a PDF file.")
+        .arg(name);
+}
+
+void printTo(const report::RenderedDocument &doc, const report::ReportPrinter::Choice &target)
+{
+    QString error;
+    if (!reportPrinter().print(doc, target, &error))
+        throw VerodanError(printFailure(target, error));
+}
+
 void sendToPrinter(report::RenderedDocument &&doc)
 {
     if (printSink()) {
         printSink()(std::move(doc));
         return;
     }
-    QString error;
-    if (!reportPrinter().print(doc, &error))
-        prompter().message(error);
+    PrintRunState &run = printRun();
+    const report::ReportPrinter::Choice target = run.depth > 0 ? run.target : reportPrinter().choice();
+    if (run.depth > 0 && !target.file.isEmpty()) {
+        run.collected.append(std::move(doc));
+        return;
+    }
+    printTo(doc, target);
+}
+
+bool &routerReportsPrinted()
+{
+    static bool printed = true;
+    return printed;
+}
+
+bool leftOut(const report::Report &report)
+{
+    return !routerReportsPrinted() && usesRouterData(report);
 }
 
 // Loads a report file of the report folder; the engine's message when it cannot.
@@ -232,6 +279,8 @@ void printFile(const QString &name)
         prompter().message(error);
         return;
     }
+    if (leftOut(*rep))
+        return;
     sendToPrinter(report::renderReport(*rep, reportEnvironment()));
 }
 
@@ -259,9 +308,10 @@ QList<report::Report> loadPackage(const PackageLines &lines, bool stoppable)
         }
         QString error;
         auto rep = loadReportFile(file, &error);
-        if (rep)
-            loaded << std::move(*rep);
-        else
+        if (rep) {
+            if (!leftOut(*rep))
+                loaded << std::move(*rep);
+        } else
             prompter().message(QStringLiteral("Report %1 of the package was left out: %2").arg(file, error));
     }
     return loaded;
@@ -353,8 +403,11 @@ void PrintReportByName(const QString &name)
     struct Clear {
         ~Clear() { Flags::PrintingReport = false; }
     } clear;
+    // The separate jobs of a package printed to a file go into that one file.
+    ReportPrintRun run;
     if (isReportFile(name)) {
         printFile(name);
+        run.finish();
         return;
     }
     PackageLines lines;
@@ -371,11 +424,13 @@ void PrintReportByName(const QString &name)
                 break;
             printFile(file);
         }
+        run.finish();
         return;
     }
     const QList<report::Report> loaded = loadPackage(lines, true);
     if (!loaded.isEmpty())
         sendToPrinter(composite(loaded, lines.landscape));
+    run.finish();
 }
 
 void PreviewReportByName(const QString &name)
@@ -561,16 +616,121 @@ QString QRExprHandler1CalcVar(const QString &argument)
     return QStringLiteral("FALSE");
 }
 
+namespace {
+
+QString iniFileName()
+{
+    return tarnelIni().fileName();
+}
+
+// A choice that could not be written to tarnel.ini still holds for the run.
+std::optional<std::pair<QString, report::ReportPrinter::Choice>> &unsavedChoice()
+{
+    static std::optional<std::pair<QString, report::ReportPrinter::Choice>> choice;
+    return choice;
+}
+
+report::ReportPrinter::Choice readPrinterChoice()
+{
+    const auto &unsaved = unsavedChoice();
+    if (unsaved && unsaved->first == iniFileName())
+        return unsaved->second;
+    const ConfigFile ini = tarnelIni();
+    return {ini.readString(Config::Section, QStringLiteral("Printer"), QString()).trimmed(),
+            ini.readString(Config::Section, QStringLiteral("PrintFile"), QString()).trimmed()};
+}
+
+void keepPrinterChoice(const report::ReportPrinter::Choice &choice)
+{
+    unsavedChoice().reset();
+    try {
+        tarnelIni().writeStrings(Config::Section,
+                                 {{QStringLiteral("Printer"), choice.printer}, {QStringLiteral("PrintFile"), choice.file}});
+    } catch (const std::exception &e) {
+        unsavedChoice() = std::make_pair(iniFileName(), choice);
+        prompter().error(QStringLiteral("The printer chosen holds until the program ends; it could not be kept: ")
+                         + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 report::ReportPrinter &reportPrinter()
 {
     static report::ReportPrinter printer;
+    static const bool stored = [] {
+        printer.setChoiceStore(readPrinterChoice, keepPrinterChoice);
+        return true;
+    }();
+    Q_UNUSED(stored);
     return printer;
+}
+
+ReportPrintRun::ReportPrintRun() : ReportPrintRun(reportPrinter().choice()) {}
+
+ReportPrintRun::ReportPrintRun(const report::ReportPrinter::Choice &target)
+{
+    PrintRunState &run = printRun();
+    outer_ = run.depth++ == 0;
+    if (outer_) {
+        run.target = target;
+        run.collected = {};
+    }
+}
+
+ReportPrintRun::~ReportPrintRun()
+{
+    PrintRunState &run = printRun();
+    --run.depth;
+    if (outer_)
+        run.collected = {};
+}
+
+void ReportPrintRun::finish()
+{
+    PrintRunState &run = printRun();
+    if (!outer_ || run.collected.pageCount() == 0)
+        return;
+    const report::RenderedDocument doc = std::exchange(run.collected, {});
+    printTo(doc, run.target);
+}
+
+bool setRouterReportsPrinted(bool printed)
+{
+    return std::exchange(routerReportsPrinted(), printed);
+}
+
+bool usesRouterData(const report::Report &report)
+{
+    auto router = [](const QString &text) {
+        return text.contains(QLatin1String("RouterDataSource"), Qt::CaseInsensitive)
+               || text.contains(QLatin1String("RouterItemsDataSource"), Qt::CaseInsensitive);
+    };
+    auto uses = [&](const report::Band &band) {
+        if (router(band.source))
+            return true;
+        for (const report::Element &e : band.elements)
+            if (router(e.field) || router(e.expression))
+                return true;
+        return false;
+    };
+    auto bandUses = [&](const std::optional<report::Band> &band) { return band && uses(*band); };
+    if (bandUses(report.titleBand) || bandUses(report.pageHeader) || bandUses(report.columnHeader)
+        || bandUses(report.detail) || bandUses(report.summary) || bandUses(report.pageFooter))
+        return true;
+    for (const report::Group &g : report.groups)
+        if (router(g.expression) || bandUses(g.header) || bandUses(g.footer))
+            return true;
+    for (const report::SubDetail &d : report.subDetails)
+        if (router(d.source) || bandUses(d.header) || uses(d.detail) || bandUses(d.footer))
+            return true;
+    return false;
 }
 
 void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title)
 {
     if (!printSink())
-        reportPrinter().printer().setDocName(title);
+        reportPrinter().setDocName(title);
     sendToPrinter(std::move(doc));
 }
 
@@ -596,19 +756,24 @@ void PrintReportCommand(DBGrid *operationGrid)
         PrintReport->noReportsFound();
         return;
     }
-    if (PrintReport->exec() != QDialog::Accepted)
+    if (PrintReport->exec() != QDialog::Accepted || Flags::ReportNameMissing)
         return;
     const QString name = PrintReport->reportName();
+    report::ReportPrinter::Choice target;
+    if (!PrintReport->printTarget(target))
+        return;
+    // Several operations printed to a PDF file go into that one file, in grid order.
+    ReportPrintRun run(target);
     const QList<int> rows = operationGrid ? operationGrid->selectedPositions() : QList<int>();
     if (rows.size() > 1 && DataModule1) {
         for (int row : rows) {
             DataModule1->ProgQuery.moveTo(row);
-            if (!Flags::ReportNameMissing)
-                PrintReportByName(name);
+            PrintReportByName(name);
         }
-    } else if (!Flags::ReportNameMissing) {
+    } else {
         PrintReportByName(name);
     }
+    run.finish();
 }
 
 void PreviewReportCommand()

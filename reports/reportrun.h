@@ -1,4 +1,5 @@
 #pragma once
+#include "reports/engine/output.h"
 #include "reports/engine/renderedpage.h"
 #include "reports/engine/renderer.h"
 
@@ -60,8 +61,35 @@ QString VarArgument(int n, const QString &text);
 // The data module's dataset a PDF call names (tab names first, then fixed names).
 Dataset *ReportDatasetByName(const QString &name);
 
-// The printer of the run: the set-up dialog's choice stays in it for later prints.
+// The printer of the run: the set-up dialog's choice stays in it for later prints and is
+// kept in tarnel.ini (Printer, or PrintFile for a PDF file) for later runs.
 report::ReportPrinter &reportPrinter();
+
+// One print command of several jobs (a report for each of several operations). A print
+// that fails throws with a sentence for the user, so the command stops at the first
+// failure and says it once. Printed to a PDF file, all its jobs go into that one file,
+// in order, written by finish(). Runs nest: the outermost one decides and collects.
+class ReportPrintRun {
+public:
+    // To the printer chosen with Set Printer.
+    ReportPrintRun();
+    explicit ReportPrintRun(const report::ReportPrinter::Choice &target);
+    ~ReportPrintRun();
+    ReportPrintRun(const ReportPrintRun &) = delete;
+    ReportPrintRun &operator=(const ReportPrintRun &) = delete;
+    // Writes what was collected for a file; throws when it cannot be written.
+    void finish();
+
+private:
+    bool outer_ = false;
+};
+
+// Whether reports that draw on the router sources (RouterDataSource,
+// RouterItemsDataSource) print: a batch run turns them off for an operation that stands
+// on no router. Returns the value before.
+bool setRouterReportsPrinted(bool printed);
+// Whether a report draws on the router sources.
+bool usesRouterData(const report::Report &report);
 
 // Where printed documents go. Without a sink they go to reportPrinter(); batch runs
 // collect them into one PDF, tests inspect them. Returns the sink installed before.

@@ -11,6 +11,7 @@
 #include "tests/testworkspace.h"
 #include "tests/uidriver.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +75,8 @@ private slots:
     void numbering();
     void columnsCopiedByName();
     void insertFromTheWindow();
+    void transferStoresANewOperation_data();
+    void transferStoresANewOperation();
     void replaceCopiesEveryField();
     void replaceAddsARowToAnEmptyList();
     void replaceOnAnotherTabDoesNothing();
@@ -279,6 +282,49 @@ void LibraryTransferTest::insertFromTheWindow()
     UI::clickButton(ToolLibrary->TeThemeButton2);
     QCOMPARE(program_->prompts.texts(), QStringList{"No Library Item Selected"});
     QCOMPARE(column(planConn(), QStringLiteral("select count(*) from Tools")), QStringList{"6"});
+}
+
+void LibraryTransferTest::transferStoresANewOperation_data()
+{
+    QTest::addColumn<QString>("button"); // of the tool library
+    QTest::addColumn<QString>("number"); // S_NUMBER of the row it adds
+    QTest::newRow("Insert") << "TeThemeButton2"
+                            << "0.001";
+    QTest::newRow("Replace") << "TeButton3"
+                             << "0.5";
+}
+
+// Insert (or Replace) while a new operation is still being typed into the operation
+// grid stores the operation first, as leaving its row would, then adds the row to it.
+void LibraryTransferTest::transferStoresANewOperation()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, number);
+    makeWorkspace({3, 4}, 2);
+    startProgram();
+    mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(ToolsTab);
+    UI::clickButton(mainChild<QToolButton>("TeThemeSpeedButton4")); // Add Operation
+    Dataset &operations = DataModule1->ProgQuery;
+    QCOMPARE(operations.state(), DatasetState::Insert);
+    QVERIFY(UI::typeIntoCell(mainChild<DBGrid>("Grid1"), operations.position(), QStringLiteral("P_PART_NUMBER"),
+                             QStringLiteral("NEW-1")));
+
+    UI::clickButton(mainChild<QToolButton>("LibraryButton"));
+    QVERIFY(UI::showActive(ToolLibrary));
+    UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
+    UI::clickButton(ToolLibrary->findChild<QAbstractButton *>(button));
+
+    QCOMPARE(operations.state(), DatasetState::Browse);
+    QCOMPARE(column(planConn(), QStringLiteral("select P_ID from programs where P_PART_NUMBER='NEW-1'")),
+             QStringList{"3"});
+    QCOMPARE(column(planConn(), QStringLiteral("select T_NUMBER || '|' || T_LINK || '|' || S_NUMBER "
+                                               "from Tools where S_ID=3")),
+             QStringList{QStringLiteral("L2|2|") + number});
+    QCOMPARE(operations.text(QStringLiteral("P_PART_NUMBER")), QStringLiteral("NEW-1"));
+    QCOMPARE(DataModule1->ToolTable.recordCount(), 1);
+    QCOMPARE(column(planConn(), QStringLiteral("select count(*) from Tools where S_ID is null or S_ID <> 1")),
+             QStringList{"1"});
+    QVERIFY(program_->prompts.prompts().empty());
 }
 
 void LibraryTransferTest::replaceCopiesEveryField()

@@ -5,6 +5,7 @@
 #include "grid/dbgrid.h"
 #include "grid/gridoptions.h"
 #include "library/librarywindow.h"
+#include "library/updatelist.h"
 #include "plan/itemtabs.h"
 #include "reports/engine/datasource.h"
 #include "reports/engine/designer/designerdocument.h"
@@ -15,6 +16,7 @@
 #include "reports/reportform.h"
 #include "reports/reportrun.h"
 #include "settings/settingsform.h"
+#include "shell/configfile.h"
 #include "shell/mainwindowhost.h"
 
 #include "reports/engine/output.h"
@@ -25,6 +27,8 @@
 #include "tests/uidriver.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,35 @@ QByteArray titleReport(const QString &title, const QByteArray &page = "<page pap
            + "\n<title height=\"12\"><label x=\"0\" y=\"0\" width=\"80\" height=\"6\" text=\"" + title.toUtf8()
            + "\"/><expression x=\"90\" y=\"0\" width=\"80\" height=\"6\" expr=\"'Op ' + ProgDataSource.P_OPERATION\"/>"
              "</title>\n</report>\n";
+}
+
+// The lines of a PDF file's text that begin with one of prefixes, in page order.
+QStringList pdfLines(const QString &pdf, const QStringList &prefixes)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        return {QStringLiteral("pdftotext did not finish")};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const QString &prefix : prefixes)
+            if (line.trimmed().startsWith(prefix)) {
+                lines << line.trimmed();
+                break;
+            }
+    return lines;
+}
+
+// Selects rows first .. last of the operation grid as a user does, with a shift-click.
+void selectOperations(DBGrid *grid, int first, int last)
+{
+    grid->setOptions(grid->options() | GridOption::MultiSelect);
+    auto clickRow = [grid](int row, Qt::KeyboardModifiers mods = {}) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    clickRow(first);
+    clickRow(last, Qt::ShiftModifier);
 }
 
 QStringList allTexts(const QList<report::RenderedDocument> &docs)
@@ -97,6 +130,14 @@ private slots:
     void stopRequestPrintsWhatWasLoaded();
     void batchPrint_data();
     void batchPrint();
+    void batchPrintRouterOfEachOperation();
+    void printerChosenAfterFailure();
+    void onePrinterMessage_data();
+    void onePrinterMessage();
+    void printToPdfFile_data();
+    void printToPdfFile();
+    void typingReplacesPreselectedName_data();
+    void typingReplacesPreselectedName();
 
 private:
     void start(const QString &ini = {});
@@ -986,6 +1027,216 @@ void ReportsTest::batchPrint()
     QVERIFY(text.waitForFinished(60000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     QCOMPARE(out.count(QStringLiteral("Operation Sheet")), expected);
+}
+
+// A package printed in a batch run takes for each operation the router that holds it
+// (the first by router number), not the router that happens to be current; an
+// operation on no router prints without the router page.
+void ReportsTest::batchPrintRouterOfEachOperation()
+{
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    writeFile(QStringLiteral("router.qr2"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report format=\"verodan-report\" version=\"1\">\n"
+              "<page paper=\"Letter\"/>\n<title height=\"12\"><expression x=\"0\" y=\"0\" width=\"120\" "
+              "height=\"6\" expr=\"'Router ' + RouterDataSource.routernumber\"/></title>\n"
+              "<detail source=\"RouterItemsDataSource\" height=\"6\"><expression x=\"0\" y=\"0\" width=\"120\" "
+              "height=\"6\" expr=\"'Item ' + RouterItemsDataSource.P_OPERATION\"/></detail>\n</report>\n");
+    addPackage(QStringLiteral("Set"), QStringLiteral("router.qr2\nsheet.qr2"));
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 3, 1);
+    // R-200, the current router at start-up, holds operation 2 only; R-100 holds 1 and 2.
+    TW::exec(program_->home() + QStringLiteral("Verodan.mdb"),
+             QStringLiteral("UPDATE programs SET P_OPERATION = P_ID * 10;"
+                            "INSERT INTO routerheading(router_id, routernumber) VALUES (1, 'R-200'), (2, 'R-100');"
+                            "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES (1, 2, 1), (2, 1, 1), (2, 2, 2);"));
+    TW::exec(program_->home() + QStringLiteral("settings.mdb"), packagesSql_.join(QString()));
+
+    const QString pdf = program_->home() + QStringLiteral("set.pdf");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VERODAN_HOME"), program_->home());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(program_->home());
+    run.start(QStringLiteral(VERODAN_EXECUTABLE), {QStringLiteral("--print"), QStringLiteral("Set"),
+                                                   QStringLiteral("--pdf"), pdf});
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(pdfLines(pdf, {QStringLiteral("Router "), QStringLiteral("Item "), QStringLiteral("Op ")}),
+             (QStringList{"Router R-100", "Item 10", "Item 20", "Op 10", "Router R-100", "Item 10", "Item 20",
+                          "Op 20", "Op 30"}));
+}
+
+// A print that fails on a printer the system lacks leaves nothing in use: the printer
+// chosen afterwards with Set Printer prints the next time, and is kept for later runs.
+void ReportsTest::printerChosenAfterFailure()
+{
+    if (!report::ReportPrinter::systemPrinters().isEmpty())
+        QSKIP("This machine has printers: the test would print on one");
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    start(QStringLiteral("[Tarnel]\nPrinter=Shop Floor\n"));
+    setReportPrintSink(nullptr);
+    auto print = [this](const QString &printer) {
+        whenModalShows<TPrintReport>([this, printer](TPrintReport *w) {
+            choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+            QCOMPARE(w->PrinterList->currentText(), printer);
+            QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+        });
+        click("TeThemeSpeedButton7");
+    };
+    print(QStringLiteral("Shop Floor"));
+    QCOMPARE(program_->prompts.texts(),
+             QStringList{QStringLiteral("The printer Shop Floor cannot be used. Choose another with File > Set "
+                                        "Printer... or print to a PDF file.")});
+
+    const QString pdf = program_->home() + QStringLiteral("printed.pdf");
+    bool dialogShown = false;
+    whenModalShows<QPrintDialog>([&](QPrintDialog *dialog) {
+        dialogShown = true;
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(printers);
+        QVERIFY(UiDriver::chooseInPopup(printers, QStringLiteral("Print to File (PDF)")));
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        file->clear();
+        QTest::keyClicks(file, pdf);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    mainChild<QAction>("CustomItem7")->trigger();
+    QVERIFY(dialogShown);
+    print(QDir::toNativeSeparators(pdf));
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QCOMPARE(pdfLines(pdf, {QStringLiteral("Sheet")}).size(), 1);
+
+    // Kept for the next start.
+    const ConfigFile ini(program_->home() + QStringLiteral("tarnel.ini"));
+    QCOMPARE(ini.readString(Config::Section, QStringLiteral("PrintFile"), QString()), pdf);
+    QCOMPARE(ini.readString(Config::Section, QStringLiteral("Printer"), QString()), QString());
+    destroyApplicationObjects();
+    QFile::remove(pdf);
+    QVERIFY(runStartup());
+    print(QDir::toNativeSeparators(pdf));
+    QCOMPARE(pdfLines(pdf, {QStringLiteral("Sheet")}).size(), 1);
+}
+
+void ReportsTest::onePrinterMessage_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("updateList");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("selected operations, a printer the system lacks")
+        << "[Tarnel]\nPrinter=Shop Floor\n" << false
+        << "The printer Shop Floor cannot be used. Choose another with File > Set Printer... or print to a PDF file.";
+    QTest::newRow("update list, no printer")
+        << "" << true << "No printer is set up. Choose one with File > Set Printer... or print to a PDF file.";
+}
+
+// Printing for several operations without a usable printer says so once and stops.
+void ReportsTest::onePrinterMessage()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, updateList);
+    QFETCH(QString, message);
+    if (!report::ReportPrinter::systemPrinters().isEmpty())
+        QSKIP("This machine has printers: the test would print on one");
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    start(ini);
+    setReportPrintSink(nullptr);
+    if (updateList) {
+        DataModule1->ADOConnection1.execute(QStringLiteral("INSERT INTO changed(p_id) VALUES (1), (2), (3)"));
+        QVERIFY(UiDriver::showActive(UpdateList));
+        QVERIFY(UiDriver::chooseInPopup(UpdateList->TeComboBox1, QStringLiteral("sheet.qr2")));
+        UiDriver::clickButton(UpdateList->TeEffectSpeedButton2);
+        UpdateList->hide();
+        // The operation list is rebuilt all the same.
+        QCOMPARE(DataModule1->ProgQuery.recordCount(), 3);
+    } else {
+        selectOperations(mainChild<DBGrid>("Grid1"), 0, 2);
+        whenModalShows<TPrintReport>([this](TPrintReport *w) {
+            choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+            QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+        });
+        click("TeThemeSpeedButton7");
+    }
+    QCOMPARE(program_->prompts.texts(), QStringList{message});
+    QVERIFY(!Flags::PrintingReport);
+}
+
+void ReportsTest::printToPdfFile_data()
+{
+    QTest::addColumn<QString>("answer"); // the file chooser's answer; empty: cancelled
+    QTest::addColumn<QStringList>("ops");
+
+    QTest::newRow("three operations, one file") << "sheets" << QStringList{"Op 10", "Op 20", "Op 30"};
+    QTest::newRow("chooser cancelled") << "" << QStringList();
+}
+
+// "PDF file..." of the print window writes what several operations print into one
+// file, in grid order, asking for the file once.
+void ReportsTest::printToPdfFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, ops);
+    writeFile(QStringLiteral("sheet.qr2"), titleReport(QStringLiteral("Sheet")));
+    start();
+    setReportPrintSink(nullptr);
+    selectOperations(mainChild<DBGrid>("Grid1"), 0, 2);
+    const QString pdf = answer.isEmpty() ? QString() : program_->home() + answer;
+    program_->prompts.push(answer.isEmpty() ? Prompter::Button::Cancel : Prompter::Button::Ok, pdf);
+    whenModalShows<TPrintReport>([this](TPrintReport *w) {
+        choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
+        QVERIFY(UiDriver::chooseInPopup(w->PrinterList, TPrintReport::pdfFileEntry()));
+        QTest::mouseClick(w->TeButton1, Qt::LeftButton);
+    });
+    click("TeThemeSpeedButton7");
+    QCOMPARE(program_->prompts.texts(Prompter::Kind::SaveFile).size(), 1);
+    QCOMPARE(program_->prompts.texts(Prompter::Kind::Message), QStringList());
+    if (ops.isEmpty()) {
+        QCOMPARE(QDir(program_->home()).entryList({QStringLiteral("*.pdf")}), QStringList());
+        return;
+    }
+    // The file chooser's name without its extension gets one.
+    QCOMPARE(pdfLines(pdf + QStringLiteral(".pdf"), {QStringLiteral("Op ")}), ops);
+}
+
+void ReportsTest::typingReplacesPreselectedName_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("print window") << false;
+    QTest::newRow("preview window") << true;
+}
+
+// The operation's report is preselected with its text selected: what the user types
+// replaces it.
+void ReportsTest::typingReplacesPreselectedName()
+{
+    QFETCH(bool, preview);
+    writeFile(QStringLiteral("b.qr2"), titleReport(QStringLiteral("Report b")));
+    addPackage(QStringLiteral("Standard"), QStringLiteral("b.qr2"));
+    start();
+    DataModule1->ProgQuery.edit();
+    DataModule1->ProgQuery.setValue(QStringLiteral("p_report"), QStringLiteral("Standard"));
+    DataModule1->ProgQuery.post();
+    QString typed;
+    auto type = [&](QDialog *w, QComboBox *combo, QPushButton *cancel) {
+        QTRY_VERIFY(w->isActiveWindow());
+        QCOMPARE(combo->currentText(), QStringLiteral("Standard"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b.qr2"));
+        typed = combo->currentText();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    if (preview) {
+        whenModalShows<TPreviewReport>([&](TPreviewReport *w) { type(w, w->TeComboBox1, w->TeButton2); });
+        click("TeThemeSpeedButton8");
+    } else {
+        whenModalShows<TPrintReport>([&](TPrintReport *w) { type(w, w->TeComboBox1, w->TeButton2); });
+        click("TeThemeSpeedButton7");
+    }
+    QCOMPARE(typed, QStringLiteral("b.qr2"));
 }
 
 QTEST_MAIN(ReportsTest)

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace report {
 
@@ -158,25 +159,119 @@ bool printDocument(const RenderedDocument &doc, QPrinter &printer, QString *erro
     return ok;
 }
 
-ReportPrinter::ReportPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+namespace {
+
+// A printer object for one job, carrying the dialog's settings.
+std::unique_ptr<QPrinter> jobPrinter(const QPrinter &settings, const QString &name)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The name first: naming a printer sets its engine up afresh.
+    printer->setPrinterName(name);
+    printer->setCopyCount(settings.copyCount());
+    printer->setCollateCopies(settings.collateCopies());
+    printer->setDuplex(settings.duplex());
+    printer->setColorMode(settings.colorMode());
+    printer->setPageOrder(settings.pageOrder());
+    printer->setDocName(settings.docName());
+    return printer;
+}
+
+} // namespace
+
+ReportPrinter::ReportPrinter() : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 ReportPrinter::~ReportPrinter() = default;
 
-QPrinter &ReportPrinter::printer()
+ReportPrinter::Choice ReportPrinter::choice() const
 {
-    return *printer_;
+    return read_ ? read_() : choice_;
+}
+
+void ReportPrinter::setChoice(const Choice &choice)
+{
+    choice_ = choice;
+    if (write_)
+        write_(choice);
+}
+
+void ReportPrinter::setChoiceStore(std::function<Choice()> read, std::function<void(const Choice &)> write)
+{
+    read_ = std::move(read);
+    write_ = std::move(write);
+}
+
+QStringList ReportPrinter::systemPrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString ReportPrinter::printerName(const Choice &target)
+{
+    if (!target.file.isEmpty())
+        return {};
+    return target.printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : target.printer;
+}
+
+QPageLayout ReportPrinter::pageLayout() const
+{
+    const QString name = printerName(choice());
+    if (name.isEmpty() || !systemPrinters().contains(name))
+        return settings_->pageLayout();
+    return jobPrinter(*settings_, name)->pageLayout();
+}
+
+void ReportPrinter::setDocName(const QString &title)
+{
+    settings_->setDocName(title);
 }
 
 bool ReportPrinter::setup(QWidget *parent)
 {
-    QPrintDialog dialog(printer_.get(), parent);
+    const Choice before = choice();
+    auto printer = jobPrinter(*settings_, QString());
+    if (!before.file.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(before.file);
+    } else {
+        const QString name = printerName(before);
+        if (!name.isEmpty() && systemPrinters().contains(name))
+            printer->setPrinterName(name);
+    }
+    QPrintDialog dialog(printer.get(), parent);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings_->setCopyCount(printer->copyCount());
+    settings_->setCollateCopies(printer->collateCopies());
+    settings_->setDuplex(printer->duplex());
+    settings_->setColorMode(printer->colorMode());
+    settings_->setPageOrder(printer->pageOrder());
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        setChoice({QString(), printer->outputFileName()});
+    else
+        setChoice({printer->printerName(), QString()});
+    return true;
 }
 
 bool ReportPrinter::print(const RenderedDocument &doc, QString *error)
 {
-    return printDocument(doc, *printer_, error);
+    return print(doc, choice(), error);
+}
+
+bool ReportPrinter::print(const RenderedDocument &doc, const Choice &target, QString *error)
+{
+    if (!target.file.isEmpty())
+        return writePdf(doc, target.file, error);
+    const QString name = printerName(target);
+    // A printer the system does not know would quietly become a PDF printer without a file.
+    if (name.isEmpty() || !systemPrinters().contains(name)) {
+        if (error)
+            *error = name.isEmpty() ? QStringLiteral("no printer is set up")
+                                    : QStringLiteral("the printer %1 cannot be used").arg(name);
+        return false;
+    }
+    auto printer = jobPrinter(*settings_, name);
+    return printDocument(doc, *printer, error);
 }
 
 } // namespace report
