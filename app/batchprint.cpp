@@ -87,6 +87,9 @@ int runBatchPrint(const QStringList &arguments)
         return 1;
     }
 
+    // A run that writes a PDF file sends nothing to a printer, not even the documents
+    // a report's VAR('PDF,...') names.
+    const bool pdfDocumentsBefore = setPdfDocumentsPrinted(pdf.isEmpty());
     report::RenderedDocument all;
     const ReportPrintSink before =
         setReportPrintSink([&all](report::RenderedDocument &&doc) { all.append(std::move(doc)); });
@@ -105,6 +108,7 @@ int runBatchPrint(const QStringList &arguments)
         setRouterReportsPrinted(routerReportsBefore);
     }
     setReportPrintSink(before);
+    setPdfDocumentsPrinted(pdfDocumentsBefore);
 
     if (all.pageCount() == 0) {
         err << "Nothing was printed\n";

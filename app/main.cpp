@@ -5,9 +5,13 @@
 #include "shell/errorhandler.h"
 
 #include <QFile>
+#include <csignal>
 
 int main(int argc, char **argv)
 {
+    // A write past the process's file size limit fails with EFBIG and is reported like
+    // a full disk; the default action of SIGXFSZ would end the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Without TZ the C library stats /etc/localtime at every local-time conversion;
     // naming the same zone file explicitly lets it read the file once.
     if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))

@@ -20,6 +20,9 @@ SqlConnection::~SqlConnection()
 
 namespace {
 
+// How long a statement waits for another copy's write to end before it gives up.
+constexpr int BusyTimeoutMs = 5000;
+
 bool writableByUs(const QByteArray &path)
 {
     // The effective user, as the file system will judge the writes.
@@ -97,7 +100,7 @@ void SqlConnection::open(const QString &fileName, bool create)
     db_ = db;
     fileName_ = fileName;
     readOnly_ = readOnly;
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 0);
     // A double-quoted name is a name: without this, SQLite reads an unknown column
     // "S_ID" as the text 'S_ID', and a missing key column goes unnoticed. The old
@@ -140,8 +143,28 @@ void SqlConnection::raise(const QString &context) const
     if (!db_)
         throw DatabaseError(QStringLiteral("Connection %1 is closed").arg(name_));
     const QString file = QDir::toNativeSeparators(fileName_);
-    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_READONLY)
+    const int code = sqlite3_errcode(db_) & 0xff;
+    if (code == SQLITE_READONLY)
         throw DatabaseError(QStringLiteral("The change cannot be stored: %1 is read-only.").arg(file));
+    // SQLite's "database is locked" tells the user nothing they can act on: the only
+    // other writers of a workspace are other copies of the program (or of verodan-db).
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DatabaseError(
+            QStringLiteral("Another copy of Verodan is writing to the workspace (%1) and did not finish within "
+                           "%2 seconds, so this was not done. Wait until the other copy has finished (Update All "
+                           "and deleting all routers can take minutes), then try again.")
+                .arg(file)
+                .arg(BusyTimeoutMs / 1000));
+    // A file that reached the process's size limit fails like a full disk (the signal
+    // that would otherwise end the program is ignored at start).
+    const int systemError = sqlite3_system_errno(db_);
+    if (code == SQLITE_FULL || (code == SQLITE_IOERR && (systemError == ENOSPC || systemError == EFBIG)))
+        throw DatabaseError(QStringLiteral("The change cannot be stored: %1 (%2). Make room on the disk and try "
+                                           "again.")
+                                .arg(systemError == EFBIG ? QStringLiteral("the file has reached the largest size "
+                                                                           "this system allows for it")
+                                                          : QStringLiteral("the disk is full"),
+                                     file));
     // Three or four database files are open at once: the message says which one.
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" (");
     if (!context.isEmpty())

@@ -1784,6 +1784,71 @@ void Dataset::postEdit()
     compactIfWasteful();
 }
 
+namespace {
+
+// Column k of a statement's current row as a stored cell of that type reads.
+QVariant columnValue(sqlite3_stmt *stmt, int k, FieldType type, Bytes &cell)
+{
+    cell.clear();
+    switch (sqlite3_column_type(stmt, k)) {
+    case SQLITE_NULL: cell.push_back(TagNull); break;
+    case SQLITE_INTEGER: putInt(cell, sqlite3_column_int64(stmt, k)); break;
+    case SQLITE_FLOAT: putFloat(cell, sqlite3_column_double(stmt, k)); break;
+    case SQLITE_BLOB:
+        putBytes(cell, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, k)), sqlite3_column_bytes(stmt, k));
+        break;
+    default:
+        putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)),
+                 sqlite3_column_bytes(stmt, k));
+    }
+    const char *p = cell.data();
+    return readCell(p, type);
+}
+
+} // namespace
+
+int Dataset::refreshRows(const QString &field, const QVariant &value)
+{
+    const int f = fieldIndex(field);
+    if (!isOpen() || f < 0 || value.isNull() || fields_[f].baseTable.isEmpty())
+        return 0;
+    const QString &table = fields_[f].baseTable;
+    QStringList select;
+    QVector<int> which;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].baseTable.compare(table, Qt::CaseInsensitive) == 0) {
+            select << quoteIdent(fields_[i].baseColumn);
+            which << i;
+        }
+    Statement statement = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                               + QStringLiteral(" FROM ") + quoteIdent(table) + QStringLiteral(" WHERE ")
+                                               + quoteIdent(fields_[f].baseColumn) + QStringLiteral("=? LIMIT 1"));
+    statement.bindVariant(1, storageValue(value));
+    sqlite3_stmt *stmt = statement.handle();
+    int read = 0;
+    Bytes cell;
+    const int count = recordCount();
+    for (int p = 0; p < count; ++p) {
+        if ((isEditing() && p == pos_) || compareValues(valueAt(p, f), value) != 0)
+            continue;
+        sqlite3_reset(stmt);
+        if (sqlite3_step(stmt) != SQLITE_ROW)
+            continue;
+        const int si = storageIndexAt(p);
+        QVector<QVariant> values = decodeRow(si);
+        for (int k = 0; k < which.size(); ++k)
+            values[which[k]] = columnValue(stmt, k, fields_[which[k]].type, cell);
+        rows_[size_t(si)] = encodeRow(values);
+        ++read;
+        for (Observer *o : views())
+            o->rowChanged(*this, p);
+    }
+    sqlite3_reset(stmt);
+    if (read)
+        compactIfWasteful();
+    return read;
+}
+
 void Dataset::postInsert()
 {
     const QVector<TableInfo> tables = updatableTables();
@@ -1832,24 +1897,8 @@ void Dataset::postInsert()
         sqlite3_bind_int64(stmt, 1, rowid);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             Bytes cell;
-            for (int k = 0; k < which.size(); ++k) {
-                const int i = which[k];
-                cell.clear();
-                switch (sqlite3_column_type(stmt, k)) {
-                case SQLITE_NULL: cell.push_back(TagNull); break;
-                case SQLITE_INTEGER: putInt(cell, sqlite3_column_int64(stmt, k)); break;
-                case SQLITE_FLOAT: putFloat(cell, sqlite3_column_double(stmt, k)); break;
-                case SQLITE_BLOB:
-                    putBytes(cell, TagBlob, static_cast<const char *>(sqlite3_column_blob(stmt, k)),
-                             sqlite3_column_bytes(stmt, k));
-                    break;
-                default:
-                    putBytes(cell, TagText, reinterpret_cast<const char *>(sqlite3_column_text(stmt, k)),
-                             sqlite3_column_bytes(stmt, k));
-                }
-                const char *p = cell.data();
-                buffer_[i] = readCell(p, fields_[i].type);
-            }
+            for (int k = 0; k < which.size(); ++k)
+                buffer_[which[k]] = columnValue(stmt, k, fields_[which[k]].type, cell);
         }
     }
 

@@ -194,6 +194,11 @@ public:
     void setActive(bool on) { on ? open() : close(); }
     // Re-reads the result, keeping the current row by key when it still exists.
     void refresh();
+    // Reads again from the database the rows whose field equals value (stored through
+    // another dataset), in place: the list keeps its order, views hear of each row.
+    // Only the columns of field's table are read; a row being edited keeps what is
+    // typed, and a row no longer stored keeps what it showed. Returns the rows read.
+    int refreshRows(const QString &field, const QVariant &value);
 
     DatasetState state() const { return state_; }
     bool isEditing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }

@@ -1,6 +1,7 @@
 #include "reports/reportrun.h"
 
 #include "data/datamodule.h"
+#include "data/readonlyquery.h"
 #include "data/dataset.h"
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
@@ -28,6 +29,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <utility>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
@@ -156,6 +158,7 @@ std::unique_ptr<report::ReportDataSource> runReportQuery(const QString &name, co
         return nullptr;
     }
     try {
+        requireReadOnlyQuery(DataModule1->ADOConnection1, sql, QStringLiteral("The query ") + name);
         Dataset query(name, &DataModule1->ADOConnection1);
         query.setSql(sql);
         query.open();
@@ -546,8 +549,16 @@ QStringList pdfPrintCommand()
     return QProcess::splitCommand(command);
 }
 
+bool &pdfDocumentsPrinted()
+{
+    static bool printed = true;
+    return printed;
+}
+
 QString pdfFunction(const QString &text)
 {
+    if (!pdfDocumentsPrinted())
+        return QStringLiteral("FALSE");
     const QString table = VarArgument(2, text);
     Dataset *set = ReportDatasetByName(trimmedArgument(2, text));
     if (!set) {
@@ -563,15 +574,20 @@ QString pdfFunction(const QString &text)
     const QString path = set->text(field); // an unknown field throws: the engine swallows it
     if (path.isEmpty())
         return QStringLiteral("FALSE");
-    if (!QFileInfo(path).isFile()) {
+    // The value comes from the database: it reaches the print command only as the
+    // absolute path of an existing regular file, so that no value ("-o ...", a device)
+    // can pass for one of the command's options or make it read without end.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
         prompter().message(QStringLiteral("PDF file ") + path + QStringLiteral(" not found in VAR command"));
         return QStringLiteral("FALSE");
     }
+    const QString file = info.absoluteFilePath();
     QStringList command = pdfPrintCommand();
     ShellRequest request;
     request.kind = ShellRequest::Kind::StartProgram;
     request.program = command.takeFirst();
-    request.arguments = command << path;
+    request.arguments = command << file;
     launchShellRequest(request);
     return QStringLiteral("TRUE");
 }
@@ -592,8 +608,10 @@ QString totalFunction(const QString &text)
     if (!DataModule1)
         return QStringLiteral("FALSE");
     Dataset query(QStringLiteral("VarTotal"), &DataModule1->ADOConnection1);
-    query.setSql(QStringLiteral("select sum(") + field + QStringLiteral(") as vartotal from ") + table
-                 + QStringLiteral(" WHERE ") + condition);
+    const QString sql = QStringLiteral("select sum(") + field + QStringLiteral(") as vartotal from ") + table
+                        + QStringLiteral(" WHERE ") + condition;
+    requireReadOnlyQuery(DataModule1->ADOConnection1, sql, QStringLiteral("VAR('TOTAL,...')"));
+    query.setSql(sql);
     query.open();
     const double total = query.isEmpty() ? 0 : query.value(QStringLiteral("vartotal")).toDouble();
     QLocale locale = QLocale::system();
@@ -732,6 +750,11 @@ void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title)
     if (!printSink())
         reportPrinter().setDocName(title);
     sendToPrinter(std::move(doc));
+}
+
+bool setPdfDocumentsPrinted(bool printed)
+{
+    return std::exchange(pdfDocumentsPrinted(), printed);
 }
 
 ReportPrintSink setReportPrintSink(ReportPrintSink sink)

@@ -95,6 +95,10 @@ bool usesRouterData(const report::Report &report);
 // collect them into one PDF, tests inspect them. Returns the sink installed before.
 using ReportPrintSink = std::function<void(report::RenderedDocument &&)>;
 ReportPrintSink setReportPrintSink(ReportPrintSink sink);
+// Whether VAR('PDF,...') hands the documents it names to the PDF print command.
+// A batch run that writes a PDF file turns it off: nothing of that run may reach a
+// printer. Returns the value before.
+bool setPdfDocumentsPrinted(bool printed);
 // Prints pages laid out by the program itself (the update list) the same way, as a
 // job with that title.
 void PrintRenderedDocument(report::RenderedDocument &&doc, const QString &title);

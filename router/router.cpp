@@ -199,6 +199,15 @@ void TRouter::FormCreate()
     TDataModule1 &dm = *DataModule1;
     if (!dm.RouterQuery.isOpen())
         dm.RouterQuery.open();
+    // An operation stored here shows at once in the main window's operation list,
+    // which read its rows before.
+    dm.RouterItemsQuery.afterPost = [](Dataset &items) {
+        if (!DataModule1 || !items.hasField(OperationKey) || items.isNull(OperationKey))
+            return;
+        Dataset &operations = DataModule1->ProgQuery;
+        if (operations.isOpen() && operations.hasField(QStringLiteral("P_ID")))
+            operations.refreshRows(QStringLiteral("P_ID"), items.value(OperationKey));
+    };
     // The join's fields, which the operations grid's layout names.
     RefreshRouterItems();
     RouterGrid->clearColumns();

@@ -1,6 +1,8 @@
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "data/errors.h"
+#include "data/readonlyquery.h"
 #include "data/sqldialect.h"
 #include "tools/schema.h"
 #include <QTemporaryDir>
@@ -73,6 +75,10 @@ private Q_SLOTS:
     void postWritesOnlyChangedColumns();
     void insertReadsKeyBackAndDeleteRemoves();
     void rowDeletedElsewhereIsReported();
+    void failedWritesSayWhatToDo_data();
+    void failedWritesSayWhatToDo();
+    void reportQueriesOnlyRead_data();
+    void reportQueriesOnlyRead();
     void filters_data();
     void filters();
     void badFilterKeepsPrevious_data();
@@ -433,6 +439,85 @@ void DataTest::rowDeletedElsewhereIsReported()
     d.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("99"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, d.post());
     QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 2);
+}
+
+void DataTest::failedWritesSayWhatToDo_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("another writer") << "busy"
+                                    << "Another copy of Verodan is writing to the workspace";
+    QTest::newRow("full disk") << "full"
+                               << "the disk is full";
+}
+
+// SQLite's "database is locked" and "database or disk is full" become sentences that
+// say what happened and what to do; the file is named and nothing is half written.
+void DataTest::failedWritesSayWhatToDo()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, says);
+    PlanDb db;
+    SqlConnection other;
+    other.open(db.file);
+    if (cause == QLatin1String("busy")) {
+        other.begin();
+        other.execute(QStringLiteral("update programs set P_QTY = 7 where P_ID = 1"));
+    } else {
+        // Every page the file has now and no more.
+        const int pages = db.conn.scalar(QStringLiteral("pragma page_count")).toInt();
+        db.conn.executeNative(QStringLiteral("pragma max_page_count = %1").arg(pages));
+    }
+    QString message;
+    try {
+        db.conn.execute(QStringLiteral("insert into programs (P_PART_NUMBER, p_report) values ('PN-9', ?)"),
+                        {QString(20000, QLatin1Char('x'))});
+    } catch (const DatabaseError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(db.file)), qPrintable(message));
+    if (cause == QLatin1String("busy"))
+        other.rollback();
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 3);
+}
+
+void DataTest::reportQueriesOnlyRead_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("select") << "select * from programs" << true;
+    QTest::newRow("old dialect") << "select top 1 P_PART_NUMBER & '-' & P_OPERATION from programs" << true;
+    QTest::newRow("recursive") << "with recursive n(i) as (select 1 union all select i+1 from n where i<3) "
+                                  "select i from n"
+                               << true;
+    QTest::newRow("delete returning") << "delete from programs returning P_ID" << false;
+    QTest::newRow("later statement") << "select 1; update programs set P_QTY = 0" << false;
+    QTest::newRow("attach") << "attach database 'x.db' as x" << false;
+    QTest::newRow("pragma") << "pragma writable_schema = 1" << false;
+    QTest::newRow("begin") << "begin immediate" << false;
+    QTest::newRow("create") << "create table t (a)" << false;
+}
+
+void DataTest::reportQueriesOnlyRead()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, allowed);
+    PlanDb db;
+    QString message;
+    try {
+        requireReadOnlyQuery(db.conn, sql, QStringLiteral("The query Q of r.qr2"));
+    } catch (const DatabaseError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message.isEmpty(), allowed);
+    if (!allowed)
+        QVERIFY2(message.startsWith(QStringLiteral("The query Q of r.qr2 may only read")), qPrintable(message));
+    // The check leaves the connection as it was: writes of the program still work.
+    db.conn.execute(QStringLiteral("update programs set P_QTY = 5 where P_ID = 1"));
+    QCOMPARE(db.conn.scalar(QStringLiteral("select count(*) from programs")).toInt(), 3);
 }
 
 void DataTest::filters_data()

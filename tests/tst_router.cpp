@@ -117,6 +117,7 @@ private slots:
     void routerButtonOpensWindow();
     void buttons_data();
     void buttons();
+    void operationEditShowsInMainWindow();
     void deleteRecord_data();
     void deleteRecord();
     void commandUnderBusyCursor();
@@ -401,6 +402,31 @@ void RouterTest::buttons()
     QCOMPARE(seqsOf(DataModule1->ADOConnection1), expected);
     QCOMPARE(::shown(Router->RouterItemsGrid, QStringLiteral("P_PART_NUMBER")), shown);
     QCOMPARE(DataModule1->RouterItemsQuery.text(QStringLiteral("P_PART_NUMBER")), current);
+    QVERIFY(program_->prompts.prompts().empty());
+}
+
+// An operation edited in the router's operations grid shows at once in the main
+// window's operation list, in its place, the list not read again.
+void RouterTest::operationEditShowsInMainWindow()
+{
+    start(linkRows(QStringLiteral("1,2,3")));
+    QVERIFY(UI::showActive(MainForm));
+    DBGrid *list = mainChild<DBGrid>("Grid1");
+    UI::clickCell(list, 4, QStringLiteral("P_PART_NUMBER"));
+    const QStringList before = ::shown(list, QStringLiteral("P_PART_NUMBER"));
+    QCOMPARE(before.mid(0, 3), (QStringList{"PN-0001", "PN-0002", "PN-0003"}));
+    QVERIFY(UI::showActive(Router));
+    QVERIFY(UI::typeIntoCell(Router->RouterItemsGrid, 1, QStringLiteral("P_PART_NUMBER"), QStringLiteral("ZZ-2")));
+    selectItemRow(0); // leaving the row stores it
+
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_ID=2 and P_PART_NUMBER='ZZ-2'")), 1);
+    QStringList after = before;
+    after[1] = QStringLiteral("ZZ-2");
+    QCOMPARE(::shown(list, QStringLiteral("P_PART_NUMBER")), after);
+    QCOMPARE(DataModule1->ProgQuery.textAt(1, DataModule1->ProgQuery.fieldIndex(QStringLiteral("P_PART_NUMBER"))),
+             QStringLiteral("ZZ-2"));
+    QCOMPARE(DataModule1->ProgQuery.position(), 4);
+    QCOMPARE(list->currentIndex().row(), 4);
     QVERIFY(program_->prompts.prompts().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/errors.h"
+#include "data/readonlyquery.h"
 #include "reports/engine/output.h"
 #include "reports/engine/renderer.h"
 #include "reports/engine/reportfile.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <csignal>
 
 namespace {
 
@@ -37,6 +39,7 @@ int usage()
 
 std::unique_ptr<DatasetSource> openSource(SqlConnection &conn, const QString &name, const QString &sql)
 {
+    requireReadOnlyQuery(conn, sql, QStringLiteral("The query ") + name);
     auto ds = std::make_unique<Dataset>(name, &conn);
     ds->setSql(sql);
     ds->open();
@@ -47,6 +50,9 @@ std::unique_ptr<DatasetSource> openSource(SqlConnection &conn, const QString &na
 
 int main(int argc, char **argv)
 {
+    // A write past the process's file size limit fails with EFBIG and is reported like
+    // a full disk; the default action of SIGXFSZ would end the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

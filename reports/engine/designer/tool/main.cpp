@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <csignal>
 
 using namespace report::designer;
 
@@ -27,6 +28,9 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // A write past the process's file size limit fails with EFBIG and is reported like
+    // a full disk; the default action of SIGXFSZ would end the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
