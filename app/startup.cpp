@@ -4,11 +4,13 @@
 #include "app/afterform.h"
 #include "app/firststart.h"
 #include "app/mainform.h"
+#include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
 
 #include "automation/automationserver.h"
 #include "data/datamodule.h"
+#include "data/replacejournal.h"
 #include "data/verodantypes.h"
 #include "grid/memobox.h"
 #include "grid/singleimage.h"
@@ -26,6 +28,8 @@
 #include <QCoreApplication>
 #include <functional>
 #include <vector>
+
+using verodan::completePendingReplacement;
 
 namespace {
 
@@ -76,6 +80,15 @@ bool runStartup(const QStringList &arguments)
     guard([] { prepareInstalledCopy(); });
     StartupForm->repaint();
     QCoreApplication::processEvents();
+
+    // An import that was replacing the workspace's files when it was killed is
+    // finished before the databases open, so they are all old or all new.
+    guard([] {
+        completePendingReplacement(programFolder());
+        const QString databases = tarnelIni().readString(Config::Section, Config::Key::DatabasePath, QString());
+        if (!databases.isEmpty())
+            completePendingReplacement(databases);
+    });
 
     ShowStartupStep(QStringLiteral("Data Module"));
     guard([] {

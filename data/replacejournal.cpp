@@ -66,8 +66,8 @@ void syncFolder(const QString &folder)
 bool plainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\t'))
-           && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\t')) && !name.contains(QLatin1Char('\n'))
+           && !name.contains(QLatin1Char('\r'));
 }
 
 bool exists(const QString &fileName)
@@ -108,10 +108,10 @@ void finish(const QString &folder, const QList<FileRename> &renames, QStringList
             fail(QStringLiteral("Unable to remove %1").arg(native(journal)), errno);
         syncFolder(folder);
     } catch (const VerodanError &e) {
-        throw VerodanError(QStringLiteral("%1. The replacement of the files in %2 is completed the next time the "
-                                          "workspace is opened (%3).")
-                               .arg(e.message(), native(folder.isEmpty() ? QDir::currentPath() : folder),
-                                    replacementJournalName()));
+        throw VerodanError(
+            QStringLiteral("%1. The replacement of the files in %2 is completed the next time the "
+                           "workspace is opened (%3).")
+                .arg(e.message(), native(folder.isEmpty() ? QDir::currentPath() : folder), replacementJournalName()));
     }
 }
 
@@ -122,8 +122,7 @@ QString replacementJournalName()
     return QStringLiteral(".verodan-replace.journal");
 }
 
-void writeCompleteFile(const QString &folder, const QString &fileName, const QByteArray &content,
-                       const QString &modeOf)
+void writeCompleteFile(const QString &folder, const QString &fileName, const QByteArray &content, const QString &modeOf)
 {
     const QString path = inFolder(folder, fileName);
     const QByteArray name = QFile::encodeName(path);

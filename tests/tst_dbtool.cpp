@@ -382,6 +382,35 @@ private slots:
                 || QFileInfo(plan + QStringLiteral("-wal")).size() == 0);
     }
 
+    // An import killed while it replaced the folder's files left its journal: the
+    // next command on the folder completes it before it looks at the files.
+    void completesInterruptedReplacement()
+    {
+        const QString dir = tmp_.filePath(QStringLiteral("interrupted"));
+        QVERIFY(QDir().mkpath(dir));
+        auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(dir + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(QStringLiteral("Notes.txt"), "old");
+        write(QStringLiteral("Notes.txt-wal"), "old log");
+        write(QStringLiteral(".Notes.txt.partial"), "new");
+        write(QStringLiteral(".verodan-replace.journal"),
+              "verodan file replacement 1\n.Notes.txt.partial\tNotes.txt\nend\n");
+
+        const Run r = run({QStringLiteral("create"), dir});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("Completed the interrupted replacement of Notes.txt")),
+                 qPrintable(r.err));
+        QFile notes(dir + QStringLiteral("/Notes.txt"));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("new"));
+        for (const char *gone : {"Notes.txt-wal", ".Notes.txt.partial", ".verodan-replace.journal"})
+            QVERIFY2(!QFileInfo::exists(dir + QLatin1Char('/') + QLatin1String(gone)), gone);
+        QVERIFY(QFileInfo::exists(dir + QStringLiteral("/Verodan.mdb")));
+    }
+
     void failedReplaceKeepsWorkspace()
     {
         // A shared folder (sticky, like /tmp) where tarnel.ini belongs to someone else:

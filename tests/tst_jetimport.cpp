@@ -674,16 +674,23 @@ void JetImportTest::failedImportLeavesWorkspaceAsItWas_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("plan cut at a page boundary") << "cut plan" << "FAILED: Verodan.mdb: ";
+    QTest::newRow("plan cut at a page boundary") << "cut plan"
+                                                 << "FAILED: Verodan.mdb: ";
     QTest::newRow("plan cut to its first 64 KiB: the catalogue is short")
-        << "64k plan" << "FAILED: Verodan.mdb: the catalogue (MSysObjects) counts";
-    QTest::newRow("plan all zeros") << "zero plan" << "FAILED: Verodan.mdb: not a Jet database: its first page is all zeros";
+        << "64k plan"
+        << "FAILED: Verodan.mdb: the catalogue (MSysObjects) counts";
+    QTest::newRow("plan all zeros") << "zero plan"
+                                    << "FAILED: Verodan.mdb: not a Jet database: its first page is all zeros";
     QTest::newRow("library with a zeroed first page")
-        << "zero first page" << "FAILED: ProcessLibrary.mdb: not a Jet database: its first page is all zeros";
-    QTest::newRow("tarnel.ini a pipe") << "ini fifo" << "FAILED: tarnel.ini: %1 is a pipe (FIFO), not a regular file";
-    QTest::newRow("tarnel.ini a device") << "ini device" << "FAILED: tarnel.ini: %1 is a device, not a regular file";
+        << "zero first page"
+        << "FAILED: ProcessLibrary.mdb: not a Jet database: its first page is all zeros";
+    QTest::newRow("tarnel.ini a pipe") << "ini fifo"
+                                       << "FAILED: tarnel.ini: %1 is a pipe (FIFO), not a regular file";
+    QTest::newRow("tarnel.ini a device") << "ini device"
+                                         << "FAILED: tarnel.ini: %1 is a device, not a regular file";
     QTest::newRow("tarnel.ini too large")
-        << "ini large" << "FAILED: tarnel.ini: %1 is 16,777,217 bytes, more than the 16 MiB a tarnel.ini may have";
+        << "ini large"
+        << "FAILED: tarnel.ini: %1 is 16,777,217 bytes, more than the 16 MiB a tarnel.ini may have";
 }
 
 // An import over an existing workspace that fails in any file leaves every file of
@@ -768,7 +775,8 @@ void JetImportTest::mutatedCopiesImportOrFailCleanly()
     for (int t = 0; t < 3; ++t) {
         Table table;
         table.name = QStringLiteral("T%1").arg(t);
-        table.columns = {{QStringLiteral("ID"), Type::Long, true}, {QStringLiteral("Name"), Type::Text},
+        table.columns = {{QStringLiteral("ID"), Type::Long, true},
+                         {QStringLiteral("Name"), Type::Text},
                          {QStringLiteral("Notes"), Type::Memo}};
         const int rows = 30 + 90 * t;
         for (int i = 1; i <= rows; ++i)

@@ -596,7 +596,7 @@ bool readIniFile(const QString &fileName, QByteArray *content, QString *why)
 {
     const QByteArray name = QFile::encodeName(fileName);
     auto kind = [](mode_t mode) {
-        return S_ISFIFO(mode)                 ? QStringLiteral("a pipe (FIFO)")
+        return S_ISFIFO(mode)                   ? QStringLiteral("a pipe (FIFO)")
                : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
                : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
                : S_ISDIR(mode)                  ? QStringLiteral("a folder")
@@ -633,10 +633,12 @@ bool readIniFile(const QString &fileName, QByteArray *content, QString *why)
         *why = QStringLiteral("%1 is %2, not a regular file").arg(native(fileName), kind(st.st_mode));
         return false;
     }
-    QByteArray data(IniSizeLimit + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+    // Read to its end, but never past the limit, whatever its size said.
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size) + 1);
+    char buf[65536];
+    while (data.size() <= IniSizeLimit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -645,11 +647,10 @@ bool readIniFile(const QString &fileName, QByteArray *content, QString *why)
         }
         if (n == 0)
             break;
-        got += n;
+        data.append(buf, qsizetype(n));
     }
-    if (got > IniSizeLimit)
-        return tooLarge(got);
-    data.truncate(got);
+    if (data.size() > IniSizeLimit)
+        return tooLarge(data.size());
     *content = data;
     return true;
 }
@@ -703,8 +704,7 @@ public:
         QStringList jetFiles, notJet;
         std::vector<FileResult> refused; // the workspace's own databases that cannot be read
         QString ini;
-        const QFileInfoList entries =
-            QDir(oldDir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QFileInfoList entries = QDir(oldDir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo &f : entries) {
             if (f.fileName().compare(QLatin1String("tarnel.ini"), Qt::CaseInsensitive) == 0) {
                 ini = f.fileName();
@@ -803,9 +803,8 @@ public:
                 if (r.target == QLatin1String(schema::PlanFileName))
                     planImported = true;
             }
-        const bool anyFailed = iniFailed || std::any_of(results.begin(), results.end(), [](const FileResult &r) {
-                                   return !r.ok;
-                               });
+        const bool anyFailed =
+            iniFailed || std::any_of(results.begin(), results.end(), [](const FileResult &r) { return !r.ok; });
         IniCopy copy;
         if (!ini.isEmpty() && !iniFailed)
             copy = copyIni(iniContent, oldDir, newDir, imported, planImported);
@@ -1054,7 +1053,10 @@ private:
         for (const FileResult &r : results) {
             print("%-24s %7s %12s %8lld %9lld  %s\n", qPrintable(r.name), qPrintable(grouped(r.tables)),
                   qPrintable(grouped(r.rows)), qlonglong(r.skipped.size()), qlonglong(r.warnings.size()),
-                  !r.ok ? "FAILED" : o_.dryRun ? "listed" : replaced ? "imported" : "not replaced");
+                  !r.ok       ? "FAILED"
+                  : o_.dryRun ? "listed"
+                  : replaced  ? "imported"
+                              : "not replaced");
             tables += r.tables;
             rows += r.rows;
             skipped += r.skipped.size();

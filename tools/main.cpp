@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
         // anything in it is looked at.
         const QStringList completed = verodan::completePendingReplacement(a.folder);
         if (!completed.isEmpty())
-            std::fprintf(stdout, "Completed the interrupted replacement of %s in %s\n",
+            std::fprintf(stderr, "Completed the interrupted replacement of %s in %s\n",
                          qPrintable(completed.join(QStringLiteral(", "))), qPrintable(a.folder));
         if (a.command == QLatin1String("create"))
             createWorkspace(a.folder, a.force);
