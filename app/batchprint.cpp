@@ -67,16 +67,11 @@ int runBatchPrint(const QStringList &arguments)
     }
     Dataset &operations = DataModule1->ProgQuery;
 
-    // The filter's field goes into the statement as it stands: only a column of the
-    // operation list is taken.
     OperationList::Inputs in;
     if (!filter.isEmpty()) {
-        const int eq = int(filter.indexOf(QLatin1Char('=')));
-        in.sortField = (eq < 0 ? filter : filter.left(eq)).trimmed();
-        in.filterText = eq < 0 ? QString() : filter.mid(eq + 1);
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!identifier.match(in.sortField).hasMatch() || !operations.hasField(in.sortField)) {
-            err << "The operation list has no column " << in.sortField << "\n";
+        const QString problem = OperationList::parseOperationsOption(filter, operations.fieldNames(), in);
+        if (!problem.isEmpty()) {
+            err << problem << "\n";
             return 2;
         }
     }

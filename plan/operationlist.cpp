@@ -2,6 +2,8 @@
 
 #include "data/dataset.h"
 
+#include <QRegularExpression>
+
 namespace OperationList {
 
 QString quoted(const QString &text)
@@ -60,6 +62,24 @@ QString searchStatement(const Inputs &in, const QString &itemTable)
             order = QStringLiteral(" order by programs.") + in.sortField;
     }
     return QStringLiteral("select * from programs ") + QLatin1Char(' ') + condition + QLatin1Char(' ') + order;
+}
+
+QString parseOperationsOption(const QString &option, const QStringList &columns, Inputs &in)
+{
+    const QString accepted = QStringLiteral("FIELD is one of: ") + columns.join(QStringLiteral(", "));
+    const int eq = int(option.indexOf(QLatin1Char('=')));
+    if (eq < 0)
+        return QStringLiteral("--operations takes FIELD=START (for example P_PART_NUMBER=PN-1001), not \"")
+               + option + QStringLiteral("\". ") + accepted;
+    const QString field = option.left(eq).trimmed();
+    // The field goes into the statement as it stands: only a column of the list is taken.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(field).hasMatch() || !columns.contains(field, Qt::CaseInsensitive))
+        return QStringLiteral("The operation list has no column ") + field
+               + QStringLiteral(" (--operations takes FIELD=START). ") + accepted;
+    in.sortField = field;
+    in.filterText = option.mid(eq + 1);
+    return {};
 }
 
 void reopen(Dataset &progQuery, const QString &statement)

@@ -31,6 +31,12 @@ QString filterStatement(const Inputs &in, const QString &itemTable);
 // with V, each listed once. The title field is not used.
 QString searchStatement(const Inputs &in, const QString &itemTable);
 
+// verodan --print's "--operations FIELD=START": S := FIELD, F := START (operations
+// whose FIELD begins with START). FIELD must be one of columns, the operation list's
+// field names (letter case ignored). Returns the message naming what is wrong, with
+// the form and the columns it accepts; empty when the option is good.
+QString parseOperationsOption(const QString &option, const QStringList &columns, Inputs &in);
+
 // Replaces the list's statement and opens it. A row still being typed into the list is
 // stored first. A statement the database rejects leaves the list closed (and so
 // empty) with that statement; the error travels to the caller with the database's text.

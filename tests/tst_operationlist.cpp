@@ -50,6 +50,8 @@ private slots:
     void filterStatement();
     void searchStatement_data();
     void searchStatement();
+    void operationsOption_data();
+    void operationsOption();
     void tabLookups_data();
     void tabLookups();
 
@@ -179,6 +181,43 @@ void OperationListTest::searchStatement()
     QFETCH(Inputs, in);
     QFETCH(QString, statement);
     QCOMPARE(OperationList::searchStatement(in, QStringLiteral("Tools")), statement);
+}
+
+void OperationListTest::operationsOption_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("field"); // S, and F after '|'; empty when refused
+    QTest::addColumn<QString>("message");
+    const QString columns = QStringLiteral("FIELD is one of: P_ID, P_PART_NUMBER, P_OPERATION");
+    QTest::newRow("field and start") << "P_PART_NUMBER=PN-1001"
+                                     << "P_PART_NUMBER|PN-1001" << "";
+    QTest::newRow("letter case of the field") << "p_operation=1"
+                                              << "p_operation|1" << "";
+    QTest::newRow("empty start") << "P_ID="
+                                 << "P_ID|" << "";
+    QTest::newRow("no equals sign")
+        << "PN-1001"
+        << "" << "--operations takes FIELD=START (for example P_PART_NUMBER=PN-1001), not \"PN-1001\". " + columns;
+    QTest::newRow("no such column") << "PN=1001"
+                                    << "" << "The operation list has no column PN (--operations takes FIELD=START). "
+                                                 + columns;
+    QTest::newRow("not a column name") << "P_ID is not null;--=1"
+                                       << "" << "The operation list has no column P_ID is not null;-- "
+                                                "(--operations takes FIELD=START). "
+                                                    + columns;
+}
+
+// verodan --print's --operations: a refusal says the form and the columns it takes.
+void OperationListTest::operationsOption()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    OperationList::Inputs in;
+    const QString problem = OperationList::parseOperationsOption(
+        option, {QStringLiteral("P_ID"), QStringLiteral("P_PART_NUMBER"), QStringLiteral("P_OPERATION")}, in);
+    QCOMPARE(problem, message);
+    QCOMPARE(problem.isEmpty() ? in.sortField + QLatin1Char('|') + in.filterText : QString(), field);
 }
 
 void OperationListTest::tabLookups_data()
