@@ -366,15 +366,20 @@ void createDemoWorkspace(const QString &folder, bool force)
     setIniKey(keys, QStringLiteral("UserMenuItem1"), QStringLiteral("Workspace folder"));
     setIniKey(keys, QStringLiteral("UserMenuCommand1"), w.folder());
     setIniKey(keys, QStringLiteral("UserMenuParam1"), QString());
+    writeDemoReports(w);
     w.writeIni(keys);
     w.commit();
-    // The report files, once the workspace is in place, in its folder: the program lists the reports of the
-    // folder it starts in, and the report folder setting stays empty.
+}
+
+void writeDemoReports(WorkspaceWriter &w)
+{
+    // In the workspace folder: the program lists the reports of the folder it starts
+    // in, and the report folder setting stays empty.
     for (const QString &name : QDir(QStringLiteral(":/demoreports")).entryList(QDir::Files)) {
-        const QString target = w.path(name);
-        QFile::remove(target);
-        QFile::copy(QStringLiteral(":/demoreports/") + name, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile report(QStringLiteral(":/demoreports/") + name);
+        if (!report.open(QIODevice::ReadOnly))
+            throw ToolError(QStringLiteral("cannot read the report %1 built into verodan-db").arg(name));
+        w.writeFile(name, report.readAll());
     }
 }
 

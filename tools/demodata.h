@@ -10,4 +10,10 @@ namespace verodan::dbtool {
 // operation), routers, a gage-control database, and PNG pictures beside the files.
 void createDemoWorkspace(const QString &folder, bool force);
 
+class WorkspaceWriter;
+// The demo's report files (OperationSheet.qr2 ... ToolsLibraryList.qr2), written into
+// the workspace with its other files: the report packages of the settings database
+// name them.
+void writeDemoReports(WorkspaceWriter &w);
+
 } // namespace verodan::dbtool

@@ -1,5 +1,7 @@
 #include "tools/generate.h"
 
+#include "tools/demodata.h"
+
 #include "tools/rowdata.h"
 #include "tools/workspace.h"
 
@@ -208,6 +210,8 @@ void generateWorkspace(const QString &folder, const GenerateOptions &options)
     w.buildDatabase(QLatin1String(PlanFileName), DatabaseFile::Plan, [&](Database &db) { gen.fillPlan(db); });
     w.buildDatabase(QLatin1String(SettingsFileName), DatabaseFile::Settings,
                     [](Database &db) { writeSettingsContent(db, machineNames(GeneratedMachines)); });
+    // The report packages of the settings database name the demo's reports.
+    writeDemoReports(w);
     w.writeIni(defaultIniKeys());
     w.commit();
 }
