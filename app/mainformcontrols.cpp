@@ -16,10 +16,12 @@
 #include "grid/dbgrid.h"
 #include "plan/itemcommands.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +57,41 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     return l;
 }
 
+// A text field (a cell being edited, the filter values) claims keys such as Ctrl+E
+// (end of line) and Ctrl+D (delete) where the platform binds them to text editing; the
+// menus' shortcuts come first in this window, whatever has the keyboard.
+class MenuKeysFirst : public QObject {
+public:
+    explicit MenuKeysFirst(QMainWindow *window) : QObject(window), window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+            || static_cast<QWidget *>(watched)->window() != window_)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const QAction *menu : window_->menuBar()->actions()) {
+            if (!menu->menu() || !menu->isVisible())
+                continue;
+            for (const QAction *a : menu->menu()->actions())
+                if (a->isEnabled() && a->shortcut() == pressed) {
+                    // Not taken here: the shortcut runs the menu entry.
+                    event->ignore();
+                    return true;
+                }
+        }
+        return false;
+    }
+
+private:
+    QMainWindow *window_;
+};
+
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -70,6 +107,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(body_);
 
     buildMenus();
+    new MenuKeysFirst(this);
     buildToolBarGroup(body_);
     buildHeaderPanel(body_);
     buildMiddle(body_);

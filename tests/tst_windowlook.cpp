@@ -68,6 +68,8 @@ private slots:
 
     void commandsShowIconsAndShortcuts();
     void menuShortcutRunsItsCommand();
+    void menuShortcutsFromEveryFocus_data();
+    void menuShortcutsFromEveryFocus();
     void ctrlTabFromFocusedGrid_data();
     void ctrlTabFromFocusedGrid();
     void settingsPagesAtAGlance();
@@ -103,8 +105,7 @@ void WindowLookTest::start(const QString &ini)
     TW::addOperations(program_->home() + QStringLiteral("Verodan.mdb"), 4, 2);
     QVERIFY(runStartup());
     QVERIFY(MainForm && Settings);
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QVERIFY(UI::showActive(MainForm));
 }
 
 void WindowLookTest::commandsShowIconsAndShortcuts()
@@ -160,6 +161,64 @@ void WindowLookTest::menuShortcutRunsItsCommand()
     QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(list.state(), DatasetState::Insert);
     QCOMPARE(list.recordCount(), before + 1);
+}
+
+void WindowLookTest::menuShortcutsFromEveryFocus_data()
+{
+    QTest::addColumn<QString>("focus"); // a control's objectName, or "tab bar"
+    QTest::newRow("operation grid") << "Grid1";
+    QTest::newRow("item grid") << "TabGrid5";
+    QTest::newRow("tab bar") << "tab bar";
+    QTest::newRow("Oper value") << "PartFilterEdit";
+    QTest::newRow("Find value") << "ToolFilterEdit";
+}
+
+// Every shortcut a menu shows runs its entry, as real key events, whatever has the
+// keyboard: a grid with a cell being edited, the tab bar, a text field. The entries'
+// commands are disconnected first: what is checked is that the entry is triggered.
+void WindowLookTest::menuShortcutsFromEveryFocus()
+{
+    QFETCH(QString, focus);
+    start();
+    auto *tabs = mainChild<QTabWidget>("MainPageControl");
+    tabs->setCurrentIndex(4); // Tools
+    QList<QAction *> actions;
+    for (QAction *m : MainForm->menuBar()->actions())
+        if (QMenu *menu = m->menu())
+            for (QAction *a : menu->actions())
+                if (!a->shortcut().isEmpty())
+                    actions << a;
+    QVERIFY(actions.size() >= 14);
+
+    QWidget *target = focus == QLatin1String("tab bar") ? static_cast<QWidget *>(tabs->tabBar())
+                                                        : mainChild<QWidget>(focus.toLatin1().constData());
+    auto putFocus = [&] {
+        if (auto *grid = qobject_cast<DBGrid *>(target)) {
+            const QString field = grid == mainChild<DBGrid>("Grid1") ? QStringLiteral("P_PART_NUMBER")
+                                                                     : QStringLiteral("T_NUMBER");
+            UI::clickCell(grid, 0, field);
+            if (!grid->cellEditor())
+                QTest::keyClick(grid, Qt::Key_F2);
+            QTRY_VERIFY_WITH_TIMEOUT(grid->cellEditor() && grid->cellEditor()->hasFocus(), 20000);
+        } else if (qobject_cast<QLineEdit *>(target)) {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else {
+            target->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(target), 20000);
+    };
+    QStringList missed;
+    for (QAction *a : std::as_const(actions)) {
+        QObject::disconnect(a, &QAction::triggered, MainForm, nullptr);
+        QSignalSpy triggered(a, &QAction::triggered);
+        putFocus();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keySequence(QApplication::focusWidget(), a->shortcut());
+        if (triggered.count() != 1)
+            missed << a->text().remove(QLatin1Char('&')) + QLatin1Char(' ') + a->shortcut().toString();
+    }
+    QCOMPARE(missed, QStringList());
 }
 
 void WindowLookTest::ctrlTabFromFocusedGrid_data()
