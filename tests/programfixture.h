@@ -57,14 +57,19 @@ T *mainChild(const char *objectName)
     return control;
 }
 
-// Runs fn with the active modal window once it is a Window (a dialog run by exec()).
+// Runs fn with the active modal window once it is a Window (a dialog run by exec())
+// and has been activated, so that its focus is where the user finds it. On a busy
+// machine activation comes late; a window never activated is handed over after a long
+// wait (the test's own checks then fail) rather than left open for ever.
 template <class Window>
-void whenModalShows(std::function<void(Window *)> fn)
+void whenModalShows(std::function<void(Window *)> fn, int waitedMs = 0)
 {
-    QTimer::singleShot(10, [fn] {
-        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget()))
+    constexpr int Step = 10;
+    QTimer::singleShot(Step, [fn, waitedMs] {
+        auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (w && (w->isActiveWindow() || waitedMs >= 60000))
             fn(w);
         else
-            whenModalShows<Window>(fn);
+            whenModalShows<Window>(fn, waitedMs + Step);
     });
 }

@@ -17,7 +17,8 @@ bool showActive(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    // A busy machine may take its time.
+    return QTest::qWaitForWindowActive(window, 60000);
 }
 
 bool chooseInPopup(QComboBox *list, const QString &entry)
