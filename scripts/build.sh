@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/bin.
+# Configures (once) and builds into build/bin: everything, or only the targets named
+# (./scripts/build.sh verodan verodan-db).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and starts it on the demo workspace in ./demo (made when absent).
+# Only what it runs is built: the program (with its help pages) and verodan-db.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+./scripts/build.sh verodan verodan-db
 [ -f demo/Verodan.mdb ] || build/bin/verodan-db demo demo
 export VERODAN_HOME="$PWD/demo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

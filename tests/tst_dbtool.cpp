@@ -101,13 +101,33 @@ private:
     Run run(const QStringList &args, bool unprivileged = false)
     {
         QProcess p;
-        if (unprivileged)
+        QString program = tool_;
+        if (unprivileged) {
             p.setChildProcessModifier(becomeUnprivilegedInChild);
-        p.start(tool_, args);
-        if (!p.waitForFinished(120000))
-            qFatal("verodan-db did not finish");
+            program = unprivilegedTool();
+        }
+        p.start(program, args);
+        if (!p.waitForStarted(-1))
+            return {-1, QString(), QStringLiteral("%1 could not be started: %2").arg(program, p.errorString())};
+        p.waitForFinished(-1);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    // The unprivileged user may not reach the build folder (a checkout under root's
+    // 0700 home): it runs a copy of the tool from the test's own folder, which it can
+    // reach. The tool carries its resources, so the copy is complete.
+    QString unprivilegedTool()
+    {
+        const QString bin = tmp_.filePath(QStringLiteral("bin"));
+        const QString copy = bin + QStringLiteral("/verodan-db");
+        if (!QFileInfo::exists(copy)) {
+            QDir().mkpath(bin);
+            QFile::copy(tool_, copy);
+            ::chmod(QFile::encodeName(tmp_.path()).constData(), 0755);
+            ::chmod(QFile::encodeName(bin).constData(), 0755);
+            ::chmod(QFile::encodeName(copy).constData(), 0755);
+        }
+        return copy;
     }
     QString created(const QString &file) const { return tmp_.filePath(QStringLiteral("create/") + file); }
     QString demo(const QString &file) const { return tmp_.filePath(QStringLiteral("demo/") + file); }
