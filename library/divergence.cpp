@@ -93,11 +93,15 @@ QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &lib
     return marks;
 }
 
-QString describe(const Mark &mark)
+QString describe(const Mark &mark, const std::function<QString(const QString &field)> &titleOf)
 {
     switch (mark.state) {
-    case Mark::State::Differs:
-        return QStringLiteral("Differs from its library row: ") + mark.columns.join(QStringLiteral(", "));
+    case Mark::State::Differs: {
+        QStringList names;
+        for (const QString &field : mark.columns)
+            names << (titleOf ? titleOf(field) : field);
+        return QStringLiteral("Differs from its library row: ") + names.join(QStringLiteral(", "));
+    }
     case Mark::State::Orphaned: return QStringLiteral("Its library row no longer exists");
     case Mark::State::None: break;
     }

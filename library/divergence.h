@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class Dataset;
 class SqlConnection;
 
@@ -26,7 +28,8 @@ struct Mark {
 QVector<Mark> compute(const Dataset &items, int from, int to, SqlConnection &library, const QString &libraryTable,
                       const QString &linkField);
 
-// The tool tip of a mark ("" for none).
-QString describe(const Mark &mark);
+// The tool tip of a mark ("" for none). titleOf names a column as the user sees it
+// ("Feed (T_FEED)"); without it the field names are shown.
+QString describe(const Mark &mark, const std::function<QString(const QString &field)> &titleOf = {});
 
 } // namespace Divergence

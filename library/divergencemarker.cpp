@@ -91,6 +91,22 @@ QVariant DivergenceMarker::decorate(int position, int role)
     if (m.state == Divergence::Mark::State::None)
         return {};
     if (role == Qt::ToolTipRole)
-        return Divergence::describe(m);
+        return Divergence::describe(m, [this](const QString &field) { return columnTitle(field); });
     return QBrush(m.state == Divergence::Mark::State::Orphaned ? OrphanedColor : DiffersColor);
+}
+
+QString DivergenceMarker::columnTitle(const QString &field) const
+{
+    // The user knows a column by its grid title; the field name says which one it is
+    // when the title is shared or vague.
+    const DatasetModel *model = grid_ ? grid_->datasetModel() : nullptr;
+    for (int c = 0; model && c < model->columnCount(); ++c) {
+        if (model->fieldName(c).compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (title.isEmpty() || title.compare(field, Qt::CaseInsensitive) == 0)
+            break;
+        return title + QStringLiteral(" (") + field + QLatin1Char(')');
+    }
+    return field;
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     QVariant decorate(int position, int role);
+    QString columnTitle(const QString &field) const;
     int screenRows() const;
     void watch(Dataset *d);
     void forget(Dataset *d);

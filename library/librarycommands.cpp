@@ -242,13 +242,15 @@ bool showLinkedRow(Dataset &library, const QString &table, const QString &linkFi
     return library.locate(linkField, link);
 }
 
-bool copyRow(Dataset &library, QStringList &clipboard)
+bool copyRow(Dataset &library, CopiedRow &clipboard)
 {
     library.checkBrowseMode();
     if (!hasCurrentRow(library))
         return false;
     const int n = library.fieldCount();
-    QStringList copied{QString()};
+    CopiedRow copied{QStringList{QString()}};
+    copied.table = library.sourceTable();
+    copied.columns = library.fieldNames();
     QVector<QVariant> values{QVariant()};
     for (int i = 1; i < n; ++i) {
         copied << library.text(i);

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "data/verodantypes.h"
+
 class Dataset;
 
 // What the library windows do with library rows and item rows: transfer into the
@@ -57,6 +59,6 @@ bool showLinkedRow(Dataset &library, const QString &table, const QString &linkFi
 // position (position 0 empty), and a new row with the same values is stored (the
 // database gives it its key). Fields that cannot be written (expressions of a
 // statement) are left out. False when the list has no current row.
-bool copyRow(Dataset &library, QStringList &clipboard);
+bool copyRow(Dataset &library, CopiedRow &clipboard);
 
 } // namespace LibraryCommands

@@ -573,7 +573,14 @@ void TLibraryWindow::TeSpeedButton3Click()
     Dataset *library = libraryDataset();
     if (!library->isOpen() || (library->state() != DatasetState::Insert && library->position() < 0))
         return;
-    if (prompter().yesNoCancel(QStringLiteral("Do You Want to Delete This Record")) != Prompter::Button::Yes)
+    QString question = QStringLiteral("Do You Want to Delete This Record");
+    // Linked items stay and lose their source: the user decides knowing how many.
+    const int linked = library->state() == DatasetState::Insert ? 0 : linkedItemRows(*library).size();
+    if (linked == 1)
+        question += QStringLiteral("\n\n1 item row links it; it will be shown as orphaned.");
+    else if (linked > 1)
+        question += QStringLiteral("\n\n%1 item rows link it; they will be shown as orphaned.").arg(linked);
+    if (prompter().yesNoCancel(question) != Prompter::Button::Yes)
         return;
     library->remove();
 }
@@ -739,6 +746,18 @@ void TLibraryWindow::TeButton2Click()
 // ---------------------------------------------------------------------------
 // Where used
 
+QVector<Propagation::LinkedItem> TLibraryWindow::linkedItemRows(const Dataset &library)
+{
+    const QString field = LibraryQueries::linkField(kind_.tab);
+    if (!library.isOpen() || library.position() < 0 || !library.hasField(field) || !updateDataset())
+        return {};
+    bool ok = false;
+    const qint64 link = library.text(field).toLongLong(&ok);
+    if (!ok)
+        return {};
+    return Propagation::whereUsed(DataModule1->ADOConnection1, updateDataset()->tableName(), link);
+}
+
 void TLibraryWindow::WhereUsedClick()
 {
     Dataset *library = libraryDataset();
@@ -747,14 +766,9 @@ void TLibraryWindow::WhereUsedClick()
         return;
     if (!LibraryGrid->commitPendingEdit())
         return;
-    bool ok = false;
-    const qint64 link = library->text(field).toLongLong(&ok);
-    if (!ok)
-        return;
-    const QVector<Propagation::LinkedItem> rows =
-        Propagation::whereUsed(DataModule1->ADOConnection1, updateDataset()->tableName(), link);
+    const QVector<Propagation::LinkedItem> rows = linkedItemRows(*library);
     TWhereUsed dialog(this);
-    dialog.setRows(rows);
+    dialog.setRows(rows, kind_.tab);
     dialog.exec();
 }
 

@@ -16,6 +16,9 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QToolButton;
+namespace Propagation {
+struct LinkedItem;
+}
 
 // What sets one library window apart from its six siblings. The seven windows are
 // one design; each member only names its datasets, tables, grids and button tags.
@@ -120,6 +123,8 @@ public:
     Dataset *updateDataset() const;
 
 protected:
+    // The item rows that link the current library row, for Where Used and Delete Row.
+    QVector<Propagation::LinkedItem> linkedItemRows(const Dataset &library);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

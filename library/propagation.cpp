@@ -242,7 +242,8 @@ QVector<LinkedItem> whereUsed(SqlConnection &plan, const QString &itemTable, qin
 {
     QVector<LinkedItem> items;
     Statement read = plan.prepareCached(
-        QStringLiteral("SELECT p.P_ID, p.P_PART_NUMBER, p.P_OPERATION, p.T_MACHINE, i.S_NUMBER, i.T_USE_LINK, i.S_ID "
+        QStringLiteral("SELECT p.P_ID, p.P_PART_NUMBER, p.P_OPERATION, p.T_MACHINE, i.S_NUMBER, i.T_USE_LINK, i.S_ID, "
+                       "i.S_COUNTER "
                        "FROM ")
         + quoteIdent(itemTable)
         + QStringLiteral(" AS i LEFT JOIN programs AS p ON p.P_ID = i.S_ID WHERE i.T_LINK = ? "
@@ -254,10 +255,9 @@ QVector<LinkedItem> whereUsed(SqlConnection &plan, const QString &itemTable, qin
         item.partNumber = read.columnText(1);
         item.operation = read.columnText(2);
         item.machine = read.columnText(3);
-        item.itemNumber = read.columnText(4);
-        if (item.itemNumber.endsWith(QLatin1String(".0")))
-            item.itemNumber.chop(2);
+        item.itemNumber = read.columnText(4).isEmpty() ? QString() : displayNumber(read.columnDouble(4));
         item.followed = read.columnInt(5) != 0;
+        item.itemKey = read.columnInt(7);
         items.push_back(item);
     }
     return items;

@@ -67,7 +67,8 @@ QVector<QStringList> listPages(const QStringList &lines, int linesPerPage = 45);
 
 // One row of the where-used list: an item row linking a library row and its operation.
 struct LinkedItem {
-    qint64 operationKey = 0;
+    qint64 operationKey = 0; // 0: the item row belongs to no operation
+    qint64 itemKey = 0;      // S_COUNTER of the item row
     QString partNumber;
     QString operation;
     QString machine;

@@ -138,21 +138,23 @@ void InsertItem(TDataModule1 &dm)
     tools.insert();
 }
 
-void CopyItem(const Dataset &items, QStringList &clipboard)
+void CopyItem(const Dataset &items, CopiedRow &clipboard)
 {
     if (!hasCurrentRow(items))
         return;
     const int n = items.fieldCount();
-    QStringList copied;
+    CopiedRow copied;
     copied.reserve(n + 1);
     for (int p = 0; p <= n; ++p)
         copied << QString();
     for (int p = 1; p < n; ++p)
         copied[p] = items.text(p);
+    copied.table = items.sourceTable();
+    copied.columns = items.fieldNames();
     clipboard = copied;
 }
 
-void DeleteItem(Dataset &items, QStringList &clipboard)
+void DeleteItem(Dataset &items, CopiedRow &clipboard)
 {
     if (!hasCurrentRow(items))
         return;
@@ -160,7 +162,7 @@ void DeleteItem(Dataset &items, QStringList &clipboard)
     items.remove();
 }
 
-bool CutItem(Dataset &items, QStringList &clipboard, const QString &tabCaption, Prompter &prompter)
+bool CutItem(Dataset &items, CopiedRow &clipboard, const QString &tabCaption, Prompter &prompter)
 {
     if (!hasCurrentRow(items))
         return false;
@@ -171,16 +173,29 @@ bool CutItem(Dataset &items, QStringList &clipboard, const QString &tabCaption, 
     return true;
 }
 
-void PasteItem(Dataset &items, const QStringList &clipboard, const Dataset &operations)
+void PasteItem(Dataset &items, const CopiedRow &clipboard, const Dataset &operations)
 {
     if (clipboard.isEmpty())
         return;
     const int n = items.fieldCount();
+    // Positions mean the same columns only within one table: from another one (a
+    // library row, another tab's list) a position would put values into whatever
+    // column happens to stand there.
+    const bool byName =
+        !clipboard.table.isEmpty() && clipboard.table.compare(items.sourceTable(), Qt::CaseInsensitive) != 0;
     items.insert();
-    for (int p = 1; p < n && p < clipboard.size(); ++p) {
+    for (int p = 1; p < clipboard.size(); ++p) {
+        int target = p;
+        if (byName) {
+            target = items.fieldIndex(clipboard.columns.value(p));
+            if (target <= 0 || p >= clipboard.columns.size())
+                continue;
+        }
+        if (target >= n)
+            break;
         // A copied empty value (a null one reads as empty too) stays empty.
         const QString &text = clipboard[p];
-        items.setValue(p, text.isEmpty() ? QVariant() : QVariant(text));
+        items.setValue(target, text.isEmpty() ? QVariant() : QVariant(text));
     }
     if (hasCurrentRow(operations) && items.hasField(QStringLiteral("S_ID"))
         && operations.hasField(QStringLiteral("P_ID")))

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/verodantypes.h"
+
 class Dataset;
 class Prompter;
 class SqlConnection;
@@ -37,19 +39,21 @@ void AddOperation(TDataModule1 &dm);
 void InsertItem(TDataModule1 &dm);
 
 // The current row's values as texts by column position into clipboard: as many
-// entries as columns + 1, position 0 (the row key) and the last left empty. Nothing
-// happens on an empty list.
-void CopyItem(const Dataset &items, QStringList &clipboard);
+// entries as columns + 1, position 0 (the row key) and the last left empty, with the
+// table and column names. Nothing happens on an empty list.
+void CopyItem(const Dataset &items, CopiedRow &clipboard);
 // Copy, then delete the current row without asking.
-void DeleteItem(Dataset &items, QStringList &clipboard);
+void DeleteItem(Dataset &items, CopiedRow &clipboard);
 // Copy, then ask cutQuestion(tabCaption) and delete the current row on OK. True when
 // the row was deleted.
-bool CutItem(Dataset &items, QStringList &clipboard, const QString &tabCaption, Prompter &prompter);
-// A new row from the clipboard, column by column position (the key column is never
-// written; positions the clipboard lacks stay empty), owned by the current operation.
+bool CutItem(Dataset &items, CopiedRow &clipboard, const QString &tabCaption, Prompter &prompter);
+// A new row from the clipboard, owned by the current operation: column by column
+// position when the row was copied from this table or its source is unknown (the key
+// column is never written; positions the clipboard lacks stay empty), else by column
+// name (columns this table lacks are left out).
 // A text that does not suit its column raises the conversion error and leaves the new
 // row being inserted. Nothing happens when the clipboard is empty.
-void PasteItem(Dataset &items, const QStringList &clipboard, const Dataset &operations);
+void PasteItem(Dataset &items, const CopiedRow &clipboard, const Dataset &operations);
 
 // Numbers the rows 0, 1, 2 ... in their display order (S_NUMBER), whatever their
 // count, and keeps the current row.

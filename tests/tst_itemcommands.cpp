@@ -98,8 +98,8 @@ private slots:
     void longListRenumberedWhole();
     void renumberTools_data();
     void renumberTools();
-    void pasteByPosition_data();
-    void pasteByPosition();
+    void pasteAcrossLists_data();
+    void pasteAcrossLists();
     void pasteRejectedText();
     void deleteOperation_data();
     void deleteOperation();
@@ -360,7 +360,7 @@ void ItemCommandsTest::renumberTools()
     QVERIFY(!ItemCommands::RenumberTools(m.dm.FixtureTable));
 }
 
-void ItemCommandsTest::pasteByPosition_data()
+void ItemCommandsTest::pasteAcrossLists_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
@@ -371,18 +371,19 @@ void ItemCommandsTest::pasteByPosition_data()
     QTest::newRow("tools to tools") << "ToolTable"
                                     << "ToolTable"
                                     << "2|3|42|True|T9|Drill";
+    // Within one table by position; between two tables by column name.
     QTest::newRow("tools to fixtures") << "ToolTable"
                                        << "FixtureTable"
-                                       << "2|3|42|True|T9";
+                                       << "2|3|42|True|Drill";
     QTest::newRow("fixtures to tools") << "FixtureTable"
                                        << "ToolTable"
-                                       << "2|4||False|Vise|";
+                                       << "2|4||False||Vise";
     QTest::newRow("gages to process") << "GageTable"
                                       << "ProcessTable"
                                       << "2|5|||Plug";
 }
 
-void ItemCommandsTest::pasteByPosition()
+void ItemCommandsTest::pasteAcrossLists()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);

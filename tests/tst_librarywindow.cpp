@@ -466,28 +466,53 @@ void LibraryWindowTest::copyRowKeepsAllButTheKey()
     QCOMPARE(stored(QStringLiteral("select %1 from librarytools where s_counter=5").arg(columns)),
              stored(QStringLiteral("select %1 from librarytools where s_counter=3").arg(columns)));
     QCOMPARE(ItemClipboard, (QStringList{"", "O'BRIEN MILL", "Boring bar", "12", "long note"}));
-    QVERIFY(program_->prompts.prompts().empty());
+
+    // Pasted into the operation's tools: by column name, since the library's
+    // positions are not the item list's (by position the machine would go to S_ID).
+    const QString pasted = QStringLiteral("select count(*) from Tools where S_ID=1 and T_DESCRIPTION='Boring bar' "
+                                          "and T_DIAMETER=12");
+    QCOMPARE(DataModule1->ADOConnection1.scalar(pasted).toString(), QStringLiteral("0"));
+    QTest::mouseClick(mainChild<QToolButton>("TeThemeSpeedButton2"), Qt::LeftButton);
+    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(DataModule1->ADOConnection1.scalar(pasted).toString(), QStringLiteral("1"));
+    QCOMPARE(DataModule1->ToolTable.state(), DatasetState::Browse);
 }
 
 void LibraryWindowTest::deleteRowAsks_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("rows");
-    QTest::newRow("yes") << int(Button::Yes) << 3;
-    QTest::newRow("no") << int(Button::No) << 4;
-    QTest::newRow("cancel") << int(Button::Cancel) << 4;
+    QTest::addColumn<int>("links"); // item rows linking the library row
+    QTest::addColumn<QString>("question");
+    const QString ask = QStringLiteral("Do You Want to Delete This Record");
+    QTest::newRow("yes") << int(Button::Yes) << 3 << 0 << ask;
+    QTest::newRow("no") << int(Button::No) << 4 << 0 << ask;
+    QTest::newRow("cancel") << int(Button::Cancel) << 4 << 0 << ask;
+    QTest::newRow("one link") << int(Button::Yes) << 3 << 1
+                              << ask + "\n\n1 item row links it; it will be shown as orphaned.";
+    QTest::newRow("three links") << int(Button::No) << 4 << 3
+                                 << ask + "\n\n3 item rows link it; they will be shown as orphaned.";
 }
 
 void LibraryWindowTest::deleteRowAsks()
 {
     QFETCH(int, answer);
     QFETCH(int, rows);
+    QFETCH(int, links);
+    QFETCH(QString, question);
     start();
+    // Links to the row asked about (key 2), in any operation, and one to another row.
+    for (int i = 0; i < links; ++i)
+        TW::exec(home() + QStringLiteral("Verodan.mdb"),
+                 QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK) VALUES(%1, 9, 2, 1)").arg(i));
+    TW::exec(home() + QStringLiteral("Verodan.mdb"),
+             QStringLiteral("INSERT INTO Tools(S_ID, S_NUMBER, T_LINK, T_USE_LINK) VALUES(1, 9, 1, 1)"));
     QVERIFY(UI::showActive(ToolLibrary));
     UI::clickCell(ToolLibrary->LibraryGrid, 1, QStringLiteral("t_description"));
+    QCOMPARE(DataModule1->ToolQuery.text(QStringLiteral("s_counter")), QStringLiteral("2"));
     program_->prompts.push(Button(answer));
     UI::clickButton(ToolLibrary->TeSpeedButton3);
-    QCOMPARE(program_->prompts.texts(), QStringList{"Do You Want to Delete This Record"});
+    QCOMPARE(program_->prompts.texts(), QStringList{question});
     QCOMPARE(stored(QStringLiteral("select count(*) from librarytools")), QString::number(rows));
     QCOMPARE(stored(QStringLiteral("select count(*) from librarytools where t_description='Center drill'")),
              QString::number(rows - 3));

@@ -18,10 +18,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -102,7 +104,8 @@ private:
     QString library() const { return home() + QStringLiteral("ProcessLibrary.mdb"); }
     // Operations 1 .. 3 without items; library tools 1 ("Drill 6", 6 mm, no vendor) and
     // 2 ("Mill 10", 10 mm); itemsSql adds the Tools rows, librarySql changes the library.
-    void start(const QString &itemsSql, const QString &librarySql = {}, const QString &ini = {});
+    void start(const QString &itemsSql, const QString &librarySql = {}, const QString &ini = {},
+               const QString &settingsSql = {});
     QString planText(const QString &sql) const { return DataModule1->ADOConnection1.scalar(sql).toString(); }
     // Clicks a library window's button and returns the update list's lines as shown
     // ("<none>" when the list did not show); the list is closed with its button.
@@ -132,9 +135,12 @@ void PropagationTest::cleanup()
     Flags::StopRequest = false;
 }
 
-void PropagationTest::start(const QString &itemsSql, const QString &librarySql, const QString &ini)
+void PropagationTest::start(const QString &itemsSql, const QString &librarySql, const QString &ini,
+                            const QString &settingsSql)
 {
     TW::create(home(), TW::All);
+    if (!settingsSql.isEmpty())
+        TW::exec(home() + QStringLiteral("settings.mdb"), settingsSql);
     TW::addOperations(plan(), 3, 0);
     TW::exec(plan(), QStringLiteral("UPDATE programs SET P_OPERATION = P_ID * 10;") + itemsSql);
     TW::exec(library(), QStringLiteral("INSERT INTO librarytools(s_counter, t_machine, T_DESCRIPTION, "
@@ -407,9 +413,11 @@ void PropagationTest::printTarnels()
 
 void PropagationTest::whereUsed()
 {
+    // Row 5 belongs to no operation; library row 3 is linked by nothing.
     start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
                          "VALUES(1, 3, 2, 1, 1, 'a'), (2, 1, 1, 1, 0, 'b'), (3, 2, 1, 2, 1, 'c'), "
-                         "(4, 3, 1.5, 1, 1, 'd');"));
+                         "(4, 3, 1.5, 1, 1, 'd'), (5, 0, 1.0030000000000001, 1, 1, 'e');"),
+          QStringLiteral("INSERT INTO librarytools(s_counter, t_machine, T_DESCRIPTION) VALUES(3, 'LATHE', 'Spare');"));
     QVERIFY(UI::showActive(ToolLibrary));
     QStringList shown;
     const auto readAndChoose = [&](TWhereUsed *w) {
@@ -420,8 +428,9 @@ void PropagationTest::whereUsed()
                 cols << list->topLevelItem(i)->text(c);
             shown << cols.join(QLatin1Char('|'));
         }
-        // The last entry, operation 3, double-clicked.
-        const QRect r = list->visualItemRect(list->topLevelItem(2));
+        // The last entry, item row 1 of operation 3, double-clicked.
+        QVERIFY(list->isVisible() && !w->NothingLinkedLabel->isVisible());
+        const QRect r = list->visualItemRect(list->topLevelItem(3));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
     };
@@ -433,8 +442,14 @@ void PropagationTest::whereUsed()
     QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Down);
     QVERIFY(
         withModal<TWhereUsed>(readAndChoose, [] { QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Return); }));
-    QCOMPARE(shown, (QStringList{"PN-0001|10|LATHE|1|No", "PN-0003|30|LATHE|1.5|Yes", "PN-0003|30|LATHE|2|Yes"}));
+    QCOMPARE(shown, (QStringList{"(no operation)|||1.003|Yes", "PN-0001|10|LATHE|1|No", "PN-0003|30|LATHE|1.5|Yes",
+                                 "PN-0003|30|LATHE|2|Yes"}));
+    // The jump selects the item row itself, not only its operation.
     QTRY_COMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_ID")), QStringLiteral("3"));
+    QCOMPARE(DataModule1->ToolTable.text(QStringLiteral("S_COUNTER")), QStringLiteral("1"));
+    auto *tools = mainChild<DBGrid>("TabGrid5");
+    QVERIFY(mainChild<QTabWidget>("MainPageControl")->currentWidget()->isAncestorOf(tools));
+    QCOMPARE(tools->currentIndex().row(), DataModule1->ToolTable.position());
     QVERIFY(!QApplication::activeModalWidget());
 
     // The button lists the same.
@@ -445,7 +460,21 @@ void PropagationTest::whereUsed()
             w->reject();
         },
         [] { UI::clickButton(ToolLibrary->WhereUsedButton); }));
-    QCOMPARE(shown, QStringList{QStringLiteral("3")});
+    QCOMPARE(shown, QStringList{QStringLiteral("4")});
+
+    // Nothing linked: the window says so.
+    UI::clickCell(ToolLibrary->LibraryGrid, 2, QStringLiteral("T_DESCRIPTION"));
+    QCOMPARE(DataModule1->ToolQuery.text(QStringLiteral("T_DESCRIPTION")), QStringLiteral("Spare"));
+    shown.clear();
+    QVERIFY(withModal<TWhereUsed>(
+        [&](TWhereUsed *w) {
+            shown << QString::number(w->WhereUsedList->topLevelItemCount())
+                  << (w->NothingLinkedLabel->isVisible() ? w->NothingLinkedLabel->text() : QString())
+                  << (w->WhereUsedList->isVisible() ? QStringLiteral("list") : QStringLiteral("no list"));
+            w->reject();
+        },
+        [] { UI::clickButton(ToolLibrary->WhereUsedButton); }));
+    QCOMPARE(shown, (QStringList{"0", "No item row links this library row.", "no list"}));
 }
 
 void PropagationTest::divergenceMarks_data()
@@ -464,7 +493,11 @@ void PropagationTest::divergenceMarks()
                          "T_VENDOR) VALUES(1, 1, 1, 1, 1, 'Drill 6', 6, 'Own'), (2, 1, 2, 1, 1, 'Drill 5', 5, 'Own'),"
                          "(3, 1, 3, 1, 0, 'Drill 5', 5, ''), (4, 1, 4, 99, 1, 'Gone', 1, ''),"
                          "(5, 1, 5, NULL, 0, 'Free', 1, '');"),
-          {}, ini);
+          {}, ini,
+          // The tools grid titles its columns; the tool tip names them by these titles.
+          QStringLiteral("INSERT INTO grid2(show, \"order\", width, heading, field, read_only) VALUES "
+                         "(1, 1, 90, 'Description', 'T_DESCRIPTION', 0), (1, 2, 50, 'Dia', 'T_DIAMETER', 0), "
+                         "(1, 3, 60, 'T_VENDOR', 'T_VENDOR', 0);"));
     auto *grid = mainChild<DBGrid>("TabGrid5");
     QCOMPARE(grid->model()->rowCount(), 5);
     const auto background = [grid](int row) {
@@ -483,7 +516,8 @@ void PropagationTest::divergenceMarks()
     }
     QVERIFY(background(1) != none);
     QVERIFY(background(3) != none && background(3) != background(1));
-    QCOMPARE(tip(1), QStringLiteral("Differs from its library row: T_DESCRIPTION, T_DIAMETER"));
+    // Columns named as the grid titles them.
+    QCOMPARE(tip(1), QStringLiteral("Differs from its library row: Description (T_DESCRIPTION), Dia (T_DIAMETER)"));
     QCOMPARE(tip(3), QStringLiteral("Its library row no longer exists"));
     QCOMPARE(tip(0), QString());
 
@@ -499,7 +533,7 @@ void PropagationTest::divergenceMarks()
                                         "s_counter = 1"))
                  .toString(),
              QStringLiteral("Drill 7"));
-    QCOMPARE(tip(0), QStringLiteral("Differs from its library row: T_DESCRIPTION"));
+    QCOMPARE(tip(0), QStringLiteral("Differs from its library row: Description (T_DESCRIPTION)"));
 }
 
 QTEST_MAIN(PropagationTest)
