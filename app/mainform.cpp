@@ -41,6 +41,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabWidget>
+#include <memory>
 #include <QToolButton>
 #include <algorithm>
 
@@ -144,13 +145,25 @@ void TMainForm::watchOperationList()
     connect(model, &QAbstractItemModel::rowsInserted, this, count);
     connect(model, &QAbstractItemModel::rowsRemoved, this, count);
     connect(model, &DatasetModel::currentRowChanged, this, guarded([this] { updateCurrentOperation(); }));
-    connect(model, &QAbstractItemModel::dataChanged, this, guarded([this] { updateCurrentOperation(); }));
+    // A new operation is counted once it is stored: storing it only changes its row.
+    auto inserting = std::make_shared<bool>(false);
+    connect(model, &QAbstractItemModel::dataChanged, this, guarded([this, inserting] {
+                const bool now = DataModule1->ProgQuery.state() == DatasetState::Insert;
+                if (now != *inserting) {
+                    *inserting = now;
+                    updateOperationCount();
+                } else {
+                    updateCurrentOperation();
+                }
+            }));
 }
 
 void TMainForm::updateOperationCount()
 {
     const Dataset &list = DataModule1->ProgQuery;
-    const int rows = list.isOpen() ? list.recordCount() : 0;
+    // The unsaved new row is not in the table yet: it would make "40 of 39".
+    const int rows =
+        list.isOpen() ? list.recordCount() - (list.state() == DatasetState::Insert ? 1 : 0) : 0;
     int all = rows;
     // A filtered list says of how many; the count is cheap on the indexed table.
     if (DataModule1->ADOConnection1.isOpen()) {
@@ -373,8 +386,11 @@ void TMainForm::fillSortCombos()
     partFields << QString();
     fillSorted(PartSortCombo, partFields);
     // The list is only preselected; the operation list keeps its start-up order.
-    PartSortCombo->setCurrentIndex(SortField.isEmpty() ? indexOfText(PartSortCombo, QString())
-                                                       : indexOfText(PartSortCombo, SortField));
+    // Without a remembered field the part number is chosen, so that a typed filter
+    // value applies at once.
+    const int remembered = SortField.isEmpty() ? -1 : indexOfText(PartSortCombo, SortField);
+    PartSortCombo->setCurrentIndex(remembered >= 0 ? remembered
+                                                   : indexOfText(PartSortCombo, QStringLiteral("P_PART_NUMBER")));
 
     QStringList toolFields = DataModule1->ToolTable.fieldNames();
     toolFields << QString();
@@ -623,6 +639,9 @@ void TMainForm::sortOperationsByTitle(int column)
 
 void TMainForm::FilterOperations()
 {
+    // A value with no field to look in lists everything: the user is told why.
+    if (TitleSortField.isEmpty() && PartSortCombo->currentText().isEmpty() && !PartFilterEdit->text().isEmpty())
+        prompter().message(QStringLiteral("No field is chosen in the Sort list: the filter value is not used."));
     const OperationList::Inputs in{PartSortCombo->currentText(), PartFilterEdit->text(), TitleSortField,
                                    ToolSortCombo->currentText(), ToolFilterEdit->text()};
     // Cleared before the list opens: a title the database rejects must not stay to

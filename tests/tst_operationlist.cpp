@@ -259,6 +259,11 @@ void OperationListTest::filterFromControls()
     start();
     Dataset &list = DataModule1->ProgQuery;
 
+    // The part number is chosen from the start: a value typed at once applies.
+    edit("PartFilterEdit")->setText(QStringLiteral("PN-0002"));
+    QTest::keyClick(edit("PartFilterEdit"), Qt::Key_Return);
+    QCOMPARE(column(list, QStringLiteral("P_PART_NUMBER")), QStringList({"PN-0002"}));
+
     // S and F with the Enter key in the value field.
     choose("PartSortCombo", QStringLiteral("P_PART_NUMBER"));
     edit("PartFilterEdit")->setText(QStringLiteral("O'B"));
@@ -278,11 +283,14 @@ void OperationListTest::filterFromControls()
     QCOMPARE(found, QStringList({"PN-0001", "PN-0002", "PN-0003"}));
     QCOMPARE(list.sql(), QStringLiteral("select * from programs  where P_OPERATION like '1%' order by P_OPERATION"));
 
-    // F without S is ignored.
+    // F without S is not used, and the user is told so.
     choose("PartSortCombo", QString());
     click("TeSpeedButton2");
     QCOMPARE(column(list, QStringLiteral("P_PART_NUMBER")),
              QStringList({"12-A", "O'BRIEN", "PN-0001", "PN-0002", "PN-0003"}));
+    QCOMPARE(program_->prompts.texts(),
+             QStringList{QStringLiteral("No field is chosen in the Sort list: the filter value is not used.")});
+    program_->prompts.clear();
     // Enter in the item value field does nothing.
     choose("ToolSortCombo", QStringLiteral("T_NUMBER"));
     edit("ToolFilterEdit")->setText(QStringLiteral("T5"));

@@ -216,13 +216,14 @@ void StartupTest::fullWorkspace()
     QVERIFY(MainForm->PrintComposite && MainForm->HighlightLine && MainForm->EditAlways);
     QVERIFY(!MainForm->UseGageControl);
 
-    // Sort lists: sorted without regard to case, one empty entry, the empty one chosen.
+    // Sort lists: sorted without regard to case, one empty entry; the part number
+    // chosen in the operations' list, the empty entry in the items' one.
     QStringList parts;
     const QComboBox *partSort = mainChild<QComboBox>("PartSortCombo");
     for (int i = 0; i < partSort->count(); ++i)
         parts << partSort->itemText(i);
     QCOMPARE(parts, QStringList({"", "P_ID", "P_OPERATION", "P_PART_NUMBER", "p_report", "T_MACHINE"}));
-    QCOMPARE(partSort->currentIndex(), 0);
+    QCOMPARE(partSort->currentIndex(), 3);
     // The tab-change handling ran once at the end: the item search list holds the
     // active (first) tab's columns, without the empty entry.
     const QComboBox *toolSort = mainChild<QComboBox>("ToolSortCombo");
@@ -650,22 +651,22 @@ void StartupTest::tabSetting()
 void StartupTest::sortFieldSelection_data()
 {
     QTest::addColumn<QString>("sortField");
-    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "" << 0 << "";
-    QTest::newRow("field") << "P_OPERATION" << 2 << "P_OPERATION";
-    QTest::newRow("other case") << "p_operation" << 2 << "P_OPERATION";
-    QTest::newRow("field gone") << "P_GONE" << -1 << "";
+    // Without a field to remember, the part number: a filter value typed at once applies.
+    QTest::newRow("empty") << "" << "P_PART_NUMBER";
+    QTest::newRow("field") << "P_OPERATION" << "P_OPERATION";
+    QTest::newRow("other case") << "p_operation" << "P_OPERATION";
+    QTest::newRow("field gone") << "P_GONE" << "P_PART_NUMBER";
 }
 
 void StartupTest::sortFieldSelection()
 {
     QFETCH(QString, sortField);
-    QFETCH(int, index);
     QFETCH(QString, text);
     start(TW::All, QStringLiteral("[Tarnel]\nSortField=%1\n").arg(sortField));
-    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentIndex(), index);
-    QCOMPARE(mainChild<QComboBox>("PartSortCombo")->currentText(), text);
+    const QComboBox *sort = mainChild<QComboBox>("PartSortCombo");
+    QCOMPARE(sort->currentText(), text);
+    QCOMPARE(sort->currentIndex(), sort->findText(text));
     // The list is only preselected: the operation list keeps its part-number order.
     QCOMPARE(DataModule1->ProgQuery.sql(), QStringLiteral("select * from programs\norder by P_PART_NUMBER"));
 }

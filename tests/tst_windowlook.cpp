@@ -315,13 +315,23 @@ void WindowLookTest::statusBarFollowsTheList()
     QCOMPARE(current->text().section(QStringLiteral("  "), 0, 0),
              DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
 
+    // A new operation counts once it is stored.
+    QTest::mouseClick(mainChild<QToolButton>("TeThemeSpeedButton4"), Qt::LeftButton);
+    QCOMPARE(DataModule1->ProgQuery.state(), DatasetState::Insert);
+    QCOMPARE(rows->text(), QStringLiteral("4 operations"));
+    QVERIFY(UI::typeIntoCell(grid, DataModule1->ProgQuery.position(), QStringLiteral("P_PART_NUMBER"),
+                             QStringLiteral("PN-NEW")));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(DataModule1->ProgQuery.state(), DatasetState::Browse);
+    QCOMPARE(rows->text(), QStringLiteral("5 operations"));
+
     // Filtered: of how many.
     auto *edit = mainChild<QLineEdit>("PartFilterEdit");
     auto *sort = mainChild<QComboBox>("PartSortCombo");
-    QVERIFY(UI::chooseInPopup(sort, QStringLiteral("P_PART_NUMBER")));
+    QCOMPARE(sort->currentText(), QStringLiteral("P_PART_NUMBER"));
     QTest::keyClicks(edit, DataModule1->ProgQuery.text(QStringLiteral("P_PART_NUMBER")));
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(rows->text(), QStringLiteral("1 of 4 operations"));
+    QCOMPARE(rows->text(), QStringLiteral("1 of 5 operations"));
 }
 
 void WindowLookTest::boxesHoldAPartNumber()
