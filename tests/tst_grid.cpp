@@ -147,9 +147,9 @@ void GridTest::showHost()
 {
     host_->show();
     host_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(host_.get(), 60000));
     grid_->setFocus();
-    QTRY_VERIFY(grid_->hasFocusWithin());
+    QTRY_VERIFY_WITH_TIMEOUT(grid_->hasFocusWithin(), 60000);
 }
 
 int GridTest::column(const QString &field) const

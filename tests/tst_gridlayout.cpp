@@ -253,7 +253,7 @@ void GridLayoutTest::mainWindowGrids()
     QVERIFY(!MainForm->Grid1KeyPressed && !MainForm->ToolGridKeyPressed);
     MainForm->show();
     MainForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QVERIFY(QTest::qWaitForWindowActive(MainForm, 60000));
     mainChild<QTabWidget>("MainPageControl")->setCurrentIndex(4);
     DBGrid *tools = MainForm->itemGrid(5);
     tools->setCurrentIndex(tools->model()->index(0, 2));

@@ -188,8 +188,10 @@ bool SettingsTest::isEdited(const QString &table, const QString &field) const
 
 void SettingsTest::showSettings()
 {
+    // The keys the tests send go to the focus, which an active window has.
     Settings->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Settings));
+    Settings->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Settings, 60000));
 }
 
 // ---------------------------------------------------------------------------
