@@ -801,13 +801,20 @@ void JetImportTest::mutatedCopiesImportOrFailCleanly()
         copies.append({QStringLiteral("page %1 scribbled").arg(p), scribbled});
     }
     QVERIFY(copies.size() >= 15);
+    int shortCatalogues = 0; // copies that lost the catalogue's rows but not its definition
     for (const auto &[what, bytes] : copies) {
         QDir(newDir()).removeRecursively();
         writeBytes(oldDir() + QStringLiteral("/Verodan.mdb"), bytes);
         const Run r = import({QStringLiteral("--time-limit"), QStringLiteral("60")});
         const QString context = what + QLatin1Char('\n') + r.out + r.err;
+        if (r.out.contains(QLatin1String("the catalogue (MSysObjects) counts")))
+            ++shortCatalogues;
         if (r.exitCode == 0) {
             Db db(newFile(QStringLiteral("Verodan.mdb")));
+            QVERIFY2(db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'T_' "
+                                              "ORDER BY name"))
+                         == (QStringList{"T0", "T1", "T2"}),
+                     qPrintable(context));
             for (const auto &[table, rows] : expected)
                 QVERIFY2(db.value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)) == QString::number(rows),
                          qPrintable(context));
@@ -816,6 +823,7 @@ void JetImportTest::mutatedCopiesImportOrFailCleanly()
             QVERIFY2(!QFileInfo::exists(newDir()), qPrintable(context));
         }
     }
+    QVERIFY(shortCatalogues > 0);
 }
 
 void JetImportTest::interruptedReplacementCompletes_data()
