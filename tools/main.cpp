@@ -1,6 +1,7 @@
 // verodan-db: creates the database files of a Verodan workspace.
 
 #include "data/replacejournal.h"
+#include "reports/engine/commandline.h"
 #include "tools/demodata.h"
 #include "tools/generate.h"
 #include "tools/jetimport.h"
@@ -24,7 +25,7 @@ const char usage[] = "Usage:\n"
                      "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
                      "  verodan-db import OLD_DIR NEW_DIR [--force] [--partial] [--dry-run] [--verbose]\n"
                      "                    [--codepage CP] [--time-limit SECONDS] [--memory-limit MB]\n"
-                     "  verodan-db --help\n"
+                     "  verodan-db --help | --version\n"
                      "\n"
                      "Commands:\n"
                      "  create    empty plan and library databases (Verodan.mdb, ProcessLibrary.mdb),\n"
@@ -72,53 +73,37 @@ qint64 parseCount(const QString &option, const QString &text, qint64 min)
     return n;
 }
 
-Arguments parse(const QStringList &args)
+void addOptions(CommandLine &commandLine)
+{
+    const auto option = [&](const char *name, const char *description, const char *value = nullptr) {
+        commandLine.addOption({QString::fromLatin1(name), QString::fromLatin1(description),
+                               value ? QString::fromLatin1(value) : QString()});
+    };
+    option("force", "Replaces files that already exist in DIR or NEW_DIR.");
+    option("operations", "generate: the number of operations.", "N");
+    option("items-per-tab", "generate: item rows per operation in each item table (default 4).", "K");
+    option("library-rows", "generate: rows in each library table (default 2000).", "L");
+    option("partial", "import: replaces what was read even when some file failed.");
+    option("dry-run", "import: lists what would be imported and writes nothing.");
+    option("verbose", "import: shows libmdb's messages.");
+    option("codepage", "import: the character set of Jet 3 text (CP1252 when the file names none).", "CP");
+    option("time-limit", "import: seconds a file may take to read (default 300 + 1 per MB).", "SECONDS");
+    option("memory-limit", "import: the memory a file's reader may use (default 2048).", "MB");
+}
+
+Arguments parse(const QCommandLineParser &options)
 {
     Arguments a;
-    QStringList positional;
-    bool operationsGiven = false;
-    bool generateOptionGiven = false;
-    for (int i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            positional << arg;
-            continue;
-        }
-        QString value;
-        bool hasValue = false;
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            hasValue = true;
-        }
-        auto takeValue = [&]() {
-            if (hasValue)
-                return value;
-            if (i + 1 >= args.size())
-                throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
-            return args[++i];
-        };
-        if (arg == QLatin1String("--force") && !hasValue)
-            a.force = true;
-        else if (arg == QLatin1String("--operations")) {
-            a.generate.operations = parseCount(arg, takeValue(), 1);
-            operationsGiven = true;
-        } else if (arg == QLatin1String("--items-per-tab"))
-            a.generate.itemsPerTab = int(qMin<qint64>(parseCount(arg, takeValue(), 0), 1000000));
-        else if (arg == QLatin1String("--library-rows"))
-            a.generate.libraryRows = int(qMin<qint64>(parseCount(arg, takeValue(), 0), 100000000));
-        else
-            throw UsageError{QStringLiteral("unknown option %1").arg(args[i])};
-        if (arg != QLatin1String("--force"))
-            generateOptionGiven = true;
-    }
+    QStringList positional = options.positionalArguments();
     if (positional.isEmpty())
         throw UsageError{QStringLiteral("no command given")};
     a.command = positional.takeFirst();
     if (a.command != QLatin1String("create") && a.command != QLatin1String("demo")
         && a.command != QLatin1String("generate"))
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(a.command)};
+    for (const char *name : {"partial", "dry-run", "verbose", "codepage", "time-limit", "memory-limit"})
+        if (options.isSet(QString::fromLatin1(name)))
+            throw UsageError{QStringLiteral("%1: --%2 belongs to import").arg(a.command, QString::fromLatin1(name))};
     if (positional.isEmpty())
         throw UsageError{QStringLiteral("%1: missing DIR").arg(a.command)};
     a.folder = positional.takeFirst();
@@ -126,13 +111,24 @@ Arguments parse(const QStringList &args)
         throw UsageError{QStringLiteral("%1: DIR is empty").arg(a.command)};
     if (!positional.isEmpty())
         throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(positional.first())};
+    const QString operations = QStringLiteral("operations"), items = QStringLiteral("items-per-tab"),
+                  rows = QStringLiteral("library-rows");
+    const bool generateOptionGiven = options.isSet(operations) || options.isSet(items) || options.isSet(rows);
     if (a.command == QLatin1String("generate")) {
-        if (!operationsGiven)
+        if (!options.isSet(operations))
             throw UsageError{QStringLiteral("generate: --operations N is required")};
+        a.generate.operations = parseCount(QStringLiteral("--operations"), options.value(operations), 1);
+        if (options.isSet(items))
+            a.generate.itemsPerTab =
+                int(qMin<qint64>(parseCount(QStringLiteral("--items-per-tab"), options.value(items), 0), 1000000));
+        if (options.isSet(rows))
+            a.generate.libraryRows =
+                int(qMin<qint64>(parseCount(QStringLiteral("--library-rows"), options.value(rows), 0), 100000000));
     } else if (generateOptionGiven) {
         throw UsageError{
             QStringLiteral("%1: --operations, --items-per-tab and --library-rows belong to generate").arg(a.command)};
     }
+    a.force = options.isSet(QStringLiteral("force"));
     a.generate.force = a.force;
     return a;
 }
@@ -147,17 +143,20 @@ int main(int argc, char *argv[])
     // The child process of import: no application object, only libmdb and SQLite.
     if (argc > 1 && std::strcmp(argv[1], "read-jet") == 0)
         return verodan::jet::readJetCommand(argc, argv);
+    CommandLine commandLine(QStringLiteral("verodan-db"), QString::fromLatin1(usage));
+    addOptions(commandLine);
+    if (const int exitCode = commandLine.parse(argc, argv); exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(usage, stdout);
-        return 0;
+    if (commandLine.parser().positionalArguments().value(0) == QLatin1String("import")) {
+        // import reads its own options, wherever the command word stands among them.
+        args.removeAt(args.indexOf(QLatin1String("import")));
+        return verodan::jet::importCommand(args);
     }
-    if (!args.isEmpty() && args.first() == QLatin1String("import"))
-        return verodan::jet::importCommand(args.mid(1));
     try {
-        const Arguments a = parse(args);
+        const Arguments a = parse(commandLine.parser());
         QElapsedTimer timer;
         timer.start();
         // An import into this folder that a crash interrupted is finished before

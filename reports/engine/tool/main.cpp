@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/errors.h"
 #include "data/readonlyquery.h"
+#include "reports/engine/commandline.h"
 #include "reports/engine/output.h"
 #include "reports/engine/renderer.h"
 #include "reports/engine/reportfile.h"
@@ -23,16 +24,16 @@ QTextStream &err()
     return s;
 }
 
+const char usageText[] = "Usage: verodan-report render FILE.qr2 [--db FILE] [--source NAME=SQL]... [--var TEXT=VALUE]...\n"
+                         "                             [--pdf OUT.pdf] [--text]\n"
+                         "       verodan-report check FILE.qr2\n"
+                         "\n"
+                         "render lays the report out over the data sources and writes its pages;\n"
+                         "check reads the file and says whether it is a sound report.\n";
+
 int usage()
 {
-    err() << "usage: verodan-report render FILE.qr2 [--db FILE] [--source NAME=SQL]... [--var TEXT=VALUE]...\n"
-             "                              [--pdf OUT.pdf] [--text]\n"
-             "       verodan-report check FILE.qr2\n"
-             "  --db       the SQLite file the sources and the report's own queries read\n"
-             "  --source   a data source of the report, made from an SQL statement (repeatable)\n"
-             "  --var      the text VAR(TEXT) prints (repeatable; other VAR texts print FALSE)\n"
-             "  --pdf      writes the pages to a PDF file\n"
-             "  --text     lists the text of every page on standard output\n";
+    err() << usageText << "Run \"verodan-report --help\" for the options.\n";
     err().flush();
     return 2;
 }
@@ -53,15 +54,37 @@ int main(int argc, char **argv)
     // A write past the process's file size limit fails with EFBIG and is reported like
     // a full disk; the default action of SIGXFSZ would end the program silently.
     std::signal(SIGXFSZ, SIG_IGN);
+    CommandLine commandLine(QStringLiteral("verodan-report"), QString::fromLatin1(usageText));
+    commandLine.addOption({QStringLiteral("db"), QStringLiteral("The SQLite file the sources and the report's own queries read."),
+                           QStringLiteral("FILE")});
+    commandLine.addOption({QStringLiteral("source"),
+                           QStringLiteral("A data source of the report, made from an SQL statement (repeatable)."),
+                           QStringLiteral("NAME=SQL")});
+    commandLine.addOption({QStringLiteral("var"),
+                           QStringLiteral("The text VAR(TEXT) prints (repeatable; other VAR texts print FALSE)."),
+                           QStringLiteral("TEXT=VALUE")});
+    commandLine.addOption({QStringLiteral("pdf"), QStringLiteral("Writes the pages to a PDF file."), QStringLiteral("OUT.pdf")});
+    commandLine.addOption({QStringLiteral("text"), QStringLiteral("Lists the text of every page on standard output.")});
+    commandLine.acceptQtOptions();
+    if (const int exitCode = commandLine.parse(argc, argv); exitCode >= 0)
+        return exitCode;
+    const QCommandLineParser &options = commandLine.parser();
+    const QStringList args = options.positionalArguments();
+    if (args.size() != 2)
+        return usage();
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2)
-        return usage();
     const QString command = args[0];
     const QString reportFile = args[1];
+    if (command != QLatin1String("check") && command != QLatin1String("render"))
+        return usage();
+    if (command == QLatin1String("check"))
+        for (const char *name : {"db", "source", "var", "pdf", "text"})
+            if (options.isSet(QString::fromLatin1(name)))
+                return usage();
 
     QString error;
     const std::optional<report::Report> rep = report::loadReport(reportFile, &error);
@@ -70,45 +93,26 @@ int main(int argc, char **argv)
         return 1;
     }
     if (command == QLatin1String("check")) {
-        if (args.size() != 2)
-            return usage();
         QTextStream(stdout) << reportFile << ": ok\n";
         return 0;
     }
-    if (command != QLatin1String("render"))
-        return usage();
 
-    QString db, pdf;
-    bool text = false;
+    const QString db = options.value(QStringLiteral("db"));
+    const QString pdf = options.value(QStringLiteral("pdf"));
+    const bool text = options.isSet(QStringLiteral("text"));
     QList<std::pair<QString, QString>> sourceArgs;
     QHash<QString, QString> vars;
-    for (int i = 2; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                return {};
-            return args[++i];
-        };
-        if (a == QLatin1String("--db")) {
-            db = value();
-        } else if (a == QLatin1String("--pdf")) {
-            pdf = value();
-        } else if (a == QLatin1String("--text")) {
-            text = true;
-        } else if (a == QLatin1String("--source") || a == QLatin1String("--var")) {
-            const QString v = value();
+    for (const QString &name : {QStringLiteral("source"), QStringLiteral("var")}) {
+        for (const QString &v : options.values(name)) {
             const int eq = int(v.indexOf(QLatin1Char('=')));
             if (eq <= 0) {
-                err() << a << " needs NAME=VALUE\n";
+                err() << "--" << name << " needs NAME=VALUE, got \"" << v << "\"\n";
                 return 2;
             }
-            if (a == QLatin1String("--source"))
+            if (name == QLatin1String("source"))
                 sourceArgs.push_back({v.left(eq), v.mid(eq + 1)});
             else
                 vars.insert(v.left(eq), v.mid(eq + 1));
-        } else {
-            err() << "unknown option " << a << "\n";
-            return usage();
         }
     }
     if (pdf.isEmpty() && !text) {

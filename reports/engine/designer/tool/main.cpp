@@ -4,6 +4,7 @@
 #include "reports/engine/designer/designercanvas.h"
 #include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/reportdesigner.h"
+#include "reports/engine/commandline.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -15,12 +16,14 @@ using namespace report::designer;
 
 namespace {
 
+const char usageText[] = "Usage: verodan-report-designer FILE.qr2 [--source NAME=FIELD,FIELD...]... [--screenshot OUT.png]\n"
+                         "\n"
+                         "Opens the report file in the report designer; the desktop opens \".qr2\" files\n"
+                         "with it.\n";
+
 int usage()
 {
-    QTextStream(stderr)
-        << "usage: verodan-report-designer FILE.qr2 [--source NAME=FIELD,FIELD...]... [--screenshot OUT.png]\n"
-           "  --source      a data source the report may use, with its field names (repeatable)\n"
-           "  --screenshot  writes a picture of the window and ends (no user needed)\n";
+    QTextStream(stderr) << usageText << "Run \"verodan-report-designer --help\" for the options.\n";
     return 2;
 }
 
@@ -31,29 +34,36 @@ int main(int argc, char **argv)
     // A write past the process's file size limit fails with EFBIG and is reported like
     // a full disk; the default action of SIGXFSZ would end the program silently.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+    CommandLine commandLine(QStringLiteral("verodan-report-designer"), QString::fromLatin1(usageText));
+    commandLine.addOption({QStringLiteral("source"),
+                           QStringLiteral("A data source the report may use, with its field names (repeatable)."),
+                           QStringLiteral("NAME=FIELD,FIELD...")});
+    commandLine.addOption({QStringLiteral("screenshot"),
+                           QStringLiteral("Writes a picture of the window to OUT.png and ends (no user needed)."),
+                           QStringLiteral("OUT.png")});
+    commandLine.acceptQtOptions();
+    if (const int exitCode = commandLine.parse(argc, argv); exitCode >= 0)
+        return exitCode;
+    const QCommandLineParser &options = commandLine.parser();
+    const QStringList files = options.positionalArguments();
+    if (files.size() != 1)
         return usage();
     QList<SourceFields> sources;
-    QString screenshot;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--source") && i + 1 < args.size()) {
-            const QString arg = args[++i];
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            if (eq <= 0)
-                return usage();
-            sources << SourceFields{arg.left(eq), arg.mid(eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)};
-        } else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
-            screenshot = args[++i];
-        } else {
-            return usage();
+    for (const QString &arg : options.values(QStringLiteral("source"))) {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            QTextStream(stderr) << "verodan-report-designer: --source needs NAME=FIELD,FIELD..., got \"" << arg
+                                << "\"\n";
+            return 2;
         }
+        sources << SourceFields{arg.left(eq), arg.mid(eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)};
     }
+    const QString screenshot = options.value(QStringLiteral("screenshot"));
+    QApplication app(argc, argv);
 
     ReportDesigner designer;
     designer.setDataSources(sources);
-    if (!designer.openFile(args.first()) && !screenshot.isEmpty())
+    if (!designer.openFile(files.first()) && !screenshot.isEmpty())
         return 1;
     if (screenshot.isEmpty()) {
         designer.exec();
