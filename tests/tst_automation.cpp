@@ -8,6 +8,8 @@
 #include "shell/prompter.h"
 
 #include "grid/dbgrid.h"
+#include "library/librarywindow.h"
+#include "library/updatelist.h"
 #include "router/copyprogram.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
@@ -24,7 +26,9 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -203,6 +207,8 @@ private slots:
     void createFromClientThatLeft();
     void callWaitsForUsersQuestion();
     void callWaitsForModalDialog();
+    void callWaitsForUpdateAll();
+    void batchPrintServesNothing();
     void nameHeldByAnotherCopy_data();
     void nameHeldByAnotherCopy();
     void activationEndsWithItsBus();
@@ -664,6 +670,69 @@ void AutomationTest::callWaitsForModalDialog()
                                   "where p.P_PART_NUMBER='NEW-1'")),
              2);
     QCOMPARE(count(QStringLiteral("select count(*) from programs")), 4);
+}
+
+void AutomationTest::callWaitsForUpdateAll()
+{
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(plan(), 3, 0);
+    TW::exec(plan(), QStringLiteral("UPDATE programs SET P_OPERATION = P_ID * 10;"
+                                    "INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
+                                    "VALUES(1, 1, 1, 1, 1, 'Drill 5'), (2, 2, 1, 2, 1, 'Mill 9');"));
+    TW::exec(program_->home() + QStringLiteral("ProcessLibrary.mdb"),
+             QStringLiteral("INSERT INTO librarytools(s_counter, t_machine, T_DESCRIPTION) "
+                            "VALUES(1, 'LATHE', 'Drill 6'), (2, 'LATHE', 'Mill 10');"));
+    TW::writeIni(program_->home(),
+                 QStringLiteral("[Tarnel]\nTabName1=Process\nTabName2=Control\nTabName3=Setup\nTabName4=Op. Detail\n"
+                                "TabName5=Tools\nTabName6=Fixtures\nTabName7=Gages\nTab=4\n"));
+    QVERIFY(runStartup());
+    program_->prompts.clear();
+    QCOMPARE(DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID")), 1);
+    Client client;
+    const QString object = client.create();
+    // The call comes while Update All lets events run between its rows, and waits on
+    // through the update list the run ends with.
+    std::optional<QDBusPendingCall> call;
+    bool heldInRun = false, heldAtList = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = ToolLibrary->findChild<QProgressDialog *>(QStringLiteral("UpdateProgress"));
+        if (call || !progress || !progress->isVisible())
+            return;
+        call = client.send(object, QLatin1String(Iface), QStringLiteral("DeleteProgram"), {1});
+        heldInRun = heldByProgram(*call);
+    });
+    whenModalShows<TUpdateList>([&](TUpdateList *list) {
+        heldAtList = call && heldByProgram(*call);
+        UI::clickButton(list->TeButton1);
+    });
+    QVERIFY(UI::showActive(ToolLibrary));
+    program_->prompts.push(Button::Yes);
+    poll.start();
+    UI::clickButton(ToolLibrary->TeButton2);
+    poll.stop();
+    QVERIFY(call);
+    QVERIFY2(heldInRun && heldAtList, qPrintable(program_->prompts.texts().join(QLatin1String(" / "))));
+    QTRY_VERIFY(call->isFinished());
+    QCOMPARE(call->reply().type(), QDBusMessage::ReplyMessage);
+    // The run went through every row, then the question came, about the operation
+    // current then, which alone went.
+    QCOMPARE(program_->prompts.texts(), QStringList({"Delete PN-0001 and all its Processes?"}));
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_ID=1")), 0);
+    QCOMPARE(DataModule1->ADOConnection1.scalar(QStringLiteral("select group_concat(T_DESCRIPTION) from Tools"))
+                 .toString(),
+             QStringLiteral("Mill 10"));
+}
+
+void AutomationTest::batchPrintServesNothing()
+{
+    // A print run without a user leaves the name to the program the user works in.
+    TW::create(program_->home());
+    QVERIFY(runStartup({QStringLiteral("verodan"), QStringLiteral("--print"), QStringLiteral("Sheet"),
+                        QStringLiteral("--pdf"), data_->filePath(QStringLiteral("out.pdf"))}));
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(automationServiceName()).value());
+    QCOMPARE(automationObjectCount(), 0);
 }
 
 void AutomationTest::nameHeldByAnotherCopy_data()
