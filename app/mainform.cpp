@@ -41,9 +41,9 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabWidget>
-#include <memory>
 #include <QToolButton>
 #include <algorithm>
+#include <memory>
 
 TMainForm *MainForm = nullptr;
 
@@ -162,8 +162,7 @@ void TMainForm::updateOperationCount()
 {
     const Dataset &list = DataModule1->ProgQuery;
     // The unsaved new row is not in the table yet: it would make "40 of 39".
-    const int rows =
-        list.isOpen() ? list.recordCount() - (list.state() == DatasetState::Insert ? 1 : 0) : 0;
+    const int rows = list.isOpen() ? list.recordCount() - (list.state() == DatasetState::Insert ? 1 : 0) : 0;
     int all = rows;
     // A filtered list says of how many; the count is cheap on the indexed table.
     if (DataModule1->ADOConnection1.isOpen()) {

@@ -251,7 +251,8 @@ QVector<LinkedItem> whereUsed(SqlConnection &plan, const QString &itemTable, qin
     read.bind(1, link);
     while (read.next()) {
         LinkedItem item;
-        item.operationKey = read.columnText(0).isEmpty() ? read.columnInt(6) : read.columnInt(0);
+        // An S_ID that names no operation (0, or one deleted) gives no operation to show.
+        item.operationKey = read.columnText(0).isEmpty() ? 0 : read.columnInt(0);
         item.partNumber = read.columnText(1);
         item.operation = read.columnText(2);
         item.machine = read.columnText(3);

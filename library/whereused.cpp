@@ -9,8 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,8 +64,7 @@ void TWhereUsed::setRows(const QVector<Propagation::LinkedItem> &rows, int tab)
     items.reserve(rows.size());
     for (const Propagation::LinkedItem &row : rows) {
         // An item row of no operation (S_ID 0, or a deleted operation) still links.
-        const QString part = row.operationKey == 0 && row.partNumber.isEmpty() ? QStringLiteral("(no operation)")
-                                                                                : row.partNumber;
+        const QString part = row.operationKey == 0 ? QStringLiteral("(no operation)") : row.partNumber;
         items << new QTreeWidgetItem(QStringList{part, row.operation, row.machine, row.itemNumber,
                                                  row.followed ? QStringLiteral("Yes") : QStringLiteral("No")});
     }

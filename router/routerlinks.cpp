@@ -275,9 +275,8 @@ QString partFilter(const Dataset &routers, const QString &column, const QString 
             // A date alone means the whole day, whatever time of it is stored.
             const QDate day = dateAlone(text);
             if (day.isValid())
-                return column + QStringLiteral(" >= '") + day.toString(Qt::ISODate) + QStringLiteral("' and ")
-                       + column + QStringLiteral(" < '") + day.addDays(1).toString(Qt::ISODate)
-                       + QLatin1Char('\'');
+                return column + QStringLiteral(" >= '") + day.toString(Qt::ISODate) + QStringLiteral("' and ") + column
+                       + QStringLiteral(" < '") + day.addDays(1).toString(Qt::ISODate) + QLatin1Char('\'');
             condition = QStringLiteral(" = '") + quoted + QLatin1Char('\'');
             break;
         }

@@ -338,13 +338,27 @@ void DatasetModelTest::numbersShownToTheirPrecision_data()
     QTest::newRow("single sum in a single column") << "FLOAT4" << singleSum << "0.2";
     QTest::newRow("single sum, SINGLE spelled") << "SINGLE" << singleSum << "0.2";
     QTest::newRow("single sum in a double column") << "REAL" << singleSum << "0.200000001490116";
-    QTest::newRow("double noise") << "REAL" << "1 + 0.003" << "1.003";
-    QTest::newRow("double sum") << "REAL" << "0.1 + 0.2" << "0.3";
-    QTest::newRow("whole") << "REAL" << "5.0" << "5";
-    QTest::newRow("full double kept") << "REAL" << "0.123456789012345" << "0.123456789012345";
-    QTest::newRow("large single") << "FLOAT4" << "12345678.0" << "12345680";
-    QTest::newRow("negative") << "REAL" << "-2.5 - 0.1" << "-2.6";
-    QTest::newRow("empty") << "REAL" << "NULL" << "";
+    QTest::newRow("double noise") << "REAL"
+                                  << "1 + 0.003"
+                                  << "1.003";
+    QTest::newRow("double sum") << "REAL"
+                                << "0.1 + 0.2"
+                                << "0.3";
+    QTest::newRow("whole") << "REAL"
+                           << "5.0"
+                           << "5";
+    QTest::newRow("full double kept") << "REAL"
+                                      << "0.123456789012345"
+                                      << "0.123456789012345";
+    QTest::newRow("large single") << "FLOAT4"
+                                  << "12345678.0"
+                                  << "12345680";
+    QTest::newRow("negative") << "REAL"
+                              << "-2.5 - 0.1"
+                              << "-2.6";
+    QTest::newRow("empty") << "REAL"
+                           << "NULL"
+                           << "";
 }
 
 void DatasetModelTest::numbersShownToTheirPrecision()

@@ -413,10 +413,11 @@ void PropagationTest::printTarnels()
 
 void PropagationTest::whereUsed()
 {
-    // Row 5 belongs to no operation; library row 3 is linked by nothing.
+    // Rows 5 and 6 belong to no operation (S_ID 0, a deleted one); library row 3 is
+    // linked by nothing.
     start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
                          "VALUES(1, 3, 2, 1, 1, 'a'), (2, 1, 1, 1, 0, 'b'), (3, 2, 1, 2, 1, 'c'), "
-                         "(4, 3, 1.5, 1, 1, 'd'), (5, 0, 1.0030000000000001, 1, 1, 'e');"),
+                         "(4, 3, 1.5, 1, 1, 'd'), (5, 0, 1.0030000000000001, 1, 1, 'e'), (6, 9, 1, 1, 1, 'f');"),
           QStringLiteral("INSERT INTO librarytools(s_counter, t_machine, T_DESCRIPTION) VALUES(3, 'LATHE', 'Spare');"));
     QVERIFY(UI::showActive(ToolLibrary));
     QStringList shown;
@@ -430,7 +431,7 @@ void PropagationTest::whereUsed()
         }
         // The last entry, item row 1 of operation 3, double-clicked.
         QVERIFY(list->isVisible() && !w->NothingLinkedLabel->isVisible());
-        const QRect r = list->visualItemRect(list->topLevelItem(3));
+        const QRect r = list->visualItemRect(list->topLevelItem(4));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
     };
@@ -442,8 +443,8 @@ void PropagationTest::whereUsed()
     QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Down);
     QVERIFY(
         withModal<TWhereUsed>(readAndChoose, [] { QTest::keyClick(ToolLibrary->LibraryGridPopup, Qt::Key_Return); }));
-    QCOMPARE(shown, (QStringList{"(no operation)|||1.003|Yes", "PN-0001|10|LATHE|1|No", "PN-0003|30|LATHE|1.5|Yes",
-                                 "PN-0003|30|LATHE|2|Yes"}));
+    QCOMPARE(shown, (QStringList{"(no operation)|||1|Yes", "(no operation)|||1.003|Yes", "PN-0001|10|LATHE|1|No",
+                                 "PN-0003|30|LATHE|1.5|Yes", "PN-0003|30|LATHE|2|Yes"}));
     // The jump selects the item row itself, not only its operation.
     QTRY_COMPARE(DataModule1->ProgQuery.text(QStringLiteral("P_ID")), QStringLiteral("3"));
     QCOMPARE(DataModule1->ToolTable.text(QStringLiteral("S_COUNTER")), QStringLiteral("1"));
@@ -460,7 +461,7 @@ void PropagationTest::whereUsed()
             w->reject();
         },
         [] { UI::clickButton(ToolLibrary->WhereUsedButton); }));
-    QCOMPARE(shown, QStringList{QStringLiteral("4")});
+    QCOMPARE(shown, QStringList{QStringLiteral("5")});
 
     // Nothing linked: the window says so.
     UI::clickCell(ToolLibrary->LibraryGrid, 2, QStringLiteral("T_DESCRIPTION"));
