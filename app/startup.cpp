@@ -56,6 +56,15 @@ void createForm(Form *&instance, const char *caption)
     });
 }
 
+// "--print NAME" or "--print=NAME": a run that prints without windows or a user.
+bool isPrintRun(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == QLatin1String("--print") || arguments[i].startsWith(QLatin1String("--print=")))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool runStartup(const QStringList &arguments)
@@ -68,8 +77,10 @@ bool runStartup(const QStringList &arguments)
 
     // The bus name first: while this copy is still starting, a call the bus holds for
     // the name must not start a second copy on the same workspace.
+    // A batch print serves no client: it leaves the name to the program the user runs.
     bool carryOn = true;
-    guard([&] { carryOn = initialiseAutomation(arguments); });
+    if (!isPrintRun(arguments))
+        guard([&] { carryOn = initialiseAutomation(arguments); });
     if (!carryOn) {
         // A registration run, or a start by the bus that another copy answers, ends
         // here without a window.
