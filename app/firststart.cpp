@@ -58,11 +58,10 @@ bool setUpUserWorkspace(const QString &configFolder)
     }
 }
 
-void prepareInstalledCopy()
+bool prepareInstalledCopy(const ConfigLocation &where)
 {
-    const ConfigLocation where = currentConfigLocation();
     if (where.place != ConfigPlace::UserConfig)
-        return;
+        return true;
     const ConfigFile ini(where.folder + QStringLiteral("tarnel.ini"));
     if (!QFileInfo::exists(ini.fileName())) {
         // The splash would stand in front of the question.
@@ -73,7 +72,7 @@ void prepareInstalledCopy()
         if (splash)
             StartupForm->show();
         if (!configured)
-            return;
+            return false;
     }
     // The report list shows the files of the current folder; a program started from
     // the desktop's menu would otherwise list the home folder.
@@ -82,4 +81,5 @@ void prepareInstalledCopy()
         if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder))
             break;
     }
+    return true;
 }

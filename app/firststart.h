@@ -1,4 +1,6 @@
 #pragma once
+#include "shell/configfile.h"
+
 #include <QString>
 
 // The first start of an installed copy, whose options live in the user's configuration
@@ -9,7 +11,9 @@
 // nothing, when the user cancels.
 bool setUpUserWorkspace(const QString &configFolder);
 
-// Start-up's part: for an installed copy without its configuration file yet, the
-// question above; then the report folder (or the databases' folder) becomes the
-// current folder, where the report list looks.
-void prepareInstalledCopy();
+// Start-up's part, for the configuration in where: for an installed copy without its
+// configuration file yet, the question above; then the report folder (or the
+// databases' folder) becomes the current folder, where the report list looks.
+// Returns false when the user cancelled the question: the program then ends without
+// a window, having written nothing and made no folder.
+bool prepareInstalledCopy(const ConfigLocation &where);

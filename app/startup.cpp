@@ -4,6 +4,7 @@
 #include "app/afterform.h"
 #include "app/firststart.h"
 #include "app/mainform.h"
+#include "app/workspaces.h"
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
@@ -32,6 +33,8 @@
 using verodan::completePendingReplacement;
 
 namespace {
+
+bool cancelled = false;
 
 // Destroyers of what start-up made, latest first.
 std::vector<std::function<void()>> &destroyers()
@@ -74,6 +77,7 @@ bool runStartup(const QStringList &arguments)
     Flags::LibraryMissing = false;
     Flags::StoredQueryGate = false;
     LibrarySortField.clear();
+    cancelled = false;
 
     // The bus name first: while this copy is still starting, a call the bus holds for
     // the name must not start a second copy on the same workspace.
@@ -88,7 +92,17 @@ bool runStartup(const QStringList &arguments)
     }
     StartupForm = new TStartupForm;
     StartupForm->show();
-    guard([] { prepareInstalledCopy(); });
+    bool configured = true;
+    guard([&] { configured = prepareInstalledCopy(currentConfigLocation()); });
+    if (!configured) {
+        // No workspace was chosen: an empty window that cannot find its databases,
+        // and a configuration written at exit into a folder never made, would help
+        // no one.
+        delete StartupForm;
+        StartupForm = nullptr;
+        cancelled = true;
+        return false;
+    }
     StartupForm->repaint();
     QCoreApplication::processEvents();
 
@@ -111,6 +125,8 @@ bool runStartup(const QStringList &arguments)
     });
 
     createForm(MainForm, "Main Form");
+    if (MainForm)
+        guard([] { addWorkspaceCommands(*MainForm); });
     createForm(Settings, "Settings Form");
     createForm(CopyProgram, "Copy Form");
     createForm(ToolLibrary, "Tool Library Form");
@@ -135,10 +151,17 @@ bool runStartup(const QStringList &arguments)
     StartupForm->hide();
     delete StartupForm;
     StartupForm = nullptr;
-    if (MainForm)
+    if (MainForm) {
+        guard([] { showWorkspaceInTitle(*MainForm); });
         guard([] { MainForm->itemTabChanged(); });
+    }
     guard([] { startServingAutomation(); });
     return MainForm != nullptr;
+}
+
+bool startupCancelled()
+{
+    return cancelled;
 }
 
 void destroyApplicationObjects()

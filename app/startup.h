@@ -7,7 +7,13 @@
 // window's tab-change handling run once. Returns true when the main window exists; a
 // registration run ("/REGSERVER", "/UNREGSERVER"), or a start by the bus that finds another
 // copy serving, ends before any window and returns false.
+// The first start of an installed copy whose folder question is cancelled ends before
+// any window too.
 bool runStartup(const QStringList &arguments = {});
+
+// The last runStartup ended because the first start's question was cancelled: the
+// program ends quietly.
+bool startupCancelled();
 
 // Destroys every window, in the reverse order of creation, and then the data module.
 void destroyApplicationObjects();

@@ -1,6 +1,7 @@
 #include "shell/configfile.h"
 
 #include "data/safefile.h"
+#include "shell/userconfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -390,6 +391,13 @@ void ConfigFile::writeStrings(const QString &section, const QList<std::pair<QStr
     // folder), and closing the program writes its window keys, mostly unchanged.
     if (current.stamp.size >= 0 && content == current.content)
         return;
+    // The user's configuration folder may not exist yet (a first start, or a user who
+    // cleared it): it is made. Any other missing folder (a mistyped VERODAN_HOME) is a
+    // mistake to report, not to create.
+    const QString folder = QFileInfo(fileName_).absolutePath() + QLatin1Char('/');
+    if (folder == userConfigFolder() && !QFileInfo::exists(folder) && !QDir().mkpath(folder))
+        throw ConfigWriteError(QStringLiteral("Unable to write %1: the folder %2 cannot be created")
+                                   .arg(QDir::toNativeSeparators(fileName_), QDir::toNativeSeparators(folder)));
     QString error;
     if (!writeFileSafely(fileName_, content, &error))
         throw ConfigWriteError(error);
@@ -433,14 +441,28 @@ ConfigLocation configLocation(const QString &home, const QString &programDir, co
     return {ConfigPlace::UserConfig, withSeparator(QDir(userConfigDir).absolutePath()) + QStringLiteral("verodan/")};
 }
 
-ConfigLocation currentConfigLocation()
+namespace {
+
+QString userConfigHome()
 {
     QString userConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (userConfig.isEmpty() || QDir::isRelativePath(userConfig))
         userConfig = QDir::homePath() + QStringLiteral("/.config");
+    return userConfig;
+}
+
+} // namespace
+
+QString userConfigFolder()
+{
+    return withSeparator(QDir(userConfigHome()).absolutePath()) + QStringLiteral("verodan/");
+}
+
+ConfigLocation currentConfigLocation()
+{
     return configLocation(qEnvironmentVariable("VERODAN_HOME"),
                           QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath(),
-                          userConfig);
+                          userConfigHome());
 }
 
 QString programFolder()

@@ -4,19 +4,21 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-void launchForReal(const ShellRequest &request)
+bool launchForReal(const ShellRequest &request)
 {
     switch (request.kind) {
-    case ShellRequest::Kind::StartProgram: QProcess::startDetached(request.program, request.arguments); break;
-    case ShellRequest::Kind::OpenDocument: QDesktopServices::openUrl(request.url); break;
+    case ShellRequest::Kind::StartProgram: return QProcess::startDetached(request.program, request.arguments);
+    case ShellRequest::Kind::OpenDocument: return QDesktopServices::openUrl(request.url);
     case ShellRequest::Kind::Nothing: break;
     }
+    return false;
 }
 
 ShellLauncher &installedLauncher()
@@ -74,14 +76,13 @@ ShellLauncher setShellLauncher(ShellLauncher launcher)
     return previous;
 }
 
-void launchShellRequest(const ShellRequest &request)
+bool launchShellRequest(const ShellRequest &request)
 {
     if (request.kind == ShellRequest::Kind::Nothing)
-        return;
+        return false;
     if (installedLauncher())
-        installedLauncher()(request);
-    else
-        launchForReal(request);
+        return installedLauncher()(request);
+    return launchForReal(request);
 }
 
 QString helpFile(const QString &name)
@@ -104,5 +105,9 @@ void openHelpFile(const QString &name, const QString &title)
     ShellRequest request;
     request.kind = ShellRequest::Kind::OpenDocument;
     request.url = QUrl::fromLocalFile(file);
-    launchShellRequest(request);
+    // Without a browser (no desktop, or none chosen) the desktop services say no and
+    // nothing shows: the user gets the file to open some other way.
+    if (!launchShellRequest(request))
+        prompter().message(QStringLiteral("%1 cannot be shown: no web browser is set up. The help file is\n%2")
+                               .arg(title, QDir::toNativeSeparators(file)));
 }

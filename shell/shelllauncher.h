@@ -23,19 +23,24 @@ struct ShellRequest {
 // file does nothing.
 ShellRequest shellRequest(const QString &file, const QString &parameters);
 
-// Carries a request out. The real launcher starts programs detached (never through a
-// shell) and opens documents with QDesktopServices; tests install their own.
-using ShellLauncher = std::function<void(const ShellRequest &)>;
+// Carries a request out, and says whether the desktop took it. The real launcher
+// starts programs detached (never through a shell) and opens documents with
+// QDesktopServices, which fails when no application is set up for them; tests install
+// their own.
+using ShellLauncher = std::function<bool(const ShellRequest &)>;
 // Installs launcher; an empty one goes back to the real launcher. Returns the one
 // installed before.
 ShellLauncher setShellLauncher(ShellLauncher launcher);
 
-// Hands a request to the installed launcher. The outcome is not examined.
-void launchShellRequest(const ShellRequest &request);
+// Hands a request to the installed launcher: false when the program could not be
+// started or no application opens the document. Hyperlinks and the user menu do not
+// examine it.
+bool launchShellRequest(const ShellRequest &request);
 
 // A page of the HTML help shipped with the program: in "help" beside the program file
 // (a build), or in share/verodan/help of an installed copy. The first when neither
 // holds it.
 QString helpFile(const QString &name);
-// Opens that page in the desktop's browser, or says it was not found.
+// Opens that page in the desktop's browser; says so, naming the file, when it was not
+// found or no browser is set up.
 void openHelpFile(const QString &name, const QString &title);

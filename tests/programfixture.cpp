@@ -13,7 +13,10 @@ TestProgram::TestProgram() : home_(dir_.path() + QLatin1Char('/'))
     qputenv("VERODAN_HOME", dir_.path().toUtf8());
     setPrompter(&prompts);
     Flags::StoredQueryGate = false; // process-wide, and only start-up opens it
-    setShellLauncher([this](const ShellRequest &r) { launched << r; });
+    setShellLauncher([this](const ShellRequest &r) {
+        launched << r;
+        return true;
+    });
 }
 
 TestProgram::~TestProgram()

@@ -4,6 +4,7 @@
 #include "app/firststart.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "app/workspaces.h"
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/datasetmodel.h"
@@ -23,11 +24,13 @@
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/prompter.h"
+#include "shell/shelllauncher.h"
 #include "shell/splitterbar.h"
 #include "shell/startupform.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
+#include "tests/uidriver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,7 +38,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -61,6 +66,35 @@ QWidgetList everyWindow()
     return {MainForm,       Settings,    CopyProgram,       ToolLibrary, Requirements,   SQLEdit,      PrintReport,
             MemoBox,        SingleImage, PreviewReport,     UpdateList,  FixtureLibrary, GageLibrary,  ReportForm,
             ProcessLibrary, AboutBox,    inspectionLibrary, Router,      ControlLibrary, SetupLibrary, AfterForm};
+}
+
+QString mainTitle(const QString &workspace)
+{
+    const QString path = QDir::cleanPath(workspace);
+    return QFileInfo(path).fileName() + QStringLiteral(" - ") + path
+           + QStringLiteral(" - Verodan Database by Quorvane Software");
+}
+
+// Opens the File menu by a click on the menu bar and clicks the entry with that text,
+// in a submenu after clicking the submenu's entry first.
+void clickFileMenu(const QStringList &path)
+{
+    QMenuBar *bar = MainForm->menuBar();
+    QMenu *menu = mainChild<QMenu>("FileMenu");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    for (const QString &text : path) {
+        QAction *entry = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                entry = a;
+        QVERIFY2(entry, qPrintable(text));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        if (entry->menu()) {
+            menu = entry->menu();
+            QTRY_VERIFY(menu->isVisible());
+        }
+    }
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
@@ -105,23 +139,35 @@ private slots:
     void shutdownWrites();
     void shutdownStoresPendingEdit();
     void aboutBox();
+    void installedCopyCancelEndsQuietly();
+    void openWorkspace_data();
+    void openWorkspace();
+    void recentWorkspacesMenu();
+    void helpWithoutBrowser_data();
+    void helpWithoutBrowser();
 
 private:
     void start(int databases, const QString &ini = {});
 
     std::unique_ptr<TestProgram> program_;
+    // The user's configuration folder (recent workspaces) of each test.
+    std::unique_ptr<QTemporaryDir> userConfig_;
 };
 
 void StartupTest::init()
 {
     program_ = std::make_unique<TestProgram>();
     QVERIFY(program_->isValid());
+    userConfig_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", userConfig_->path().toUtf8());
 }
 
 void StartupTest::cleanup()
 {
     program_.reset();
     QVERIFY(!DataModule1 && !MainForm && !AfterForm);
+    qunsetenv("XDG_CONFIG_HOME");
+    userConfig_.reset();
 }
 
 void StartupTest::start(int databases, const QString &ini)
@@ -237,7 +283,7 @@ void StartupTest::fullWorkspace()
 void StartupTest::mainWindowControls()
 {
     start(TW::All);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Verodan Database by Quorvane Software"));
+    QCOMPARE(MainForm->windowTitle(), mainTitle(program_->home()));
     QCOMPARE(MainForm->minimumSize(), QSize(400, 380));
 
     const QStringList names = {"CustomItem1",
@@ -452,8 +498,9 @@ void StartupTest::installedFirstStart_data()
         << "settings only" << false << false << -1 << QStringList{cannot, QString()};
 }
 
-// The options of an installed copy live in the user's configuration folder (the test's
-// VERODAN_HOME stands for it); its first start asks where the databases go.
+// The options of an installed copy live in the user's configuration folder, not made
+// yet at the first start, which asks where the databases go. The start afterwards
+// reads that folder through VERODAN_HOME.
 void StartupTest::installedFirstStart()
 {
     QFETCH(QString, folder);
@@ -478,13 +525,19 @@ void StartupTest::installedFirstStart()
     else
         program_->prompts.pushText(chosen.path());
 
-    QCOMPARE(setUpUserWorkspace(program_->home()), configured);
+    // The first start makes the databases' folder the current one.
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+    const QString config = program_->home() + QStringLiteral("config/verodan/");
+    QCOMPARE(prepareInstalledCopy({ConfigPlace::UserConfig, config}), configured);
+    QCOMPARE(QFileInfo::exists(config), configured);
+    qputenv("VERODAN_HOME", config.toUtf8());
     const QStringList texts = program_->prompts.texts();
     QCOMPARE(texts.value(0), question);
     QCOMPARE(texts.size(), 1 + asked.size());
     for (int i = 0; i < asked.size(); ++i)
         QVERIFY2(texts.at(i + 1).contains(asked.at(i).isEmpty() ? question : asked.at(i)), qPrintable(texts.at(i + 1)));
-    QCOMPARE(QFileInfo::exists(program_->home() + QStringLiteral("tarnel.ini")), configured);
+    QCOMPARE(QFileInfo::exists(config + QStringLiteral("tarnel.ini")), configured);
     if (!configured) {
         QCOMPARE(QFileInfo::exists(workspace + QStringLiteral("Verodan.mdb")), false);
         return;
@@ -852,6 +905,203 @@ void StartupTest::aboutBox()
     mainChild<QAction>("CustomItem21")->trigger();
     QCOMPARE(title, QStringLiteral("Verodan Database"));
     QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(VERODAN_VERSION));
+}
+
+// A whole installed copy (its program folder beside share/verodan) started for the
+// first time: the folder question (cancelled, as a run without a display answers it)
+// ends the program at once, with nothing written and no folder made.
+void StartupTest::installedCopyCancelEndsQuietly()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QString root = prefix.path() + QLatin1Char('/');
+    QVERIFY(QDir(root).mkpath(QStringLiteral("bin")) && QDir(root).mkpath(QStringLiteral("share/verodan"))
+            && QDir(root).mkpath(QStringLiteral("home")));
+    QVERIFY(QFile::copy(QStringLiteral(VERODAN_EXECUTABLE), root + QStringLiteral("bin/verodan")));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("bin/verodan"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VERODAN_HOME"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    copy.setProcessEnvironment(environment);
+    copy.setWorkingDirectory(root + QStringLiteral("home"));
+    copy.start(root + QStringLiteral("bin/verodan"), {});
+    QVERIFY(copy.waitForFinished(-1));
+    const QString said = QString::fromLocal8Bit(copy.readAllStandardError());
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY2(said.contains(QStringLiteral("Choose the folder for the Verodan databases")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Can't find Database")) && !said.contains(QStringLiteral("Unable")),
+             qPrintable(said));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("config")));
+    QCOMPARE(QDir(root + QStringLiteral("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void StartupTest::openWorkspace_data()
+{
+    QTest::addColumn<QString>("chosen"); // what the chosen folder holds
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("a workspace: opened in its place") << "workspace" << true;
+    QTest::newRow("no Verodan.mdb: refused, the current one stays") << "settings only" << false;
+    QTest::newRow("cancelled") << "" << false;
+}
+
+// File > Open Workspace... (Ctrl+O) as the program runs it: the event loop ends as on
+// closing, and start-up runs again on the chosen folder.
+void StartupTest::openWorkspace()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, switched);
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString folder = other.path() + QLatin1Char('/');
+    if (chosen == QLatin1String("workspace")) {
+        TW::create(folder);
+        TW::addOperations(folder + QStringLiteral("Verodan.mdb"), 5, 1);
+        TW::writeIni(folder, QStringLiteral("[Tarnel]\nTabName1=Elsewhere\n"));
+    } else if (chosen == QLatin1String("settings only")) {
+        TW::createSettings(folder + QStringLiteral("settings.mdb"));
+    }
+    start(TW::All);
+    QVERIFY(UiDriver::showActive(MainForm));
+    // An edit not yet stored goes with the workspace that is left.
+    DataModule1->ProgQuery.moveTo(1);
+    DataModule1->ProgQuery.setValue(QStringLiteral("P_OPERATION"), QStringLiteral("77"));
+    if (chosen.isEmpty())
+        program_->prompts.push(Prompter::Button::Cancel);
+    else
+        program_->prompts.pushText(other.path());
+    const TDataModule1 *before = DataModule1;
+
+    QTimer::singleShot(0, [] {
+        QTest::keyClick(mainChild<DBGrid>("Grid1"), Qt::Key_O, Qt::ControlModifier);
+        // The loop of a refused switch is ended here (quit() would close the windows).
+        if (MainForm->isVisible())
+            QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    QCOMPARE(program_->prompts.prompts().front().kind, Prompter::Kind::Folder);
+    QCOMPARE(program_->prompts.prompts().front().value, QDir::cleanPath(program_->home()) + QLatin1Char('/'));
+    QCOMPARE(startChosenWorkspace(), switched);
+
+    SqlConnection left;
+    left.open(program_->home() + QStringLiteral("Verodan.mdb"));
+    if (!switched) {
+        QVERIFY(MainForm->isVisible());
+        QCOMPARE(DataModule1, before);
+        QCOMPARE(DataModule1->ADOConnection1.fileName(), program_->home() + QStringLiteral("Verodan.mdb"));
+        QCOMPARE(MainForm->windowTitle(), mainTitle(program_->home()));
+        const QStringList said = program_->prompts.texts().mid(1);
+        if (chosen.isEmpty())
+            QCOMPARE(said, QStringList());
+        else
+            QCOMPARE(said, QStringList{QStringLiteral("%1 is not a Verodan workspace: it holds no Verodan.mdb.\n"
+                                                      "The workspace %2 stays open.")
+                                           .arg(other.path(), QDir::cleanPath(program_->home()))});
+        QCOMPARE(recentWorkspaces(), QStringList());
+        QCOMPARE(left.scalar(QStringLiteral("select count(*) from programs where P_OPERATION='77'")).toInt(), 0);
+        return;
+    }
+    QCOMPARE(program_->prompts.texts().size(), 1);
+    QCOMPARE(left.scalar(QStringLiteral("select count(*) from programs where P_OPERATION='77'")).toInt(), 1);
+    QVERIFY(MainForm && DataModule1);
+    QCOMPARE(qEnvironmentVariable("VERODAN_HOME"), folder);
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), folder + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(DataModule1->Settings.fileName(), folder + QStringLiteral("settings.mdb"));
+    QCOMPARE(DataModule1->LibraryConnection.fileName(), folder + QStringLiteral("ProcessLibrary.mdb"));
+    QVERIFY(Flags::StartupComplete);
+    QCOMPARE(mainChild<DBGrid>("Grid1")->model()->rowCount(), 5);
+    QCOMPARE(mainChild<QTabWidget>("MainPageControl")->tabText(0), QStringLiteral("Elsewhere"));
+    QCOMPARE(MainForm->windowTitle(), mainTitle(folder));
+    QCOMPARE(recentWorkspaces(), (QStringList{folder, program_->home()}));
+    // The loop runs again on the new workspace, and ends as ever.
+    QTimer::singleShot(0, [] { mainChild<QAction>("CustomItem8")->trigger(); });
+    MainForm->show();
+    QApplication::exec();
+    QVERIFY(!startChosenWorkspace());
+    QCOMPARE(ConfigFile(folder + QStringLiteral("tarnel.ini")).readString(Config::Section, Config::Key::TabName(1), {}),
+             QStringLiteral("Elsewhere"));
+    QCOMPARE(program_->prompts.texts().size(), 1);
+}
+
+// The recent workspaces, in the user's configuration: a folder that went away shows
+// disabled, another one opens with a click.
+void StartupTest::recentWorkspacesMenu()
+{
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString folder = other.path() + QLatin1Char('/');
+    TW::create(folder);
+    TW::addOperations(folder + QStringLiteral("Verodan.mdb"), 4, 1);
+    const QString gone = folder + QStringLiteral("gone/");
+    QVERIFY(QDir().mkpath(userConfig_->path() + QStringLiteral("/verodan")));
+    QFile list(userConfig_->path() + QStringLiteral("/verodan/workspaces.ini"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("[Recent]\nWorkspace1=%1\nWorkspace2=%2\nWorkspace3=%3\n")
+                   .arg(gone, program_->home(), other.path())
+                   .toUtf8());
+    list.close();
+    start(TW::All);
+    QVERIFY(UiDriver::showActive(MainForm));
+
+    clickFileMenu({QStringLiteral("Recent &Workspaces")});
+    QMenu *recent = mainChild<QMenu>("RecentWorkspacesMenu");
+    QStringList entries;
+    for (const QAction *a : recent->actions())
+        entries << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    // The current workspace is not offered.
+    QCOMPARE(entries, (QStringList{QDir::cleanPath(gone) + QStringLiteral(" (disabled)"), other.path()}));
+    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(recent->actions().at(1)).center());
+    QVERIFY(!MainForm->isVisible());
+    QVERIFY(startChosenWorkspace());
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), folder + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(mainChild<DBGrid>("Grid1")->model()->rowCount(), 4);
+    QCOMPARE(recentWorkspaces(), (QStringList{folder, program_->home(), gone}));
+    QCOMPARE(program_->prompts.texts(), QStringList());
+}
+
+void StartupTest::helpWithoutBrowser_data()
+{
+    QTest::addColumn<bool>("shift"); // F1 or Shift+F1
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("Help, a browser") << false << "user-guide.html" << "The user guide" << true;
+    QTest::newRow("Help, no browser") << false << "user-guide.html" << "The user guide" << false;
+    QTest::newRow("Report Help, no browser") << true << "reportdesigner.html" << "The report designer's help"
+                                             << false;
+}
+
+// Without a browser the desktop refuses the page: the user learns why and where the
+// file is, instead of seeing nothing happen.
+void StartupTest::helpWithoutBrowser()
+{
+    QFETCH(bool, shift);
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QFETCH(bool, browser);
+    start(TW::All);
+    QVERIFY(UiDriver::showActive(MainForm));
+    QList<ShellRequest> launched;
+    setShellLauncher([&](const ShellRequest &r) {
+        launched << r;
+        return browser;
+    });
+    const QString file = helpFile(page);
+    QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+    QTest::keyClick(mainChild<DBGrid>("Grid1"), Qt::Key_F1, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(launched.size(), 1);
+    QCOMPARE(launched.front().url, QUrl::fromLocalFile(file));
+    QCOMPARE(program_->prompts.texts(),
+             browser ? QStringList()
+                     : QStringList{title + QStringLiteral(" cannot be shown: no web browser is set up. The help file is\n")
+                                   + file});
 }
 
 int main(int argc, char **argv)
