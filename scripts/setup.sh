@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   mdbtools-dev libmdb3
   libbenchmark-dev
-  poppler-utils
+  poppler-utils appstream
   xvfb xauth dbus-x11 dbus-daemon
 )
 missing=()
