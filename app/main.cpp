@@ -80,8 +80,8 @@ int main(int argc, char **argv)
         } while (startChosenWorkspace(QCoreApplication::arguments()));
     } else if (startupCancelled()) {
         rc = 0;
-    } else if (automationStart(QCoreApplication::arguments()) == AutomationStart::Register
-               || automationStart(QCoreApplication::arguments()) == AutomationStart::Unregister) {
+    } else if (automationStart(QCoreApplication::arguments()) != AutomationStart::Ordinary) {
+        // A registration run, or a start by the bus that another copy answered.
         rc = automationExitCode();
     }
     destroyApplicationObjects();

@@ -631,6 +631,8 @@ bool initialiseAutomation(const QStringList &arguments)
     case AutomationStart::Activation:
         // The service file is written only when asked: an ordinary start of some
         // other copy (a test or scratch build) must not become what the bus starts.
+        // A run meant to go on that ends early has failed.
+        exitCode = 1;
         break;
     }
     if (joinBus() == Join::NameTaken && start == AutomationStart::Activation) {
@@ -638,6 +640,7 @@ bool initialiseAutomation(const QStringList &arguments)
         // this one has nothing to do.
         std::fprintf(stderr, "verodan: %s is served by another copy; this one ends\n",
                      qPrintable(automationServiceName()));
+        exitCode = 0;
         return false;
     }
     if (server)

@@ -27,6 +27,8 @@ bool removeServiceFile(QString *error = nullptr);
 // "/UNREGSERVER" (the program then exits with automationExitCode()), or a start by the
 // bus that finds the name taken by another copy, which serves the calls instead.
 bool initialiseAutomation(const QStringList &arguments);
+// The exit code of a run that ended in initialiseAutomation: 0 for a registration run
+// that worked and for a start by the bus another copy answers.
 int automationExitCode();
 // Start-up has made every window: calls held since the class object was offered run,
 // each as soon as the user is between actions. A copy the bus started ends when its

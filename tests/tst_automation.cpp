@@ -763,6 +763,7 @@ void AutomationTest::nameHeldByAnotherCopy()
         QVERIFY(!started);
         QVERIFY(!MainForm);
         QVERIFY(!StartupForm);
+        QCOMPARE(automationExitCode(), 0);
     }
     // Nothing is offered, not even under this copy's own unique name.
     QDBusPendingCall create = other.send(classObjectPath(), classObjectInterfaceName(), QStringLiteral("Create"), {},
