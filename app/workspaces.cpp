@@ -119,6 +119,7 @@ void addWorkspaceCommands(TMainForm &window)
     file->insertAction(first, open);
 
     auto *recent = new QMenu(QStringLiteral("Recent &Workspaces"), file);
+    recent->setIcon(commandIcon(QStringLiteral("view-list")));
     recent->setObjectName(QStringLiteral("RecentWorkspacesMenu"));
     // Read when shown: another copy of the program may have added to the list.
     QObject::connect(recent, &QMenu::aboutToShow, recent, guarded([recent] { fillRecentMenu(recent); }));

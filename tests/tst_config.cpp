@@ -1,4 +1,5 @@
 #include "shell/configfile.h"
+#include "shell/userconfig.h"
 
 #include "tests/unprivileged.h"
 
@@ -26,6 +27,8 @@ private slots:
     void writeKeepsOtherContentByteForByte();
     void writeValuesReadBack();
     void failedWriteThrows();
+    void missingFolder_data();
+    void missingFolder();
     void fullDiskKeepsFile();
     void unreadableFileIsNeverWritten();
     void unchangedFileIsReadOnce();
@@ -220,6 +223,32 @@ void ConfigTest::failedWriteThrows()
 {
     const ConfigFile ini(dir_->filePath(QStringLiteral("no/such/folder/tarnel.ini")));
     QVERIFY_THROWS_EXCEPTION(ConfigWriteError, ini.writeInteger(Config::Section, Config::Key::Left, 1));
+}
+
+void ConfigTest::missingFolder_data()
+{
+    QTest::addColumn<bool>("user"); // the user's configuration folder, or another one
+    QTest::newRow("the user's configuration: made") << true;
+    QTest::newRow("another folder: refused, not made") << false;
+}
+
+// An installed copy's first write may find no ~/.config/verodan yet; a mistyped
+// VERODAN_HOME is not made into a folder.
+void ConfigTest::missingFolder()
+{
+    QFETCH(bool, user);
+    qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    QCOMPARE(userConfigFolder(), dir_->filePath(QStringLiteral("config/verodan/")));
+    const QString folder = user ? userConfigFolder() : dir_->filePath(QStringLiteral("config/other/"));
+    const ConfigFile ini(folder + QStringLiteral("tarnel.ini"));
+    if (user) {
+        ini.writeInteger(Config::Section, Config::Key::Left, 7);
+        QCOMPARE(ini.readInteger(Config::Section, Config::Key::Left, 0), 7);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(ConfigWriteError, ini.writeInteger(Config::Section, Config::Key::Left, 7));
+    }
+    QCOMPARE(QFileInfo::exists(folder), user);
 }
 
 namespace {
