@@ -17,7 +17,6 @@ Run run(const QString &program, const QStringList &arguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    // Nothing the programs might read or write at a start reaches the user's folders.
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(program, arguments);
