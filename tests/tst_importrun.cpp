@@ -73,6 +73,8 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
             col.type = Type::Long;
         else if (type == QLatin1String("REAL"))
             col.type = Type::Double;
+        else if (type == QLatin1String("FLOAT4"))
+            col.type = Type::Single;
         else if (type == QLatin1String("BOOLEAN"))
             col.type = Type::Boolean;
         else if (type == QLatin1String("DATETIME"))
@@ -105,6 +107,7 @@ jetwriter::Table jetTable(const QString &file, const QString &name)
             switch (t.columns[i].type) {
             case Type::Boolean: row.cells.push_back(text != QLatin1String("0")); break;
             case Type::Long: row.cells.push_back(text.toLongLong()); break;
+            case Type::Single:
             case Type::Double: row.cells.push_back(text.toDouble()); break;
             case Type::DateTime: {
                 const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -527,7 +527,7 @@ void JetImportTest::everyTypeJet4AndJet3()
     QCOMPARE(db.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(tbl)),
              QStringLiteral(
                  "CREATE TABLE \"Every Type\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Flag\" BOOLEAN, "
-                 "\"Small\" INTEGER, \"Short\" INTEGER, \"Whole\" INTEGER, \"Money\" CURRENCY, \"Single\" REAL, "
+                 "\"Small\" INTEGER, \"Short\" INTEGER, \"Whole\" INTEGER, \"Money\" CURRENCY, \"Single\" FLOAT4, "
                  "\"Double\" REAL, \"When\" DATETIME, \"Name\" TEXT COLLATE NOCASE, "
                  "\"Notes\" MEMO TEXT COLLATE NOCASE, \"Blob\" BLOB, \"Raw\" BLOB, \"Guid\" TEXT COLLATE NOCASE)"));
     // New rows continue from the old counter.

@@ -198,7 +198,8 @@ const char *declaredType(ColumnKind kind)
     case ColumnKind::Integer:
     case ColumnKind::Long:
     case ColumnKind::Complex: return schema::declaredType(ColumnType::Integer);
-    case ColumnKind::Single:
+    // A single keeps its precision: the program shows it to 7 digits, not 15.
+    case ColumnKind::Single: return schema::declaredType(ColumnType::Single);
     case ColumnKind::Double: return schema::declaredType(ColumnType::Real);
     // Numeric affinity, read by the program as a floating-point field.
     case ColumnKind::Currency: return "CURRENCY";
