@@ -78,6 +78,7 @@ bool runStartup(const QStringList &arguments)
     Flags::StoredQueryGate = false;
     LibrarySortField.clear();
     cancelled = false;
+    noteStartingConfiguration();
 
     // The bus name first: while this copy is still starting, a call the bus holds for
     // the name must not start a second copy on the same workspace.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -60,6 +61,32 @@ QString &chosenWorkspace()
     return folder;
 }
 
+// VERODAN_HOME as the program was started, before any switch: unset (nullopt) for an
+// installed copy or a build folder's.
+std::optional<QByteArray> startingHome;
+bool switching = false;
+
+void setHome(const std::optional<QByteArray> &home)
+{
+    if (home)
+        qputenv("VERODAN_HOME", *home);
+    else
+        qunsetenv("VERODAN_HOME");
+}
+
+// The workspace the start's own configuration names goes back to that configuration
+// (an installed copy's options in the user's folder, where Settings saves them); any
+// other folder is started on with its own "tarnel.ini".
+void startOn(const QString &workspace)
+{
+    setHome(startingHome);
+    const QString own = programFolder();
+    const QString databases = ConfigFile(own + QStringLiteral("tarnel.ini"))
+                                  .readString(Config::Section, Config::Key::DatabasePath, QString());
+    if (workspaceFolder(databases.isEmpty() ? own : databases) != workspace)
+        qputenv("VERODAN_HOME", QFile::encodeName(workspace));
+}
+
 // opened first, then left, then the others as they were.
 void rememberWorkspaces(const QString &opened, const QString &left)
 {
@@ -101,6 +128,13 @@ QStringList recentWorkspaces()
             list << workspaceFolder(folder);
     }
     return list;
+}
+
+void noteStartingConfiguration()
+{
+    if (!switching)
+        startingHome =
+            qEnvironmentVariableIsSet("VERODAN_HOME") ? std::optional(qgetenv("VERODAN_HOME")) : std::nullopt;
 }
 
 void addWorkspaceCommands(TMainForm &window)
@@ -178,6 +212,9 @@ bool startChosenWorkspace(const QStringList &arguments)
     if (folder.isEmpty())
         return false;
     destroyApplicationObjects();
-    qputenv("VERODAN_HOME", QFile::encodeName(folder));
-    return runStartup(arguments);
+    startOn(folder);
+    switching = true;
+    const bool started = runStartup(arguments);
+    switching = false;
+    return started;
 }

@@ -11,6 +11,12 @@ class TMainForm;
 // the chosen folder, so its own "tarnel.ini" and databases are used as a start on it
 // would use them.
 
+// Start-up notes the configuration a start that is no switch uses: the workspace
+// that configuration names goes back to it (an installed copy's options in the
+// user's folder, where Settings saves them); any other folder is started on with its
+// own "tarnel.ini".
+void noteStartingConfiguration();
+
 // Adds both entries at the top of the window's File menu.
 void addWorkspaceCommands(TMainForm &window);
 // The title names the workspace: its folder's name and full path, then the caption.

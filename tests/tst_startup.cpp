@@ -1047,6 +1047,7 @@ void StartupTest::recentWorkspacesMenu()
                    .arg(gone, program_->home(), other.path())
                    .toUtf8());
     list.close();
+    const QByteArray startedWith = qgetenv("VERODAN_HOME");
     start(TW::All);
     QVERIFY(UiDriver::showActive(MainForm));
 
@@ -1063,7 +1064,17 @@ void StartupTest::recentWorkspacesMenu()
     QCOMPARE(DataModule1->ADOConnection1.fileName(), folder + QStringLiteral("Verodan.mdb"));
     QCOMPARE(mainChild<DBGrid>("Grid1")->model()->rowCount(), 4);
     QCOMPARE(recentWorkspaces(), (QStringList{folder, program_->home(), gone}));
-    QCOMPARE(program_->prompts.texts(), QStringList());
+    QCOMPARE(qEnvironmentVariable("VERODAN_HOME"), folder);
+
+    // Back to the first workspace: with the configuration the program started with.
+    QVERIFY(UiDriver::showActive(MainForm));
+    program_->prompts.pushText(program_->home());
+    QTest::keyClick(mainChild<DBGrid>("Grid1"), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(startChosenWorkspace());
+    QCOMPARE(qgetenv("VERODAN_HOME"), startedWith);
+    QCOMPARE(DataModule1->ADOConnection1.fileName(), program_->home() + QStringLiteral("Verodan.mdb"));
+    QCOMPARE(recentWorkspaces(), (QStringList{program_->home(), folder, gone}));
+    QCOMPARE(program_->prompts.texts(), QStringList{QStringLiteral("Open Workspace")});
 }
 
 void StartupTest::helpWithoutBrowser_data()
