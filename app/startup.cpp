@@ -81,8 +81,8 @@ bool runStartup(const QStringList &arguments)
     noteStartingConfiguration();
 
     // The bus name first: while this copy is still starting, a call the bus holds for
-    // the name must not start a second copy on the same workspace.
-    // A batch print serves no client: it leaves the name to the program the user runs.
+    // the name must not start a second copy on the same workspace. A batch print
+    // serves no client and leaves the name to the program the user runs.
     bool carryOn = true;
     if (!isPrintRun(arguments))
         guard([&] { carryOn = initialiseAutomation(arguments); });

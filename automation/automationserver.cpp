@@ -261,14 +261,14 @@ private:
             return;
         // The window of a program the bus started closes only on a later tick, once the
         // last reply has gone out, and never in the middle of the user's actions.
-        if (closeWanted_ && betweenUserActions() && !servedThisTick_) {
+        if (closeWanted_ && betweenUserActions() && !justServed_) {
             closeWanted_ = false;
             retry_.stop();
             if (owners_.empty())
                 closeProgram();
             return;
         }
-        servedThisTick_ = false;
+        justServed_ = false;
         if (queue_.empty() && !closeWanted_)
             retry_.stop();
     }
@@ -311,7 +311,7 @@ private:
     void runQueue()
     {
         running_ = true;
-        servedThisTick_ = true;
+        justServed_ = true;
         while (!queue_.empty()) {
             const QDBusMessage message = queue_.front();
             queue_.pop_front();
@@ -460,7 +460,7 @@ private:
     bool running_ = false;
     bool ready_ = false;
     bool closeWanted_ = false;
-    bool servedThisTick_ = false;
+    bool justServed_ = false;
     QTimer retry_;
     QTimer busCheck_;
 };
