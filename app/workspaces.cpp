@@ -144,8 +144,8 @@ void addWorkspaceCommands(TMainForm &window)
         return;
     QAction *first = file->actions().value(0);
 
-    auto *open = new QAction(commandIcon(QStringLiteral("system-file-manager")), QStringLiteral("&Open Workspace..."),
-                             file);
+    auto *open =
+        new QAction(commandIcon(QStringLiteral("system-file-manager")), QStringLiteral("&Open Workspace..."), file);
     open->setObjectName(QStringLiteral("OpenWorkspaceItem"));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     open->setShortcutVisibleInContextMenu(true);
