@@ -11,6 +11,7 @@
 #include "library/librarywindow.h"
 #include "library/updatelist.h"
 #include "router/copyprogram.h"
+#include "router/router.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
 #include "tests/programfixture.h"
@@ -208,6 +209,7 @@ private slots:
     void callWaitsForUsersQuestion();
     void callWaitsForModalDialog();
     void callWaitsForUpdateAll();
+    void callWaitsForRouterDeleteAll();
     void batchPrintServesNothing();
     void nameHeldByAnotherCopy_data();
     void nameHeldByAnotherCopy();
@@ -723,6 +725,53 @@ void AutomationTest::callWaitsForUpdateAll()
     QCOMPARE(DataModule1->ADOConnection1.scalar(QStringLiteral("select group_concat(T_DESCRIPTION) from Tools"))
                  .toString(),
              QStringLiteral("Mill 10"));
+}
+
+void AutomationTest::callWaitsForRouterDeleteAll()
+{
+    // Router R1 holds the selected operation PN-0001 and PN-0002, R2 holds PN-0003.
+    TW::create(program_->home(), TW::All);
+    TW::addOperations(plan(), 5, 1);
+    TW::exec(plan(), QStringLiteral("INSERT INTO routerheading(router_id, routernumber) VALUES (1, 'R1'), (2, 'R2');"
+                                    "INSERT INTO RouterOpLink(Router_ID, P_ID, SeqOrder) VALUES "
+                                    "(1, 1, 1), (1, 2, 2), (2, 3, 1);"));
+    QVERIFY(runStartup());
+    program_->prompts.clear();
+    QCOMPARE(DataModule1->ProgQuery.asInteger(QStringLiteral("P_ID")), 1);
+    Client client;
+    const QString object = client.create();
+    // The call comes while deleting all routers lets events run between routers.
+    std::optional<QDBusPendingCall> call;
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (call || !Router->findChild<QProgressDialog *>(QStringLiteral("DeleteAllProgress")))
+            return;
+        call = client.send(object, QLatin1String(Iface), QStringLiteral("DeleteProgram"), {1});
+        held = heldByProgram(*call);
+    });
+    QVERIFY(UI::showActive(Router));
+    QTest::keyClicks(Router->TeEdit2, QStringLiteral("DELETEALL"));
+    UI::clickCell(Router->RouterGrid, 0, QStringLiteral("routernumber"));
+    program_->prompts.push(Button::Ok);  // delete every router
+    program_->prompts.push(Button::Yes); // the call's question
+    poll.start();
+    UI::clickButton(Router->TeSpeedButton2);
+    poll.stop();
+    QVERIFY(call);
+    QVERIFY2(held, qPrintable(program_->prompts.texts().join(QLatin1String(" / "))));
+    QTRY_VERIFY(call->isFinished());
+    QCOMPARE(call->reply().type(), QDBusMessage::ReplyMessage);
+    // The routers went with their operations first; the question then named an
+    // operation that still existed, and that one went.
+    const QStringList texts = program_->prompts.texts();
+    QCOMPARE(texts.size(), 2);
+    const QString named = texts[1].section(QLatin1Char(' '), 1, 1);
+    QVERIFY2(named == QLatin1String("PN-0004") || named == QLatin1String("PN-0005"), qPrintable(texts[1]));
+    QCOMPARE(count(QStringLiteral("select count(*) from routerheading")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from programs where P_PART_NUMBER='%1'").arg(named)), 0);
 }
 
 void AutomationTest::batchPrintServesNothing()
