@@ -76,9 +76,21 @@ bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator ori
     QString part;
     if (hasCurrentRow(operations) && operations.hasField(QStringLiteral("p_part_number")))
         part = operations.text(QStringLiteral("p_part_number"));
+    const auto currentKey = [&operations] {
+        return hasCurrentRow(operations) && operations.hasField(QStringLiteral("P_ID"))
+                   ? operations.value(QStringLiteral("P_ID"))
+                   : QVariant();
+    };
+    const QVariant named = currentKey();
     // No is the default: Enter, or a run that cannot show the question, deletes nothing.
     if (prompter.yesNo(deleteOperationQuestion(part), {}, Prompter::Button::No) != Prompter::Button::Yes)
         return false;
+    // Only the operation the question named is deleted: should the current row have
+    // moved while the question was open, nothing is.
+    if (currentKey() != named) {
+        prompter.message(QStringLiteral("%1 is no longer the current operation: nothing was deleted.").arg(part));
+        return false;
+    }
 
     WriteGroup group(&dm.ADOConnection1);
     const std::initializer_list<Dataset *> lists = {&dm.ToolTable,    &dm.ProcessTable,    &dm.SetupTable,

@@ -103,6 +103,7 @@ private slots:
     void pasteRejectedText();
     void deleteOperation_data();
     void deleteOperation();
+    void deleteOperationOnlyTheNamedRow();
     void deleteOnEmptyList();
     void ctrlDeleteInOperationGrid_data();
     void ctrlDeleteInOperationGrid();
@@ -543,6 +544,31 @@ void ItemCommandsTest::ctrlDeleteInOperationGrid()
                  yes ? 0 : 2);
     QCOMPARE(count(conn, QStringLiteral("select count(*) from RouterOpLink")), 1);
     QCOMPARE(grid->model()->rowCount(), yes ? 2 : 3);
+}
+
+// Should the current operation move while the question is open, the operation the
+// question named is the only one Yes may delete: here none is.
+void ItemCommandsTest::deleteOperationOnlyTheNamedRow()
+{
+    TW::create(program_->home());
+    TW::addOperations(plan(), 3, 1);
+    Module m(plan());
+    struct MovingPrompter : ScriptedPrompter {
+        Dataset *operations = nullptr;
+        Reply answer(const Prompt &prompt) override
+        {
+            ScriptedPrompter::answer(prompt);
+            if (prompt.kind == Kind::YesNo)
+                operations->moveTo(2);
+            return {Button::Yes, {}};
+        }
+    } prompter;
+    prompter.operations = &m.dm.ProgQuery;
+    m.dm.ProgQuery.moveTo(0);
+    QVERIFY(!ItemCommands::DeleteOperation(m.dm, prompter, CommandOriginator::Automation));
+    QCOMPARE(prompter.texts(), QStringList({"Delete PN-0001 and all its Processes?",
+                                            "PN-0001 is no longer the current operation: nothing was deleted."}));
+    QCOMPARE(count(m.conn(), QStringLiteral("select count(*) from programs")), 3);
 }
 
 // A row the database refuses ends the command; what was written before stays written.
