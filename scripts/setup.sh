@@ -3,13 +3,14 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-image-formats-plugins qt6-gtk-platformtheme
   libsqlite3-dev sqlite3
   mdbtools-dev libmdb3
   libbenchmark-dev
   poppler-utils appstream
   xvfb xauth dbus-x11 dbus-daemon
+  chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,8 @@ set(rank_automation 7)
 set(rank_app 8)
 # The screenshot tool runs the whole program.
 set(rank_screenshots 9)
+# The web viewer sits at the top too, beside the program.
+set(rank_web 9)
 
 # The layer a path inside the tree belongs to: its first folder, or "engine" inside
 # reports/engine.
@@ -38,7 +40,7 @@ function(layer_of path out)
 endfunction()
 
 set(faults "")
-foreach(folder data shell grid settings plan reports library router automation app tools)
+foreach(folder data shell grid settings plan reports library router automation app tools web)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(source ${sources})
         layer_of(${source} own)
