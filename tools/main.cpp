@@ -6,6 +6,7 @@
 #include "tools/generate.h"
 #include "tools/jetimport.h"
 #include "tools/sqlitedb.h"
+#include "tools/toolscommand.h"
 #include "tools/workspace.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ const char usage[] = "Usage:\n"
                      "  verodan-db generate DIR --operations N [--items-per-tab K] [--library-rows L] [--force]\n"
                      "  verodan-db import OLD_DIR NEW_DIR [--force] [--partial] [--dry-run] [--verbose]\n"
                      "                    [--codepage CP] [--time-limit SECONDS] [--memory-limit MB]\n"
+                     "  verodan-db tools import WORKSPACE FILE --library L [options]\n"
+                     "  verodan-db tools export WORKSPACE OUT --library L [options]\n"
                      "  verodan-db --help | --version\n"
                      "\n"
                      "Commands:\n"
@@ -46,6 +49,9 @@ const char usage[] = "Usage:\n"
                      "            it needs more than --memory-limit MB (default 2048). When a file fails,\n"
                      "            nothing in NEW_DIR is replaced unless --partial is given.\n"
                      "            See docs/import.md\n"
+                     "  tools     tool data in and out of a library: CSV, LinuxCNC tool tables,\n"
+                     "            FreeCAD tool bits and libraries, Fusion 360 tool libraries\n"
+                     "            (\"verodan-db tools --help\"; docs/tool-exchange.md)\n"
                      "\n"
                      "DIR is created when missing. Existing files are replaced only with --force.\n";
 
@@ -143,6 +149,13 @@ int main(int argc, char *argv[])
     // The child process of import: no application object, only libmdb and SQLite.
     if (argc > 1 && std::strcmp(argv[1], "read-jet") == 0)
         return verodan::jet::readJetCommand(argc, argv);
+    // tools reads its own options (and answers its own --help).
+    if (argc > 1 && std::strcmp(argv[1], "tools") == 0) {
+        QCoreApplication app(argc, argv);
+        QStringList args = QCoreApplication::arguments();
+        args.remove(0, 2);
+        return verodan::dbtool::toolsCommand(args);
+    }
     CommandLine commandLine(QStringLiteral("verodan-db"), QString::fromLatin1(usage));
     addOptions(commandLine);
     if (const int exitCode = commandLine.parse(argc, argv); exitCode >= 0)
