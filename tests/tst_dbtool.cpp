@@ -643,6 +643,90 @@ private slots:
         QCOMPARE(db.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         verifyPackagedReports(dir);
     }
+
+    // tools import and export on a workspace of its own: a dry run and a file with
+    // refused rows write nothing, the valid rows are written when asked for, and an
+    // export reads back as the same rows.
+    void toolsImportExport()
+    {
+        const QString ws = tmp_.filePath(QStringLiteral("tools"));
+        QCOMPARE(run({QStringLiteral("create"), ws}).exitCode, 0);
+        const auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(tmp_.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(QStringLiteral("in.tbl"), "T1 P1 D0.25 Z2 ;Quarter end mill\nT2 P2 D0.5 Z3 ;Half drill\nT3 Dx ;bad\n");
+        Db library(ws + QStringLiteral("/ProcessLibrary.mdb"));
+        const QString rows = QStringLiteral("select T_NUMBER, T_DESCRIPTION, T_DIAMETER, T_LENGTH, t_machine "
+                                            "from librarytools order by s_counter");
+        const QStringList import{QStringLiteral("tools"),
+                                 QStringLiteral("import"),
+                                 ws,
+                                 tmp_.filePath(QStringLiteral("in.tbl")),
+                                 QStringLiteral("--library"),
+                                 QStringLiteral("Tools"),
+                                 QStringLiteral("--machine"),
+                                 QStringLiteral("Mill"),
+                                 QStringLiteral("--file-unit"),
+                                 QStringLiteral("inch")};
+
+        Run r = run(import + QStringList{QStringLiteral("--dry-run")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QLatin1String("in.tbl: line 3: refused: \"x\" is not a number after D")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("2 added, 0 updated, 0 unchanged, 1 refused")), qPrintable(r.out));
+        r = run(import);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("nothing imported: 1 rows are refused")), qPrintable(r.err));
+        QCOMPARE(library.rows(rows).size(), 0);
+
+        r = run(import + QStringList{QStringLiteral("--valid-rows")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(library.rows(rows), (QList<QStringList>{{"1", "Quarter end mill", "6.35", "50.8", "Mill"},
+                                                         {"2", "Half drill", "12.7", "76.2", "Mill"}}));
+
+        // Export with the grid's titles, then the same file again changes nothing.
+        const QString csv = tmp_.filePath(QStringLiteral("out.csv"));
+        r = run({QStringLiteral("tools"), QStringLiteral("export"), ws, csv, QStringLiteral("--library"),
+                 QStringLiteral("Tools"), QStringLiteral("--machine"), QStringLiteral("Mill")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QFile out(csv);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY2(out.readLine().startsWith("ID,Machine,Tool,Description,Type,Dia,"), "CSV header: the grid's titles");
+        r = run({QStringLiteral("tools"), QStringLiteral("import"), ws, csv, QStringLiteral("--library=Tools"),
+                 QStringLiteral("--machine=Mill")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QLatin1String("0 added, 0 updated, 2 unchanged, 0 refused")), qPrintable(r.out));
+    }
+
+    void toolsUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no library") << QStringList{"tools", "import", "ws", "a.csv"} << 2 << "--library is required";
+        QTest::newRow("unknown library") << QStringList{"tools", "import", "ws", "a.csv", "--library", "Spoons"} << 2
+                                         << "unknown library \"Spoons\"";
+        QTest::newRow("unknown format") << QStringList{"tools", "import", "ws", "a.xyz", "--library", "Tools"} << 2
+                                        << "a.xyz: the format is not known from its extension";
+        QTest::newRow("tbl into fixtures") << QStringList{"tools", "import", "ws", "a.tbl", "--library", "Fixtures"}
+                                           << 2 << "the Fixtures library takes CSV files only";
+        QTest::newRow("bad key") << QStringList{"tools", "import", "ws", "a.csv", "--library", "Tools", "--key", "x"}
+                                 << 2 << "unknown key \"x\"";
+        QTest::newRow("missing workspace")
+            << QStringList{"tools", "import", "/nonexistent/ws", "a.csv", "--library", "Tools"} << 1
+            << "The workspace folder /nonexistent/ws does not exist";
+    }
+    void toolsUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDbTool)
