@@ -1805,6 +1805,16 @@ QVariant columnValue(sqlite3_stmt *stmt, int k, FieldType type, Bytes &cell)
     return readCell(p, type);
 }
 
+// The quoted base columns of the fields that come from table, and those fields.
+void columnsOfTable(const QVector<FieldDef> &fields, const QString &table, QStringList *select, QVector<int> *which)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].baseTable.compare(table, Qt::CaseInsensitive) == 0) {
+            *select << quoteIdent(fields[i].baseColumn);
+            *which << i;
+        }
+}
+
 } // namespace
 
 int Dataset::refreshRows(const QString &field, const QVariant &value)
@@ -1815,11 +1825,7 @@ int Dataset::refreshRows(const QString &field, const QVariant &value)
     const QString &table = fields_[f].baseTable;
     QStringList select;
     QVector<int> which;
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].baseTable.compare(table, Qt::CaseInsensitive) == 0) {
-            select << quoteIdent(fields_[i].baseColumn);
-            which << i;
-        }
+    columnsOfTable(fields_, table, &select, &which);
     Statement statement = conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
                                                + QStringLiteral(" FROM ") + quoteIdent(table) + QStringLiteral(" WHERE ")
                                                + quoteIdent(fields_[f].baseColumn) + QStringLiteral("=? LIMIT 1"));
@@ -1884,11 +1890,7 @@ void Dataset::postInsert()
     // Read the row back so generated keys and column defaults show as stored.
     QStringList select;
     QVector<int> which;
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].baseTable.compare(table, Qt::CaseInsensitive) == 0) {
-            select << quoteIdent(fields_[i].baseColumn);
-            which << i;
-        }
+    columnsOfTable(fields_, table, &select, &which);
     if (!select.isEmpty()) {
         const Statement statement =
             conn_->prepareCached(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
