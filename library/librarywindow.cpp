@@ -7,6 +7,7 @@
 #include "library/libraryqueries.h"
 #include "library/propagation.h"
 #include "library/sqledit.h"
+#include "library/toolexchangewindow.h"
 #include "library/updatelist.h"
 #include "library/whereused.h"
 
@@ -225,9 +226,12 @@ void TLibraryWindow::buildControls()
     WhereUsedButton = button(this, "WhereUsedButton", QStringLiteral("Where Used"));
     LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
     LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, busyCommand([this] { WhereUsedClick(); }));
+    ImportButton = button(this, "ImportButton", QStringLiteral("Import..."));
+    LibraryGridPopup->addAction(QStringLiteral("Import..."), this, busyCommand([this] { ImportToolData(this); }));
+    LibraryGridPopup->addAction(QStringLiteral("Export..."), this, busyCommand([this] { ExportToolData(this); }));
     auto *bottom = new QHBoxLayout;
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton,
+                                                       ImportButton})
         bottom->addWidget(w);
     bottom->addStretch(1);
     for (QWidget *w : std::initializer_list<QWidget *>{TeSpeedButton1, TeSpeedButton3, TeSpeedButton2, TeThemeButton1})
@@ -295,6 +299,7 @@ void TLibraryWindow::buildControls()
     wire(TeSpeedButton2, &TLibraryWindow::TeSpeedButton2Click);
     wire(TeThemeButton1, &TLibraryWindow::TeThemeButton1Click);
     wire(WhereUsedButton, &TLibraryWindow::WhereUsedClick);
+    connect(ImportButton, &QAbstractButton::clicked, this, busyCommand([this] { ImportToolData(this); }));
 }
 
 Dataset *TLibraryWindow::libraryDataset() const
@@ -624,6 +629,7 @@ void TLibraryWindow::TeButton3Click()
     if (!Settings || ActiveTabCaption() != Settings->tabName(kind_.tab))
         return;
     Dataset *items = itemDataset();
+    storePendingOperation();
     if (!items || !items->isOpen() || !hasCurrentOperation())
         return;
     if (DBGrid *grid = mainWindowHost()->itemGrid(kind_.tab); grid && !grid->commitPendingEdit())
@@ -631,7 +637,6 @@ void TLibraryWindow::TeButton3Click()
     if (!LibraryGrid->commitPendingEdit())
         return;
     LibraryCommands::replaceItem(*libraryDataset(), *items, DataModule1->ProgQuery,
-    storePendingOperation();
                                  LibraryQueries::linkField(kind_.tab));
 }
 

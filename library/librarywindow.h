@@ -117,7 +117,8 @@ public:
     QPushButton *TeThemeButton1 = nullptr; // &Close
     QListWidget *ListBox1 = nullptr;       // hidden scratch list
     QPushButton *WhereUsedButton = nullptr;
-    QMenu *LibraryGridPopup = nullptr; // "Where Used"
+    QPushButton *ImportButton = nullptr; // "Import...": tool data files (toolexchangewindow.h)
+    QMenu *LibraryGridPopup = nullptr;   // "Where Used"
 
     // The plan item table's dataset that propagation writes through (TarnelUpdateTable).
     Dataset *updateDataset() const;

@@ -6,6 +6,7 @@
 #include "grid/memobox.h"
 #include "library/librarywindow.h"
 #include "library/sqledit.h"
+#include "library/toolexchangewindow.h"
 #include "settings/settingsform.h"
 #include "shell/busycursor.h"
 #include "shell/configfile.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -90,6 +92,9 @@ private slots:
     void editedLibraryRefreshedOnItsTab();
     void processStoredQuery();
     void specialCells();
+    void importPreview_data();
+    void importPreview();
+    void exportShownRows();
 
 private:
     QString home() const { return program_->home(); }
@@ -709,6 +714,115 @@ void LibraryWindowTest::commandUnderBusyCursor()
     QCOMPARE(watch.busy, (QList<bool>{true, false}));
     QVERIFY(!BusyCursor::showing());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Import...: the file chooser answered, the preview shows what each row would do,
+// and only its buttons write: all rows, the valid ones, or nothing.
+void LibraryWindowTest::importPreview_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("after"); // t_number|t_description|t_diameter of every row
+    const QStringList before{"5|Drill 5|5.0", "|Center drill|3.0", "|Boring bar|12.0", "|Turning insert|0.0"};
+    const QByteArray good = "Tool;t_description;t_diameter\n5;Drill 5;5,5\n9;New tool;2\n";
+    const QByteArray bad = "Tool;t_description;t_diameter\n5;Drill 5;5,5\n9;New tool;two\n";
+    QTest::newRow("cancel") << good << "CancelButton"
+                            << "1 added, 1 updated, 0 unchanged, 0 refused" << QStringList{"updated", "added"}
+                            << before;
+    QTest::newRow("import") << good << "ImportButton"
+                            << "1 added, 1 updated, 0 unchanged, 0 refused" << QStringList{"updated", "added"}
+                            << QStringList{"5|Drill 5|5.5", "|Center drill|3.0", "|Boring bar|12.0",
+                                           "|Turning insert|0.0", "9|New tool|2.0"};
+    QTest::newRow("refused rows: import stays off")
+        << bad << "ImportButton"
+        << "0 added, 1 updated, 0 unchanged, 1 refused" << QStringList{"updated", "refused"} << before;
+    QTest::newRow("refused rows: the valid ones")
+        << bad << "ImportValidButton"
+        << "0 added, 1 updated, 0 unchanged, 1 refused" << QStringList{"updated", "refused"}
+        << QStringList{"5|Drill 5|5.5", "|Center drill|3.0", "|Boring bar|12.0", "|Turning insert|0.0"};
+}
+
+void LibraryWindowTest::importPreview()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, button);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, after);
+    start(QString(), QStringLiteral("ALTER TABLE librarytools ADD COLUMN t_number TEXT;"
+                                    "UPDATE librarytools SET t_number='5' WHERE s_counter=1;"));
+    const QString file = home() + QStringLiteral("tools.csv");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(csv);
+    out.close();
+    QVERIFY(UI::showActive(ToolLibrary));
+    program_->prompts.pushText(file);
+    UI::clickButton(ToolLibrary->ImportButton);
+    QCOMPARE(program_->prompts.texts(Prompter::Kind::OpenFile).size(), 1);
+    auto *preview = ToolLibrary->findChild<TImportPreview *>();
+    QVERIFY(preview && preview->isVisible());
+    // "Tool" names no column: refused rows until the user maps it.
+    QCOMPARE(preview->NotesLabel->text(), QStringLiteral("Columns of the file not imported: \"Tool\""));
+    QCOMPARE(preview->SummaryLabel->text(), QStringLiteral("0 added, 0 updated, 0 unchanged, 2 refused"));
+    auto *toolColumn = preview->MappingTable->findChild<QComboBox *>(QStringLiteral("MappingBox0"));
+    QVERIFY(toolColumn);
+    QVERIFY(UI::chooseInPopup(toolColumn, QStringLiteral("t_number")));
+    QCOMPARE(preview->SummaryLabel->text(), summary);
+    QStringList shownActions;
+    for (int r = 0; r < preview->RowsTable->rowCount(); ++r)
+        shownActions << preview->RowsTable->item(r, 1)->text();
+    QCOMPARE(shownActions, actions);
+
+    auto *b = preview->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    UI::clickButton(b);
+    QStringList rows;
+    for (int r = 1; r <= 6; ++r) {
+        const QString row = stored(QStringLiteral("select coalesce(t_number,'') || '|' || t_description || '|' || "
+                                                  "printf('%.1f', t_diameter) from librarytools where s_counter=%1")
+                                       .arg(r));
+        if (!row.isEmpty())
+            rows << row;
+    }
+    QCOMPARE(rows, after);
+    if (rows != QStringList{"5|Drill 5|5.0", "|Center drill|3.0", "|Boring bar|12.0", "|Turning insert|0.0"}) {
+        QTRY_VERIFY(!ToolLibrary->findChild<TImportPreview *>());
+        QCOMPARE(ToolLibrary->LibraryGrid->model()->rowCount(), after.size());
+        QVERIFY2(program_->prompts.texts().last().startsWith(QLatin1String("Imported ")),
+                 qPrintable(program_->prompts.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(ConfigFile(home() + QStringLiteral("tarnel.ini"))
+                     .readString(Config::Section, QStringLiteral("CsvColumnsTools"), {}),
+                 QStringLiteral("Tool=t_number|t_description=t_description|t_diameter=t_diameter"));
+    } else if (button == QLatin1String("CancelButton")) {
+        QTRY_VERIFY(!ToolLibrary->findChild<TImportPreview *>());
+    } else {
+        QVERIFY(!b->isEnabled()); // a disabled Import writes nothing
+        preview->close();
+    }
+}
+
+// Export... from the grid's pop-up menu writes the rows the window shows, with its titles.
+void LibraryWindowTest::exportShownRows()
+{
+    start();
+    QVERIFY(UI::showActive(ToolLibrary));
+    QVERIFY(UI::chooseInPopup(ToolLibrary->TeComboBox2, QStringLiteral("LATHE")));
+    const QString file = home() + QStringLiteral("lathe.csv");
+    program_->prompts.pushText(file);
+    QAction *exportAction = nullptr;
+    for (QAction *a : ToolLibrary->LibraryGridPopup->actions())
+        if (a->text() == QLatin1String("Export..."))
+            exportAction = a;
+    QVERIFY(exportAction);
+    exportAction->trigger();
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(out.readAll()), QStringLiteral("s_counter,t_machine,t_description,t_diameter,t_memo\r\n"
+                                                              "1,LATHE,Drill 5,5,\r\n4,LATHE,Turning insert,0,\r\n"));
+    QCOMPARE(program_->prompts.texts().last(), QStringLiteral("Exported 2 rows to lathe.csv"));
 }
 
 QTEST_MAIN(LibraryWindowTest)
