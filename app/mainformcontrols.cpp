@@ -8,6 +8,7 @@
 #include "shell/errorhandler.h"
 #include "shell/fieldwidth.h"
 #include "shell/icons.h"
+#include "shell/keyboardaccess.h"
 #include "shell/pagekeys.h"
 #include "shell/splitterbar.h"
 
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -108,6 +110,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     buildMenus();
     new MenuKeysFirst(this);
+    prepareWindowsForKeyboard();
     buildToolBarGroup(body_);
     buildHeaderPanel(body_);
     buildMiddle(body_);
@@ -158,6 +161,8 @@ struct TMainForm::Command {
 // Every command, in the order shown in its menu or group. The objectNames are what
 // users' scripts and the tests name: they never change. Item commands take Shift
 // where a plain Ctrl key belongs to the text of a cell being edited.
+// The buttons' mnemonics, the labels' (Sort, SQL, Proc) and the menu bar's share one
+// window: no letter serves twice. Refresh has none left; F5 is its key.
 std::span<const TMainForm::Command> TMainForm::commands()
 {
     using P = Place;
@@ -187,24 +192,24 @@ std::span<const TMainForm::Command> TMainForm::commands()
 
         {P::GridPopup, "CustomItem19", "Library", "", &T::openLibraryItem, "system-file-manager"},
 
-        {P::ToolBar, "TeThemeSpeedButton14", "Settings", "Settings", &T::openSettings, "preferences-system"},
-        {P::ToolBar, "TeThemeSpeedButton7", "Print", "Print Report", &T::printReport, "document-print"},
-        {P::ToolBar, "TeThemeSpeedButton8", "Preview", "Preview", &T::previewReport, "document-print-preview"},
-        {P::ToolBar, "TeThemeSpeedButton4", "Add", "Add Operation", &T::addOperation, "document-new"},
-        {P::ToolBar, "TeThemeSpeedButton5", "Duplicate", "Duplicate Operation", &T::duplicateOperation, "edit-copy"},
-        {P::ToolBar, "TeThemeSpeedButton6", "Delete", "Delete Operation", &T::DeleteOperation, "edit-delete"},
-        {P::ToolBar, "TeSpeedButton3", "Router", "Router", &T::openRouter, "view-list"},
-        {P::OperGroup, "TeSpeedButton2", "Filter", "Filter Operations", &T::FilterOperations, "edit-find"},
-        {P::FindGroup, "TeSpeedButton1", "Search", "Search Items", &T::SearchItems, "system-search"},
+        {P::ToolBar, "TeThemeSpeedButton14", "Settin&gs", "Settings", &T::openSettings, "preferences-system"},
+        {P::ToolBar, "TeThemeSpeedButton7", "Pri&nt", "Print Report", &T::printReport, "document-print"},
+        {P::ToolBar, "TeThemeSpeedButton8", "Pre&view", "Preview", &T::previewReport, "document-print-preview"},
+        {P::ToolBar, "TeThemeSpeedButton4", "&Add", "Add Operation", &T::addOperation, "document-new"},
+        {P::ToolBar, "TeThemeSpeedButton5", "Dup&licate", "Duplicate Operation", &T::duplicateOperation, "edit-copy"},
+        {P::ToolBar, "TeThemeSpeedButton6", "&Delete", "Delete Operation", &T::DeleteOperation, "edit-delete"},
+        {P::ToolBar, "TeSpeedButton3", "&Router", "Router", &T::openRouter, "view-list"},
+        {P::OperGroup, "TeSpeedButton2", "F&ilter", "Filter Operations", &T::FilterOperations, "edit-find"},
+        {P::FindGroup, "TeSpeedButton1", "&Search", "Search Items", &T::SearchItems, "system-search"},
 
         {P::BottomGroup, "TeThemeButton2", "", "Move Up", &T::moveItemUp, "go-up", "", L::UpArrow},
         {P::BottomGroup, "TeThemeButton1", "", "Move Down", &T::moveItemDown, "go-down", "", L::DownArrow},
-        {P::BottomGroup, "TeThemeSpeedButton3", "Cut", "Cut Item", &T::cutItem, "edit-cut"},
-        {P::BottomGroup, "TeThemeSpeedButton1", "Copy", "Copy Item", &T::copyItem, "edit-copy"},
-        {P::BottomGroup, "TeThemeSpeedButton2", "Paste", "Paste Item", &T::pasteItem, "edit-paste"},
+        {P::BottomGroup, "TeThemeSpeedButton3", "C&ut", "Cut Item", &T::cutItem, "edit-cut"},
+        {P::BottomGroup, "TeThemeSpeedButton1", "Cop&y", "Copy Item", &T::copyItem, "edit-copy"},
+        {P::BottomGroup, "TeThemeSpeedButton2", "Pas&te", "Paste Item", &T::pasteItem, "edit-paste"},
         {P::BottomGroup, "RefreshTabButton", "Refresh", "Refresh", &T::refreshTabGrid, "view-refresh"},
-        {P::BottomGroup, "LibraryButton", "Library", "Process Library", &T::openLibrary, "system-file-manager"},
-        {P::BottomGroup, "TeThemeSpeedButton12", "Renumber", "Renumber Tools", &T::renumberTools,
+        {P::BottomGroup, "LibraryButton", "Li&brary", "Process Library", &T::openLibrary, "system-file-manager"},
+        {P::BottomGroup, "TeThemeSpeedButton12", "Renu&mber", "Renumber Tools", &T::renumberTools,
          "view-sort-ascending"},
         {P::BottomGroup, "TeThemeButton3", "&Close", "Exit Program", &T::exitProgram, "window-close", "",
          L::PushButton},
@@ -302,13 +307,16 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     auto *oper = new QHBoxLayout(TeGroupBox2);
     oper->setContentsMargins(GroupCaptionWidth, 2, 4, 2);
     oper->setSpacing(3);
-    oper->addWidget(label(TeGroupBox2, "TeLabel1", QStringLiteral("Sort:")));
+    QLabel *sortLabel = label(TeGroupBox2, "TeLabel1", QStringLiteral("S&ort:"));
+    oper->addWidget(sortLabel);
     PartSortCombo = new QComboBox(TeGroupBox2);
     PartSortCombo->setObjectName(QStringLiteral("PartSortCombo"));
+    sortLabel->setBuddy(PartSortCombo);
     oper->addWidget(PartSortCombo, 3);
     oper->addWidget(label(TeGroupBox2, "TeLabel2", QStringLiteral("=")));
     PartFilterEdit = new QLineEdit(TeGroupBox2);
     PartFilterEdit->setObjectName(QStringLiteral("PartFilterEdit"));
+    PartFilterEdit->setAccessibleName(QStringLiteral("Operation filter value"));
     fitPartNumber(PartFilterEdit);
     PartSortCombo->setMinimumWidth(110);
     oper->addWidget(PartFilterEdit, 2);
@@ -324,11 +332,12 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     TeThemePanel2->setObjectName(QStringLiteral("TeThemePanel2"));
     TeThemePanel2->setFrameShape(QFrame::StyledPanel);
 
-    SQLLabel = label(TeThemePanel2, "SQLLabel", QStringLiteral("SQL:"));
+    SQLLabel = label(TeThemePanel2, "SQLLabel", QStringLiteral("S&QL:"));
     auto *sql = new DropDownList(TeThemePanel2);
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
     SQLComboBox->setMaxVisibleItems(20);
+    SQLLabel->setBuddy(SQLComboBox);
     connect(sql, &DropDownList::chosen, this, guarded([this] { runCommand(&TMainForm::runStoredQuery); }));
 
     FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
@@ -337,13 +346,16 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     auto *find = new QHBoxLayout(FindGroupBox);
     find->setContentsMargins(GroupCaptionWidth, 2, 4, 2);
     find->setSpacing(3);
-    find->addWidget(label(FindGroupBox, "TeLabel3", QStringLiteral("Proc:")));
+    QLabel *procLabel = label(FindGroupBox, "TeLabel3", QStringLiteral("&Proc:"));
+    find->addWidget(procLabel);
     ToolSortCombo = new QComboBox(FindGroupBox);
     ToolSortCombo->setObjectName(QStringLiteral("ToolSortCombo"));
+    procLabel->setBuddy(ToolSortCombo);
     find->addWidget(ToolSortCombo, 3);
     find->addWidget(label(FindGroupBox, "TeLabel4", QStringLiteral("=")));
     ToolFilterEdit = new QLineEdit(FindGroupBox);
     ToolFilterEdit->setObjectName(QStringLiteral("ToolFilterEdit"));
+    ToolFilterEdit->setAccessibleName(QStringLiteral("Item search value"));
     fitPartNumber(ToolFilterEdit);
     ToolSortCombo->setMinimumWidth(110);
     find->addWidget(ToolFilterEdit, 2);
@@ -355,6 +367,7 @@ void TMainForm::buildMiddle(QWidget *body)
 {
     Grid1 = new DBGrid(body);
     Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setAccessibleName(QStringLiteral("Operations"));
 
     Splitter1 = new SplitterBar(body);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -365,6 +378,7 @@ void TMainForm::buildMiddle(QWidget *body)
 
     MainPageControl = new QTabWidget(body);
     MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+    MainPageControl->tabBar()->setAccessibleName(QStringLiteral("Item tabs"));
     for (int i = 0; i < 7; ++i) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));

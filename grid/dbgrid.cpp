@@ -3,6 +3,7 @@
 #include "grid/datasetmodel.h"
 
 #include "shell/errorhandler.h"
+#include "shell/keyboardaccess.h"
 #include "shell/prompter.h"
 
 #include <QApplication>
@@ -168,6 +169,8 @@ public:
             editor = line;
         }
         editor->setObjectName(QStringLiteral("CellEditor"));
+        QString title = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+        editor->setAccessibleName(title.isEmpty() ? grid_->accessibleName() : title);
         auto *rightButton = new RightButtonToViewport(editor, grid_->viewport());
         editor->installEventFilter(rightButton);
         for (QWidget *part : editor->findChildren<QWidget *>())
@@ -244,6 +247,12 @@ public:
                 break;
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
+                if (mods & Qt::ControlModifier) {
+                    // What was typed is stored first; a refused text keeps the focus.
+                    if (bool taken = false; guard([&] { taken = grid_->commitPendingEdit(); }) && taken)
+                        grid_->leaveGrid(key);
+                    return true;
+                }
                 // Without the Tabs option, Tab leaves the grid like any other control.
                 if (!(grid_->options() & GridOption::Tabs))
                     return false;
@@ -724,12 +733,23 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+        if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+            && (event->modifiers() & Qt::ControlModifier)) {
+            leaveGrid(event);
+            event->accept();
+            return;
+        }
         if (handleRowKey(event)) {
             event->accept();
             return;
         }
         QTableView::keyPressEvent(event);
     });
+}
+
+void DBGrid::leaveGrid(const QKeyEvent *event)
+{
+    moveFocusOutOf(this, event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
 }
 
 void DBGrid::focusInEvent(QFocusEvent *event)

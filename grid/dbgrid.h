@@ -20,7 +20,9 @@ class GridDelegate;
 // dataset's edit buffer; the row is stored when the user leaves it (the dataset posts
 // pending edits itself when it moves). Keys as in the old grids: Insert inserts a row
 // at the current position, Down on the last row appends one, Ctrl+Delete deletes the
-// current row, Escape cancels the row's edit.
+// current row, Escape cancels the row's edit. Tab and Shift+Tab walk the cells (with
+// the Tabs option); Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or
+// previous control, as in Qt's own tables.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -102,6 +104,8 @@ private:
     void focusMoved(QWidget *from, QWidget *to);
     // Insert, Ctrl+Delete and Down on the last row; true when the key was used.
     bool handleRowKey(QKeyEvent *event);
+    // Ctrl+Tab or Ctrl+Shift+Tab: the focus goes to the window's next or previous control.
+    void leaveGrid(const QKeyEvent *event);
     // A key the cell editor passes on to the grid.
     void forwardKey(QKeyEvent *event);
     void cancelRowEdit();

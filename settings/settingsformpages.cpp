@@ -75,6 +75,10 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
     // All 24 pages at a glance in a list beside them, in place of a tab bar that
     // could show a third of them.
     SettingsPageControl->tabBar()->hide();
+    // The hidden bar would still take Tab's focus through the tab widget, where the
+    // keyboard could go no further.
+    SettingsPageControl->setFocusPolicy(Qt::NoFocus);
+    SettingsPageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     auto *pageList = new QListWidget(this);
     pageList->setObjectName(QStringLiteral("SettingsPageList"));
     for (int i = 0; i < SettingsPageControl->count(); ++i)

@@ -17,10 +17,6 @@ void addPageSwitchKeys(QWidget *window, QTabWidget *pages)
                                  pages->setCurrentIndex((pages->currentIndex() + step + count) % count);
                          }));
     };
-    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
-    // Shift+Tab arrives as Backtab.
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
     add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }

@@ -436,7 +436,7 @@ void ReportsTest::previewOnce()
     DataModule1->ProgQuery.moveTo(1);
     whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Preview Report"));
-        QCOMPARE(w->TeButton1->text(), QStringLiteral("Preview"));
+        QCOMPARE(w->TeButton1->text().remove(QLatin1Char('&')), QStringLiteral("Preview"));
         choose(w->TeComboBox1, QStringLiteral("Both"));
         QTest::mouseClick(w->TeButton1, Qt::LeftButton);
     });
@@ -819,7 +819,7 @@ void ReportsTest::editReport()
     if (withReports)
         whenModalShows<TPreviewReport>([this](TPreviewReport *w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Edit Report"));
-            QCOMPARE(w->TeButton1->text(), QStringLiteral("Edit"));
+            QCOMPARE(w->TeButton1->text().remove(QLatin1Char('&')), QStringLiteral("Edit"));
             choose(w->TeComboBox1, QStringLiteral("sheet.qr2"));
             QTest::mouseClick(w->TeButton1, Qt::LeftButton);
         });

@@ -789,7 +789,7 @@ void RouterTest::previewRouterPreselects()
     QVERIFY(UI::showActive(Router));
     UI::clickButton(Router->TeSpeedButton7);
     QCOMPARE(caption, QStringLiteral("Preview Router"));
-    QCOMPARE(button, QStringLiteral("Preview"));
+    QCOMPARE(button.remove(QLatin1Char('&')), QStringLiteral("Preview"));
     QCOMPARE(chosen, QStringLiteral("Floor Set"));
 }
 

@@ -119,7 +119,10 @@ void WindowLookTest::commandsShowIconsAndShortcuts()
     }
     // Captions stay beside the icons.
     QCOMPARE(mainChild<QToolButton>("TeThemeSpeedButton7")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QCOMPARE(mainChild<QToolButton>("TeThemeSpeedButton7")->text(), QStringLiteral("Print"));
+    // The same words, with a mnemonic.
+    const QString print = mainChild<QToolButton>("TeThemeSpeedButton7")->text();
+    QCOMPARE(QString(print).remove(QLatin1Char('&')), QStringLiteral("Print"));
+    QVERIFY2(print.contains(QLatin1Char('&')), qPrintable(print));
 
     QList<QMenu *> menus;
     for (QAction *a : MainForm->menuBar()->actions())
@@ -226,13 +229,15 @@ void WindowLookTest::ctrlTabFromFocusedGrid_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("step");
-    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+    // Step 0: the key leaves the grid for another control and turns no page.
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 0;
     QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
-    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0;
     QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
 }
 
-// A grid would move its own cursor with these keys; they turn the pages instead.
+// A grid would move its own cursor with these keys; they turn the pages instead, or
+// (Ctrl+Tab) take the focus out of the grid.
 void WindowLookTest::ctrlTabFromFocusedGrid()
 {
     QFETCH(int, key);
@@ -249,6 +254,8 @@ void WindowLookTest::ctrlTabFromFocusedGrid()
         const int row = grid->currentIndex().row();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(tabs->currentIndex(), (from + step + 7) % 7);
+        if (step == 0)
+            QVERIFY(QApplication::focusWidget() && !focusIn(grid));
         tabs->setCurrentIndex(2);
         if (grid == mainChild<DBGrid>("Grid1"))
             QCOMPARE(grid->currentIndex().row(), row);
@@ -273,6 +280,8 @@ void WindowLookTest::ctrlTabFromFocusedGrid()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(s->SettingsPageControl->currentIndex(), page + step);
         QCOMPARE(s->findChild<QListWidget *>(QStringLiteral("SettingsPageList"))->currentRow(), page + step);
+        if (step == 0)
+            QVERIFY(QApplication::focusWidget() && !focusIn(grid));
     });
     QTest::mouseClick(mainChild<QToolButton>("TeThemeSpeedButton14"), Qt::LeftButton);
 }
