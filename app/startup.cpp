@@ -8,6 +8,7 @@
 #include "shell/configfile.h"
 #include "shell/errorhandler.h"
 #include "shell/startupform.h"
+#include "shell/windowstacking.h"
 
 #include "automation/automationserver.h"
 #include "data/datamodule.h"
@@ -127,7 +128,10 @@ bool runStartup(const QStringList &arguments)
 
     createForm(MainForm, "Main Form");
     if (MainForm)
-        guard([] { addWorkspaceCommands(*MainForm); });
+        guard([] {
+            addWorkspaceCommands(*MainForm);
+            installWindowStacking(MainForm);
+        });
     createForm(Settings, "Settings Form");
     createForm(CopyProgram, "Copy Form");
     createForm(ToolLibrary, "Tool Library Form");

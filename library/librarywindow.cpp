@@ -119,7 +119,7 @@ int activeTab()
 } // namespace
 
 TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), kind_(std::move(kind))
+    : QWidget(parent, Qt::Window), kind_(std::move(kind))
 {
     setObjectName(kind_.objectName);
     setWindowTitle(kind_.caption);
@@ -612,6 +612,9 @@ void TLibraryWindow::TeThemeButton2Click()
         prompter().message(QStringLiteral("No Library Item Selected"));
         return;
     }
+    // A new operation still being typed is stored first, as leaving its row would:
+    // the rows need its key.
+    storePendingOperation();
     // No tab to take the rows, or no stored operation to own them: nothing to do.
     DBGrid *target = ActiveItemGrid();
     Dataset *items = target ? target->dataset() : nullptr;
@@ -619,9 +622,6 @@ void TLibraryWindow::TeThemeButton2Click()
         return;
     LibraryCommands::insertItems(*libraryDataset(), rows, *items, DataModule1->ProgQuery,
                                  LibraryQueries::linkField(activeTab()));
-    // A new operation still being typed is stored first, as leaving its row would:
-    // the rows need its key.
-    storePendingOperation();
 }
 
 void TLibraryWindow::TeButton3Click()

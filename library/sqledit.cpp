@@ -22,8 +22,6 @@ TSQLEdit::TSQLEdit(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("SQLEdit"));
     setWindowTitle(QStringLiteral("SQL "));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    // Opened from a library window, which stays on top of other windows.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     TeThemeLabel1 = new QLabel(QStringLiteral("SQL Statement for Button"), this);
     TeThemeLabel1->setObjectName(QStringLiteral("TeThemeLabel1"));

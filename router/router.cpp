@@ -49,7 +49,7 @@ bool hasStoredRow(const Dataset &d)
 
 } // namespace
 
-TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Router"));
     setWindowTitle(QStringLiteral("Router"));

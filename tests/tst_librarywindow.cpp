@@ -170,7 +170,7 @@ void LibraryWindowTest::createdForEveryLibrary()
         QCOMPARE(window->TeComboBox2->currentText(), QStringLiteral("ALL"));
         QCOMPARE(items(window->TeComboBox1), QStringList{"None"} + window->libraryDataset()->fieldNames());
         QCOMPARE(items(window->TeComboBox3), items(window->TeComboBox1));
-        QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(window->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(window->TeSpeedButton1->toolTip(),
                  window == ControlLibrary ? QStringLiteral("Copy Tool") : QStringLiteral("Copy Row"));
     }

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -86,6 +87,7 @@ private slots:
 
     void updateItem_data();
     void updateItem();
+    void updateListAboveItsLibrary();
     void refusedValueStopsTheRun();
     void gageControl_data();
     void gageControl();
@@ -228,6 +230,28 @@ void PropagationTest::updateItem()
     // The counters start again at 0 after the summary.
     QCOMPARE(Propagation::currentRun().found, 0);
     QCOMPARE(Propagation::currentRun().unique, 0);
+}
+
+// The library window stays above the main window only, not above other programs, and
+// the update list it opens stands above the library window.
+void PropagationTest::updateListAboveItsLibrary()
+{
+    start(QStringLiteral("INSERT INTO Tools(S_COUNTER, S_ID, S_NUMBER, T_LINK, T_USE_LINK, T_DESCRIPTION) "
+                         "VALUES(1, 1, 1, 1, 1, 'Drill 5');"));
+    UI::showActive(MainForm);
+    UI::showActive(ToolLibrary);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!(w->windowFlags() & Qt::WindowStaysOnTopHint), qPrintable(w->objectName()));
+    QVERIFY(ToolLibrary->windowHandle());
+    QCOMPARE(ToolLibrary->windowHandle()->transientParent(), MainForm->windowHandle());
+    QWindow *listOwner = nullptr;
+    withModal<TUpdateList>(
+        [&](TUpdateList *list) {
+            listOwner = list->windowHandle()->transientParent();
+            UI::clickButton(list->TeButton1);
+        },
+        [&] { UI::clickButton(ToolLibrary->TeButton1); });
+    QCOMPARE(listOwner, ToolLibrary->windowHandle());
 }
 
 void PropagationTest::refusedValueStopsTheRun()

@@ -338,7 +338,7 @@ void RouterTest::createdWithLayouts()
                          "INSERT INTO RouterItemsGrid(show, \"order\", width, heading, field, read_only) VALUES "
                          "(1, 1, 40, 'Seq', 'SeqOrder', 0), (1, 2, 100, 'Part', 'P_PART_NUMBER', 1);"));
     QCOMPARE(Router->windowTitle(), QStringLiteral("Router"));
-    QVERIFY(Router->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(Router->windowFlags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(Router->RouterGrid->columns().size(), 2);
     QCOMPARE(Router->RouterGrid->columns()[0].title, QStringLiteral("Router"));
     QCOMPARE(Router->RouterGrid->columns()[1].readOnly, true);
