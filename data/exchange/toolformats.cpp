@@ -446,14 +446,25 @@ ReadResult readFusion(const QByteArray &content, const QString &fileName, const 
     return r;
 }
 
-QString csvField(const QString &text, QChar delimiter)
+void appendCsvField(QString &out, const QString &text, QChar delimiter)
 {
-    if (!text.contains(delimiter) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    bool quote = false;
+    for (QChar c : text)
+        if (c == delimiter || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 QString jsonEscapedName(const QString &description, int index, QSet<QString> &used)
@@ -772,7 +783,7 @@ QByteArray writeCsv(const ExportRows &rows)
         for (int i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 out += comma;
-            out += csvField(fields[i], comma);
+            appendCsvField(out, fields[i], comma);
         }
         out += QLatin1String("\r\n");
     };

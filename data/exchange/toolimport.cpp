@@ -207,6 +207,33 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
 
     QSet<QString> missing;
     QHash<QString, QString> seen; // key -> where it first appeared in the file
+    seen.reserve(read.rows.size());
+    plan.rows.reserve(read.rows.size());
+    // A file names the same few columns on every row: each name is looked up once.
+    struct Resolved {
+        QString column; // "" when the table lacks it or it is not written
+        bool numeric = false;
+        int key = -1; // position among the key columns
+    };
+    QHash<QString, Resolved> resolved;
+    const auto resolve = [&](const QString &name) -> const Resolved & {
+        auto it = resolved.find(name);
+        if (it == resolved.end()) {
+            Resolved r;
+            const QString column = desc.spelling(name);
+            if (column.isEmpty())
+                missing.insert(name);
+            else if (column != desc.key && (machine.isEmpty() || column != machineColumn))
+                r.column = column;
+            r.numeric = !r.column.isEmpty() && desc.isNumeric(column);
+            r.key = int(keys.indexOf(column));
+            it = resolved.insert(name, r);
+        }
+        return *it;
+    };
+    QVector<bool> keyNumeric;
+    for (const QString &k : keys)
+        keyNumeric << desc.isNumeric(k);
     for (const SourceRow &source : read.rows) {
         PlannedRow row;
         row.where = source.where;
@@ -216,20 +243,19 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
             continue;
         }
         QVector<QPair<QString, QVariant>> values;
-        QHash<QString, QString> texts; // column -> text, for the key
+        values.reserve(source.values.size() + 1);
+        QStringList texts(keys.size()); // the key columns' texts
         for (const auto &v : source.values) {
-            const QString column = desc.spelling(v.first);
-            if (column.isEmpty()) {
-                missing.insert(v.first);
+            const Resolved &r = resolve(v.first);
+            if (r.column.isEmpty())
                 continue;
-            }
-            if (column == desc.key || (!machine.isEmpty() && column == machineColumn))
-                continue;
+            const QString &column = r.column;
             const QString text = v.second.trimmed();
             if (text.isEmpty())
                 continue;
-            texts.insert(column, text);
-            if (desc.isNumeric(column)) {
+            if (r.key >= 0)
+                texts[r.key] = text;
+            if (r.numeric) {
                 const auto n = parseNumber(text, read.decimalComma);
                 if (!n) {
                     row.reason = QStringLiteral("%1: \"%2\" is not a number").arg(column, text);
@@ -242,13 +268,12 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
         }
         if (row.reason.isEmpty()) {
             QStringList parts;
-            for (const QString &k : keys) {
-                const QString t = texts.value(k);
-                if (t.isEmpty()) {
-                    row.reason = QStringLiteral("no value for the key %1").arg(k);
+            for (int k = 0; k < keys.size(); ++k) {
+                if (texts[k].isEmpty()) {
+                    row.reason = QStringLiteral("no value for the key %1").arg(keys[k]);
                     break;
                 }
-                parts << keyText(t, desc.isNumeric(k));
+                parts << keyText(texts[k], keyNumeric[k]);
             }
             const QString rowKey = parts.join(QChar(0x1f));
             if (row.reason.isEmpty()) {
@@ -263,7 +288,7 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
                         row.action = Action::Added;
                         if (!machine.isEmpty())
                             values.append({machineColumn, machine});
-                        row.values = values;
+                        row.values = std::move(values);
                     } else {
                         const QVector<QVariant> &stored = existing[matches.first()];
                         row.target = stored[keyIndex].toLongLong();
@@ -283,7 +308,7 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
             row.action = Action::Refused;
             row.values.clear();
         }
-        plan.rows.append(row);
+        plan.rows.append(std::move(row));
     }
     if (!missing.isEmpty()) {
         QStringList names(missing.begin(), missing.end());
@@ -305,20 +330,34 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
     // One transaction: the import is one change. The undo step and the change
     // history entry of the import hook in here, around the plan's writes, when they come.
     Transaction transaction(library);
+    // Rows that write the same columns the same way share one prepared statement.
+    Statement statement;
+    Action statementAction = Action::Refused;
+    QStringList statementColumns;
     for (const PlannedRow &row : plan.rows) {
         if (row.values.isEmpty() || (row.action != Action::Added && row.action != Action::Updated))
             continue;
-        QStringList names, marks;
-        for (const auto &v : row.values) {
-            names << quoteIdent(v.first);
-            marks << (row.action == Action::Added ? QStringLiteral("?") : quoteIdent(v.first) + QStringLiteral(" = ?"));
+        bool same = row.action == statementAction && statementColumns.size() == row.values.size();
+        for (int i = 0; same && i < row.values.size(); ++i)
+            same = statementColumns[i] == row.values[i].first;
+        if (!same) {
+            QStringList names, marks;
+            statementColumns.clear();
+            for (const auto &v : row.values) {
+                statementColumns << v.first;
+                names << quoteIdent(v.first);
+                marks << (row.action == Action::Added ? QStringLiteral("?")
+                                                      : quoteIdent(v.first) + QStringLiteral(" = ?"));
+            }
+            const QString sql = row.action == Action::Added
+                                    ? QStringLiteral("insert into %1 (%2) values (%3)")
+                                          .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                    : QStringLiteral("update %1 set %2 where %3 = ?")
+                                          .arg(table, marks.join(QLatin1Char(',')), quoteIdent(desc.key));
+            statement = Statement();
+            statement = library.prepareCached(sql, QStringLiteral("table %1").arg(plan.table));
+            statementAction = row.action;
         }
-        const QString sql = row.action == Action::Added
-                                ? QStringLiteral("insert into %1 (%2) values (%3)")
-                                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                : QStringLiteral("update %1 set %2 where %3 = ?")
-                                      .arg(table, marks.join(QLatin1Char(',')), quoteIdent(desc.key));
-        Statement statement = library.prepareCached(sql, QStringLiteral("table %1").arg(plan.table));
         int p = 1;
         for (const auto &v : row.values)
             statement.bindVariant(p++, v.second);
@@ -376,9 +415,11 @@ ExportRows readLibraryRows(SqlConnection &library, const QString &table, const Q
             if (rows.columnIsNull(c))
                 values << QString();
             else if (numeric[c]) {
-                const QString text = rows.columnText(c);
-                const auto n = parseNumber(text);
-                values << (n ? numberText(*n) : text);
+                // SQLite spells a whole real "50.0"; files show it as 50.
+                QString text = rows.columnText(c);
+                if (text.endsWith(QLatin1String(".0")))
+                    text.chop(2);
+                values << text;
             } else
                 values << rows.columnText(c);
         }
