@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QImage>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QWidget>
@@ -56,13 +55,20 @@ int main(int argc, char **argv)
     outputFolder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(outputFolder);
 
-    QTemporaryDir workspace;
-    if (!workspace.isValid())
+    // The pictures show the workspace's path (title and status bars): a stable,
+    // readable folder rather than a random temporary name. It is made afresh.
+    const QString workspacePath = QDir::tempPath() + QStringLiteral("/Verodan Demo");
+    QDir(workspacePath).removeRecursively();
+    if (!QDir().mkpath(workspacePath))
         return 1;
-    verodan::dbtool::createDemoWorkspace(workspace.path(), false);
-    qputenv("VERODAN_HOME", QFile::encodeName(workspace.path()));
+    struct RemoveAtEnd {
+        QString path;
+        ~RemoveAtEnd() { QDir(path).removeRecursively(); }
+    } removeAtEnd{workspacePath};
+    verodan::dbtool::createDemoWorkspace(workspacePath, false);
+    qputenv("VERODAN_HOME", QFile::encodeName(workspacePath));
     // Reports are listed from the folder the program starts in.
-    QDir::setCurrent(workspace.path());
+    QDir::setCurrent(workspacePath);
     ScriptedPrompter prompts;
     PrompterScope scope(prompts);
     if (!runStartup()) {
@@ -94,7 +100,7 @@ int main(int argc, char **argv)
         sources.append({name, fields});
     designer.setDataSources(sources);
     designer.setEnvironment([] { return reportEnvironment(); });
-    if (!designer.openFile(QDir(workspace.path()).filePath(QStringLiteral("OperationSheet.qr2"))))
+    if (!designer.openFile(QDir(workspacePath).filePath(QStringLiteral("OperationSheet.qr2"))))
         failed = true;
     designer.resize(1280, 800);
     designer.show();
