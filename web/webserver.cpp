@@ -49,6 +49,9 @@ void logRequest(const QString &line)
 
 LimitedTcpServer::LimitedTcpServer(const ConnectionLimits &limits, QObject *parent) : QTcpServer(parent), limits_(limits)
 {
+    // A burst of connections is taken and the excess closed at once, rather than
+    // left to the clients' retries of an overflowing backlog.
+    setListenBacklogSize(1024);
 }
 
 void LimitedTcpServer::incomingConnection(qintptr handle)
