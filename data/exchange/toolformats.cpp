@@ -133,7 +133,8 @@ ReadResult readCsv(const QByteArray &content, const QString &fileName)
             row.error = QStringLiteral("%1 fields, the header has %2").arg(record.size()).arg(r.header.size());
         for (int c = 0; c < qMin(record.size(), r.header.size()); ++c) {
             row.values.append({r.header[c], record[c]});
-            if (table.delimiter != QLatin1Char(',') && comma.match(record[c]).hasMatch())
+            if (!r.decimalComma && table.delimiter != QLatin1Char(',') && record[c].contains(QLatin1Char(','))
+                && comma.match(record[c]).hasMatch())
                 r.decimalComma = true;
         }
         r.rows.append(std::move(row));
@@ -639,66 +640,75 @@ CsvTable parseCsv(const QByteArray &content, const QString &fileName, QChar deli
             delimiter = QLatin1Char('\t');
     }
     table.delimiter = delimiter;
-    QStringList record;
-    QString field;
-    int line = 1, recordLine = 1;
-    bool inQuotes = false, wasQuoted = false, afterQuote = false;
     const qsizetype n = text.size();
-    auto endField = [&] {
-        if (record.size() >= MaxCsvFields)
-            fail(fileName, lineText(recordLine), QStringLiteral("more than %1 fields").arg(MaxCsvFields));
-        record.append(field);
-        field.clear();
-        wasQuoted = afterQuote = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        table.records.append(record);
-        table.lines.append(recordLine);
-        record.clear();
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field.append(c);
-                    ++i;
-                } else {
-                    inQuotes = false;
-                    afterQuote = true;
+    const QChar *c = text.constData();
+    const QChar quote = QLatin1Char('"'), cr = QLatin1Char('\r'), lf = QLatin1Char('\n');
+    int line = 1;
+    qsizetype i = 0;
+    // Record by record; unquoted fields are taken whole from the text, not char by char.
+    while (i < n) {
+        QStringList record;
+        const int recordLine = line;
+        while (true) {
+            if (record.size() >= MaxCsvFields)
+                fail(fileName, lineText(recordLine), QStringLiteral("more than %1 fields").arg(MaxCsvFields));
+            QString field;
+            qsizetype j = i;
+            if (j < n && c[j] == quote) {
+                const int quoteLine = line;
+                ++j;
+                qsizetype chunk = j;
+                while (true) {
+                    if (j >= n)
+                        fail(fileName, lineText(quoteLine), QStringLiteral("a quoted field is not closed"));
+                    if (c[j] == quote) {
+                        field.append(c + chunk, j - chunk);
+                        if (j + 1 < n && c[j + 1] == quote) {
+                            field.append(quote);
+                            j += 2;
+                            chunk = j;
+                            continue;
+                        }
+                        ++j;
+                        break;
+                    }
+                    if (c[j] == lf)
+                        ++line;
+                    ++j;
+                }
+                while (j < n && c[j] != delimiter && c[j] != cr && c[j] != lf) {
+                    if (!c[j].isSpace())
+                        fail(fileName, lineText(line), QStringLiteral("text after the closing quote of a field"));
+                    ++j;
                 }
             } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field.append(c);
+                while (j < n && c[j] != delimiter && c[j] != cr && c[j] != lf) {
+                    if (c[j] == quote)
+                        fail(fileName, lineText(line), QStringLiteral("a quote inside an unquoted field"));
+                    ++j;
+                }
+                field = QString(c + i, j - i);
             }
-            continue;
+            record.append(std::move(field));
+            if (j < n && c[j] == delimiter) {
+                i = j + 1;
+                if (i == n)
+                    record.append(QString()); // a separator ends the file: one more empty field
+                else
+                    continue;
+            } else if (j < n) { // a line break
+                i = j + 1;
+                if (c[j] == cr && i < n && c[i] == lf)
+                    ++i;
+                ++line;
+            } else {
+                i = j;
+            }
+            break;
         }
-        if (c == delimiter) {
-            endField();
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            endRecord();
-            ++line;
-            recordLine = line;
-        } else if (c == QLatin1Char('"')) {
-            if (afterQuote || !field.trimmed().isEmpty())
-                fail(fileName, lineText(line), QStringLiteral("a quote inside an unquoted field"));
-            field.clear();
-            inQuotes = wasQuoted = true;
-        } else {
-            if (afterQuote && !c.isSpace())
-                fail(fileName, lineText(line), QStringLiteral("text after the closing quote of a field"));
-            if (!afterQuote)
-                field.append(c);
-        }
+        table.records.append(std::move(record));
+        table.lines.append(recordLine);
     }
-    if (inQuotes)
-        fail(fileName, lineText(recordLine), QStringLiteral("a quoted field is not closed"));
-    if (!field.isEmpty() || !record.isEmpty() || wasQuoted)
-        endRecord();
     return table;
 }
 
