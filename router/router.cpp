@@ -100,6 +100,9 @@ void TRouter::buildControls()
     SQLComboBox = sql;
     TeEdit1 = named(new QLineEdit(TopPanel), "TeEdit1");
     TeEdit2 = named(new QLineEdit(TopPanel), "TeEdit2");
+    PartFilterEdit->setAccessibleName(QStringLiteral("Router filter value"));
+    TeEdit1->setAccessibleName(QStringLiteral("SQL parameter 1"));
+    TeEdit2->setAccessibleName(QStringLiteral("SQL parameter 2"));
 
     auto *top = new QVBoxLayout(TopPanel);
     top->setContentsMargins(4, 4, 4, 2);
@@ -125,6 +128,8 @@ void TRouter::buildControls()
     Splitter1 = named(new SplitterBar(this), "Splitter1");
     Splitter1->setFixedHeight(12);
     RouterItemsGrid = named(new DBGrid(this), "RouterItemsGrid");
+    RouterGrid->setAccessibleName(QStringLiteral("Routers"));
+    RouterItemsGrid->setAccessibleName(QStringLiteral("Router operations"));
     const GridOptions options = GridOption::Editing | GridOption::Titles | GridOption::Indicator
                                 | GridOption::ColumnResize | GridOption::ColLines | GridOption::RowLines
                                 | GridOption::Tabs | GridOption::ConfirmDelete | GridOption::CancelOnExit;

@@ -81,6 +81,7 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
     SettingsPageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     auto *pageList = new QListWidget(this);
     pageList->setObjectName(QStringLiteral("SettingsPageList"));
+    pageList->setAccessibleName(QStringLiteral("Pages"));
     for (int i = 0; i < SettingsPageControl->count(); ++i)
         pageList->addItem(SettingsPageControl->tabText(i));
     pageList->setCurrentRow(SettingsPageControl->currentIndex());

@@ -1,6 +1,7 @@
 #include "shell/keyboardaccess.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -221,9 +222,18 @@ QString tabCaptionOf(QWidget *w)
 QString groupTitleOf(QWidget *w)
 {
     for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (auto *g = qobject_cast<QGroupBox *>(p); g && !g->title().isEmpty())
-            return shownCaption(g->title());
+        if (auto *g = qobject_cast<QGroupBox *>(p); g && !labelName(g->title()).isEmpty())
+            return labelName(g->title());
     return {};
+}
+
+// The table that keeps Tab for its cells, that w is or lies in (a cell editor).
+QAbstractItemView *tabbingTable(QWidget *w)
+{
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(p))
+            return view->tabKeyNavigation() ? view : nullptr;
+    return nullptr;
 }
 
 QString nameFor(QWidget *w, const QHash<QWidget *, QLabel *> &labelOf)
@@ -302,14 +312,30 @@ protected:
             if (isProgramWindow(w))
                 prepareForKeyboard(w);
             break;
+        case QEvent::FocusIn:
+            // A table's cell editor, made as the cell opens, is named after its column.
+            if (w->accessibleName().isEmpty() && !w->isWindow())
+                if (auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                                     : nullptr);
+                    view && view->model()) {
+                    const QString title =
+                        view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+                    w->setAccessibleName(title.isEmpty() ? view->accessibleName() : title);
+                }
+            break;
         case QEvent::KeyPress: {
-            // A multi-line text keeps Tab for itself; Ctrl+Tab leaves it, as it
-            // leaves a grid.
+            // A multi-line text or a plain table keeps Tab for itself; Ctrl+Tab leaves
+            // it, as it leaves a data grid (which sees to it itself: its open cell
+            // editor stores its text first).
             const auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                && (key->modifiers() & Qt::ControlModifier)
-                && (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)))
-                return moveFocusOutOf(w, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                || !(key->modifiers() & Qt::ControlModifier))
+                break;
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+                return moveFocusOutOf(w, forward);
+            if (QAbstractItemView *table = tabbingTable(w); table && !table->inherits("DBGrid"))
+                return moveFocusOutOf(table, forward);
             break;
         }
         default: break;

@@ -214,13 +214,21 @@ void KeyboardTest::everyWindowWalkedByKeyboard()
     start();
     if (QTest::currentTestFailed())
         return;
-    // Windows that run modally are walked while they show, from the button that opens them.
+    // Windows that run modally are walked while they show, from the button that opens
+    // them; the settings window page by page.
     auto modal = [this]<class W>(W *, const char *button) {
         bool walked = false;
         whenModalShows<W>([&](W *w) {
             const auto closing = qScopeGuard([w] { w->reject(); });
-            walk(w);
-            walked = true;
+            if constexpr (std::is_same_v<W, TSettings>) {
+                for (int page = 0; page < w->SettingsPageControl->count() && !QTest::currentTestFailed(); ++page) {
+                    w->SettingsPageControl->setCurrentIndex(page);
+                    walk(w);
+                }
+            } else {
+                walk(w);
+            }
+            walked = !QTest::currentTestFailed();
         });
         UI::clickButton(mainChild<QAbstractButton>(button));
         QVERIFY(walked);
