@@ -19,6 +19,7 @@
 #include "grid/dbgrid.h"
 #include "grid/gridlayout.h"
 #include "library/librarywindow.h"
+#include "library/toolexchangewindow.h"
 #include "plan/itemcommands.h"
 #include "plan/itemtabs.h"
 #include "plan/maingrids.h"
@@ -601,6 +602,10 @@ void TMainForm::openLibrary()
 void TMainForm::openLibraryItem()
 {
     JumpToLibraryItem();
+}
+void TMainForm::exportTools()
+{
+    ExportOperationTools(itemGrid(5));
 }
 void TMainForm::openRouter()
 {

@@ -111,6 +111,7 @@ private:
     void refreshTabGrid();
     void openLibrary();
     void openLibraryItem(); // from an item grid: its library row
+    void exportTools();     // the current operation's tool rows to a tool data file
     void openRouter();
     void showHelp();
     void showReportHelp();

@@ -191,6 +191,7 @@ std::span<const TMainForm::Command> TMainForm::commands()
         {P::HelpMenu, "CustomItem21", "About...", "", &T::showAbout, "help-about"},
 
         {P::GridPopup, "CustomItem19", "Library", "", &T::openLibraryItem, "system-file-manager"},
+        {P::GridPopup, "ExportToolsItem", "Export Tools...", "", &T::exportTools, "view-list"},
 
         {P::ToolBar, "TeThemeSpeedButton14", "Settin&gs", "Settings", &T::openSettings, "preferences-system"},
         {P::ToolBar, "TeThemeSpeedButton7", "Pri&nt", "Print Report", &T::printReport, "document-print"},

@@ -54,20 +54,11 @@ QString machineOf(const TLibraryWindow *window)
     return machine == QLatin1String("ALL") ? QString() : machine;
 }
 
+QVector<QPair<QString, QString>> titlesOf(const DBGrid *grid, const Dataset *dataset);
+
 QVector<QPair<QString, QString>> gridTitles(const TLibraryWindow *window)
 {
-    QVector<QPair<QString, QString>> titles;
-    // A grid without a layout shows every field under its name.
-    if (!window->LibraryGrid->hasBuiltColumns()) {
-        if (const Dataset *dataset = window->libraryDataset())
-            for (const QString &f : dataset->fieldNames())
-                titles.append({f, f});
-        return titles;
-    }
-    for (const GridColumn &c : window->LibraryGrid->columns())
-        if (c.visible)
-            titles.append({c.fieldName, c.title.isEmpty() ? c.fieldName : c.title});
-    return titles;
+    return titlesOf(window->LibraryGrid, window->libraryDataset());
 }
 
 } // namespace
@@ -295,41 +286,41 @@ void ImportToolData(TLibraryWindow *window)
     preview->open();
 }
 
-void ExportToolData(TLibraryWindow *window)
+namespace {
+
+// The rows a grid shows (its filter and order) with its columns and titles, to CSV,
+// or for tool rows also to a tool table or a FreeCAD library.
+void exportGridRows(Dataset *dataset, const QVector<QPair<QString, QString>> &titles, bool tools)
 {
-    Dataset *dataset = window->libraryDataset();
     if (!dataset || !dataset->isOpen())
         return;
-    const QString filter = isToolLibrary(window) ? QStringLiteral("CSV (*.csv)|*.csv|LinuxCNC tool table (*.tbl)|*.tbl|"
-                                                                  "FreeCAD tool library (*.fctl)|*.fctl")
-                                                 : QStringLiteral("CSV (*.csv)|*.csv");
+    const QString filter = tools ? QStringLiteral("CSV (*.csv)|*.csv|LinuxCNC tool table (*.tbl)|*.tbl|"
+                                                  "FreeCAD tool library (*.fctl)|*.fctl")
+                                 : QStringLiteral("CSV (*.csv)|*.csv");
     QString fileName = prompter().saveFileName(QStringLiteral("Export"), filter);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".csv");
     const auto format = formatOfFile(fileName);
-    if (!format || *format == Format::FreeCadBit || *format == Format::Fusion
-        || (*format != Format::Csv && !isToolLibrary(window))) {
+    if (!format || *format == Format::FreeCadBit || *format == Format::Fusion || (*format != Format::Csv && !tools)) {
         prompter().error(QStringLiteral("%1: export writes %2")
                              .arg(QFileInfo(fileName).fileName(),
-                                  isToolLibrary(window) ? QStringLiteral("csv, tbl or fctl") : QStringLiteral("csv")));
+                                  tools ? QStringLiteral("csv, tbl or fctl") : QStringLiteral("csv")));
         return;
     }
-    window->LibraryGrid->commitPendingEdit();
-    // The rows as the window shows them: its columns and titles, its filter and order.
     ExportRows rows;
     rows.unit = libraryUnit();
     QVector<int> fields;
-    for (const auto &t : gridTitles(window)) {
+    for (const auto &t : titles) {
         const int f = dataset->fieldIndex(t.first);
-        if (f < 0)
+        if (f < 0 || fields.contains(f))
             continue;
         fields << f;
         rows.columns << dataset->fields()[f].name;
         rows.titles << t.second;
     }
-    // The formats other than CSV pick their columns by name: the tool library's all.
+    // The formats other than CSV pick their columns by name: every field is offered.
     if (*format != Format::Csv)
         for (int f = 0; f < dataset->fieldCount(); ++f)
             if (!fields.contains(f)) {
@@ -358,4 +349,37 @@ void ExportToolData(TLibraryWindow *window)
     if (!notes.isEmpty())
         text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
     prompter().message(text);
+}
+
+QVector<QPair<QString, QString>> titlesOf(const DBGrid *grid, const Dataset *dataset)
+{
+    QVector<QPair<QString, QString>> titles;
+    // A grid without a layout shows every field under its name.
+    if (!grid->hasBuiltColumns()) {
+        if (dataset)
+            for (const QString &f : dataset->fieldNames())
+                titles.append({f, f});
+        return titles;
+    }
+    for (const GridColumn &c : grid->columns())
+        if (c.visible)
+            titles.append({c.fieldName, c.title.isEmpty() ? c.fieldName : c.title});
+    return titles;
+}
+
+} // namespace
+
+void ExportToolData(TLibraryWindow *window)
+{
+    window->LibraryGrid->commitPendingEdit();
+    exportGridRows(window->libraryDataset(), gridTitles(window), isToolLibrary(window));
+}
+
+void ExportOperationTools(DBGrid *toolsGrid)
+{
+    if (!toolsGrid || !toolsGrid->dataset())
+        return;
+    if (!toolsGrid->commitPendingEdit())
+        return;
+    exportGridRows(toolsGrid->dataset(), titlesOf(toolsGrid, toolsGrid->dataset()), true);
 }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class DBGrid;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -58,5 +59,8 @@ void ImportToolData(TLibraryWindow *window);
 // the grid's columns, to CSV, a tool table or a FreeCAD library (tool library only
 // for the last two).
 void ExportToolData(TLibraryWindow *window);
+// The main window's "Export Tools...": the current operation's tool rows as the
+// Tools tab shows them, to CSV, a tool table or a FreeCAD library.
+void ExportOperationTools(DBGrid *toolsGrid);
 // The tarnel.ini key of a library window's remembered CSV column mapping.
 QString CsvMappingKey(const TLibraryWindow *window);

@@ -804,7 +804,8 @@ void LibraryWindowTest::importPreview()
     }
 }
 
-// Export... from the grid's pop-up menu writes the rows the window shows, with its titles.
+// Export... from the grid's pop-up menu writes the rows the window shows, with its
+// titles; the main window exports the current operation's tools.
 void LibraryWindowTest::exportShownRows()
 {
     start();
@@ -823,6 +824,15 @@ void LibraryWindowTest::exportShownRows()
     QCOMPARE(QString::fromUtf8(out.readAll()), QStringLiteral("s_counter,t_machine,t_description,t_diameter,t_memo\r\n"
                                                               "1,LATHE,Drill 5,5,\r\n4,LATHE,Turning insert,0,\r\n"));
     QCOMPARE(program_->prompts.texts().last(), QStringLiteral("Exported 2 rows to lathe.csv"));
+
+    // The item grids' "Export Tools..." writes the current operation's tool rows as a tool table.
+    const QString table = home() + QStringLiteral("op.tbl");
+    program_->prompts.pushText(table);
+    mainChild<QAction>("ExportToolsItem")->trigger();
+    QCOMPARE(program_->prompts.texts().last(), QStringLiteral("Exported 2 rows to op.tbl"));
+    QFile tbl(table);
+    QVERIFY(tbl.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(tbl.readAll()), QStringLiteral("T1 P1 ;Tools 1.1\nT2 P2 ;Tools 1.2\n"));
 }
 
 QTEST_MAIN(LibraryWindowTest)
