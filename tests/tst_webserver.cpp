@@ -63,6 +63,10 @@ void TestWebServer::pages_data()
     QTest::newRow("full picture") << QByteArray("/picture/op/1/P_PICTURE?full=1") << 200 << QByteArray("image/png")
                                   << QByteArray("PNG");
     QTest::newRow("item picture") << QByteArray("/picture/5/1/T_PICTURE") << 200 << QByteArray("image/png") << QByteArray("PNG");
+    QTest::newRow("report of the operation") << QByteArray("/op/2/report.pdf") << 200 << QByteArray("application/pdf")
+                                             << QByteArray("%PDF-");
+    QTest::newRow("report of the settings") << QByteArray("/op/3/report.pdf") << 200 << QByteArray("application/pdf")
+                                            << QByteArray("%PDF-");
     QTest::newRow("style") << QByteArray("/style.css") << 200 << QByteArray("text/css") << QByteArray("overflow-x:auto");
     QTest::newRow("no operation") << QByteArray("/op/999999") << 404 << QByteArray("text/html") << QByteArray("Not found");
     QTest::newRow("no router") << QByteArray("/router/999999") << 404 << QByteArray("text/html") << QByteArray("Not found");

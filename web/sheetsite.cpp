@@ -608,8 +608,3 @@ WebReply SheetSite::picture(const QStringList &parts, const QUrlQuery &query)
     r.addHeader("Cache-Control", "no-cache");
     return r;
 }
-
-WebReply SheetSite::reportPdf(qint64 id)
-{
-    return errorReply(404, QStringLiteral("report of operation %1: not available").arg(id));
-}
