@@ -146,6 +146,9 @@ private slots:
             << "a.csv" << QByteArray("a,b\n\"1\"x,2\n") << "a.csv: line 2: text after the closing quote of a field";
         QTest::newRow("csv a million columns")
             << "a.csv" << QByteArray(1000000, ',') << "a.csv: line 1: more than 4096 fields";
+        QTest::newRow("csv too many values")
+            << "a.csv" << (QByteArray(4000, ',') + "\n").repeated(1100)
+            << "a.csv: line 1000: more than 4000000 values in the file; split it into smaller files";
         QTest::newRow("csv binary") << "a.csv" << QByteArray("PK\x03\x04\0\0", 6)
                                     << "a.csv: not a CSV file (it holds binary data)";
         QTest::newRow("csv empty") << "a.csv" << QByteArray() << "a.csv: empty: no header line";

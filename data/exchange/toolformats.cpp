@@ -303,6 +303,10 @@ ReadResult readFreeCadLibrary(const QByteArray &content, const QString &fileName
     BitNotes notes;
     const QDir folder = QFileInfo(fileName).absoluteDir();
     const QJsonArray list = tools.toArray();
+    // Entries naming the same bit share one reading; all bits together are read no
+    // further than a few files' worth.
+    QHash<QString, QJsonObject> bits;
+    qint64 bitBytes = 0;
     for (int i = 0; i < list.size(); ++i) {
         const QString where = QStringLiteral("$.tools[%1]").arg(i);
         SourceRow row;
@@ -324,8 +328,17 @@ ReadResult readFreeCadLibrary(const QByteArray &content, const QString &fileName
                 row.error = QStringLiteral("%1.path: the bit file \"%2\" is not found").arg(where, path);
             } else {
                 try {
-                    const QJsonObject bit =
-                        parseJson(readWhole(bitFile), bitFile, QStringLiteral("FreeCAD tool bit")).object();
+                    bitFile = QFileInfo(bitFile).canonicalFilePath();
+                    if (!bits.contains(bitFile)) {
+                        if (bitBytes > 4 * MaxFileBytes)
+                            fail(fileName, where,
+                                 QStringLiteral("the bit files together are larger than %1 MB")
+                                     .arg(4 * MaxFileBytes / (1024 * 1024)));
+                        const QByteArray content = readWhole(bitFile);
+                        bitBytes += content.size();
+                        bits.insert(bitFile, parseJson(content, bitFile, QStringLiteral("FreeCAD tool bit")).object());
+                    }
+                    const QJsonObject bit = bits.value(bitFile);
                     row = readBitObject(bit, QStringLiteral("%1 (%2)").arg(where, path), options, notes);
                     row.where = where;
                 } catch (const FormatError &e) {
@@ -645,6 +658,7 @@ CsvTable parseCsv(const QByteArray &content, const QString &fileName, QChar deli
     const QChar quote = QLatin1Char('"'), cr = QLatin1Char('\r'), lf = QLatin1Char('\n');
     int line = 1;
     qsizetype i = 0;
+    qint64 values = 0;
     // Record by record; unquoted fields are taken whole from the text, not char by char.
     while (i < n) {
         QStringList record;
@@ -652,6 +666,9 @@ CsvTable parseCsv(const QByteArray &content, const QString &fileName, QChar deli
         while (true) {
             if (record.size() >= MaxCsvFields)
                 fail(fileName, lineText(recordLine), QStringLiteral("more than %1 fields").arg(MaxCsvFields));
+            if (++values > MaxCsvValues)
+                fail(fileName, lineText(recordLine),
+                     QStringLiteral("more than %1 values in the file; split it into smaller files").arg(MaxCsvValues));
             QString field;
             qsizetype j = i;
             if (j < n && c[j] == quote) {

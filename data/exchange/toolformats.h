@@ -60,6 +60,8 @@ QString importFilter();
 inline constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024;
 // A CSV record with more fields than this is refused.
 inline constexpr int MaxCsvFields = 4096;
+// And a file with more values than this in all (memory stays bounded whatever the shape).
+inline constexpr qint64 MaxCsvValues = 4'000'000;
 
 // A file that cannot be read at all: its text names the file and the line or JSON path.
 class FormatError : public VerodanError {
