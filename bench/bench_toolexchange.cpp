@@ -1,6 +1,7 @@
 // Tool data exchange: importing a 20,000-row CSV into the tool library against the
 // raw floor of inserting the same rows, and exporting 20,000 rows to CSV against
-// stepping the same rows through the C interface and writing the same text. Each reports x_raw: its median over the
+// stepping the same rows through the C interface and writing the same text. Times are
+// the thread's CPU time: the machine is shared with builds. Each reports x_raw: its median over the
 // floor's.
 #include "bench/benchworkspace.h"
 
@@ -12,20 +13,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <sqlite3.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace ToolExchange;
 
 constexpr int Rows = 20000;
-
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 const QStringList Columns = {QStringLiteral("T_NUMBER"),    QStringLiteral("T_DESCRIPTION"),
                              QStringLiteral("T_DIAMETER"),  QStringLiteral("T_LENGTH"),
@@ -94,18 +88,18 @@ void BM_ToolImportCsv20000(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         w.library.executeNative(QStringLiteral("DELETE FROM librarytools"));
-        auto t0 = Clock::now();
+        double t0 = threadSeconds();
         ReadResult read = readFile(file, Format::Csv, {});
         applyMapping(read, guessMapping(read.header, describeTable(w.library, table).columns, {}));
         const ImportPlan plan = planImport(w.library, table, read, MatchKey::Number, QStringLiteral("MILL"));
         const int written = applyImport(w.library, plan, false);
-        mine.push_back(seconds(t0));
+        mine.push_back(threadSeconds() - t0);
         if (written != Rows) {
             state.SkipWithError("the rows were not imported");
             break;
         }
         w.library.executeNative(QStringLiteral("DELETE FROM librarytools"));
-        t0 = Clock::now();
+        t0 = threadSeconds();
         {
             Transaction t(w.library);
             sqlite3_stmt *ins = raw.cached(insert);
@@ -122,7 +116,7 @@ void BM_ToolImportCsv20000(benchmark::State &state)
             }
             t.commit();
         }
-        floor.push_back(seconds(t0));
+        floor.push_back(threadSeconds() - t0);
         state.ResumeTiming();
     }
     reportMedians(state, mine, floor);
@@ -152,20 +146,20 @@ void BM_ToolExportCsv20000(benchmark::State &state)
     std::vector<double> mine, floor;
     QByteArray text;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        double t0 = threadSeconds();
         const ExportRows rows = readLibraryRows(w.library, QStringLiteral("librarytools"), {});
         text = writeCsv(rows);
         writeFiles({{out, text}});
-        mine.push_back(seconds(t0));
+        mine.push_back(threadSeconds() - t0);
         state.PauseTiming();
         // Floor: the same rows stepped through the C interface, the same text written.
-        t0 = Clock::now();
+        t0 = threadSeconds();
         sqlite3_stmt *stepped = raw.cached(select);
         stepAll(stepped);
         sqlite3_reset(stepped);
         QString error;
         writeFileSafely(out, text, &error);
-        floor.push_back(seconds(t0));
+        floor.push_back(threadSeconds() - t0);
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(text.size());

@@ -923,7 +923,8 @@ void writeFiles(const QVector<QPair<QString, QByteArray>> &files)
     for (const auto &f : files) {
         std::optional<QByteArray> old;
         QDir().mkpath(QFileInfo(f.first).absolutePath());
-        if (QFile existing(f.first); existing.exists() && existing.open(QIODevice::ReadOnly))
+        // A single file needs no copy: the safe writer keeps it as it was on failure.
+        if (QFile existing(f.first); files.size() > 1 && existing.exists() && existing.open(QIODevice::ReadOnly))
             old = existing.readAll();
         QString error;
         if (!writeFileSafely(f.first, f.second, &error)) {
