@@ -26,7 +26,7 @@ namespace {
 
 QString lineText(int line)
 {
-    return QStringLiteral("line %1").arg(line);
+    return QLatin1String("line ") + QString::number(line);
 }
 
 QByteArray readWhole(const QString &fileName)
@@ -784,11 +784,22 @@ void applyMapping(ReadResult &result, const ColumnMapping &mapping)
             left << QStringLiteral("\"%1\"").arg(h);
     if (!left.isEmpty())
         result.notes << QStringLiteral("Columns of the file not imported: %1").arg(left.join(QStringLiteral(", ")));
+    // CSV rows hold their values in header order: the mapping is one column per position.
+    QStringList byPosition;
+    for (const QString &h : result.header)
+        byPosition << mapping.value(h);
+    const bool whole = !byPosition.contains(QString());
     for (SourceRow &row : result.rows) {
+        if (whole) {
+            for (int i = 0; i < row.values.size(); ++i)
+                row.values[i].first = byPosition[i];
+            continue;
+        }
         QVector<QPair<QString, QString>> mapped;
-        for (const auto &v : row.values)
-            if (const QString column = mapping.value(v.first); !column.isEmpty())
-                mapped.append({column, v.second});
+        mapped.reserve(row.values.size());
+        for (int i = 0; i < row.values.size(); ++i)
+            if (!byPosition[i].isEmpty())
+                mapped.append({byPosition[i], std::move(row.values[i].second)});
         row.values = std::move(mapped);
     }
 }

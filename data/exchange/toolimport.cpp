@@ -360,7 +360,10 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
         }
         int p = 1;
         for (const auto &v : row.values)
-            statement.bindVariant(p++, v.second);
+            if (v.second.typeId() == QMetaType::Double)
+                statement.bind(p++, v.second.toDouble());
+            else
+                statement.bind(p++, v.second.toString());
         if (row.action == Action::Updated)
             statement.bind(p, row.target);
         statement.run();
