@@ -123,6 +123,27 @@ QWidget *inputAfter(QLabel *label)
     return nullptr;
 }
 
+// The text of the nearest label before w in its row, numbered when inputs between
+// them took it already ("Param", "Param 2"); empty when there is none.
+QString precedingLabel(QWidget *w)
+{
+    QWidget *parent = w->parentWidget();
+    QLayout *layout = parent ? layoutHolding(parent->layout(), w) : nullptr;
+    if (!layout || qobject_cast<QGridLayout *>(layout))
+        return {};
+    int taken = 0;
+    for (int i = layout->indexOf(w) - 1; i >= 0; --i) {
+        QWidget *before = layout->itemAt(i)->widget();
+        if (auto *label = qobject_cast<QLabel *>(before); label && hasLetter(label->text())) {
+            const QString name = labelName(label->text());
+            return taken == 0 ? name : QStringLiteral("%1 %2").arg(name).arg(taken + 1);
+        }
+        if (isInput(before) && isInput(w))
+            ++taken;
+    }
+    return {};
+}
+
 bool ownedBy(QWidget *w, QWidget *window)
 {
     return w->window() == window;
@@ -240,8 +261,13 @@ QString nameFor(QWidget *w, const QHash<QWidget *, QLabel *> &labelOf)
 {
     if (QLabel *l = labelOf.value(w); l && !labelName(l->text()).isEmpty())
         return labelName(l->text());
-    if (auto *b = qobject_cast<QAbstractButton *>(w); b && !shownCaption(b->text()).isEmpty())
-        return shownCaption(b->text());
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && !shownCaption(b->text()).isEmpty()) {
+        // A button captioned "1", "2" ... is numbered within what its row's label says.
+        const QString caption = shownCaption(b->text());
+        const bool words = std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetter(); });
+        const QString row = words ? QString() : precedingLabel(w);
+        return row.isEmpty() ? caption : row + QLatin1Char(' ') + caption;
+    }
     if (auto *g = qobject_cast<QGroupBox *>(w); g && !g->title().isEmpty())
         return shownCaption(g->title());
     if (!w->toolTip().isEmpty())
@@ -250,6 +276,8 @@ QString nameFor(QWidget *w, const QHash<QWidget *, QLabel *> &labelOf)
         return e->placeholderText();
     if (qobject_cast<QTabBar *>(w))
         return QStringLiteral("Pages");
+    if (const QString row = precedingLabel(w); !row.isEmpty())
+        return row;
     if (const QString tab = tabCaptionOf(w); !tab.isEmpty())
         return tab;
     if (const QString group = groupTitleOf(w); !group.isEmpty())

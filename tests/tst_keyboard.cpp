@@ -8,6 +8,7 @@
 #include "library/updatelist.h"
 #include "reports/previewreport.h"
 #include "reports/printreport.h"
+#include "reports/reportform.h"
 #include "router/copyprogram.h"
 #include "router/router.h"
 #include "settings/settingsform.h"
@@ -100,6 +101,7 @@ private slots:
     void itemTabsTurnFromAnywhere_data();
     void itemTabsTurnFromAnywhere();
     void labelsNameTheirFields();
+    void controlsNamedAfterTheirRow();
 
 private:
     void start();
@@ -159,11 +161,13 @@ void KeyboardTest::walk(QWidget *window)
             unnamed << describe(control);
         const bool ctrl = keepsTab(focus) != nullptr;
         QTest::keyClick(focus, Qt::Key_Tab, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        // A window of one control: Tab keeps it there, which is coming round.
+        if (reached.size() == 1 && controlOf(QApplication::focusWidget()) == first)
+            break;
         QVERIFY2(controlOf(QApplication::focusWidget()) != control,
                  qPrintable(QStringLiteral("%1 keeps the focus after %2Tab").arg(describe(focus), ctrl ? "Ctrl+" : "")));
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
-    QVERIFY(reached.size() > 1);
 
     // No two mnemonics of the window on one letter; every caption shown has one.
     QHash<QChar, QString> owner;
@@ -204,7 +208,8 @@ void KeyboardTest::everyWindowWalkedByKeyboard_data()
     QTest::addColumn<QString>("window");
     for (const char *name : {"main", "ToolLibrary", "FixtureLibrary", "GageLibrary", "ProcessLibrary",
                              "inspectionLibrary", "ControlLibrary", "SetupLibrary", "Router", "Settings",
-                             "PrintReport", "PreviewReport", "CopyProgram", "UpdateList", "SQLEdit", "MemoBox"})
+                             "PrintReport", "PreviewReport", "CopyProgram", "UpdateList", "SQLEdit", "MemoBox", "SingleImage",
+                             "ReportForm"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -246,6 +251,8 @@ void KeyboardTest::everyWindowWalkedByKeyboard()
         {QStringLiteral("UpdateList"), UpdateList},
         {QStringLiteral("SQLEdit"), SQLEdit},
         {QStringLiteral("MemoBox"), MemoBox},
+        {QStringLiteral("SingleImage"), SingleImage},
+        {QStringLiteral("ReportForm"), ReportForm},
     };
     if (window == QStringLiteral("Settings")) {
         modal(static_cast<TSettings *>(nullptr), "TeThemeSpeedButton14");
@@ -362,6 +369,27 @@ void KeyboardTest::labelsNameTheirFields()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(mnemonic(filter->text()).unicode()), Qt::AltModifier);
     // A mnemonic clicks the way animateClick() does: a moment later.
     QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 60000);
+}
+
+// Controls without a label of their own take the name of the label that leads their
+// row: the process library's statement buttons, its list and its second parameter.
+void KeyboardTest::controlsNamedAfterTheirRow()
+{
+    start();
+    QVERIFY(UI::showActive(ProcessLibrary));
+    auto name = [](const char *objectName) {
+        auto *w = ProcessLibrary->findChild<QWidget *>(QLatin1String(objectName));
+        return w ? w->accessibleName() : QStringLiteral("(no %1)").arg(QLatin1String(objectName));
+    };
+    QCOMPARE(name("TeThemeSpeedButton2"), QStringLiteral("SQL 2"));
+    QCOMPARE(name("LibrarySQLComboBox"), QStringLiteral("SQL"));
+    QCOMPARE(name("Param1"), QStringLiteral("Param"));
+    QCOMPARE(name("Param2"), QStringLiteral("Param 2"));
+    QVERIFY(UI::showActive(ToolLibrary));
+    QCOMPARE(ToolLibrary->findChild<QWidget *>(QStringLiteral("TeThemeSpeedButton2"))->accessibleName(),
+             QStringLiteral("SQL Queries 2"));
+    QCOMPARE(ToolLibrary->findChild<QWidget *>(QStringLiteral("TeThemeEdit1"))->accessibleName(),
+             QStringLiteral("Param"));
 }
 
 QTEST_MAIN(KeyboardTest)
