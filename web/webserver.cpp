@@ -68,6 +68,9 @@ void LimitedTcpServer::incomingConnection(qintptr handle)
         return;
     }
     ++open_;
+    // A reply goes out in several writes (status, headers, body): without this the
+    // last of them waits for the client's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     // The clock runs from the connection or the last reply: a request must arrive
