@@ -340,10 +340,33 @@ void exportGridRows(Dataset *dataset, const QVector<QPair<QString, QString>> &ti
     QVector<QPair<QString, QByteArray>> files;
     if (*format == Format::Csv)
         files.append({fileName, writeCsv(rows)});
-    else if (*format == Format::ToolTable)
-        files.append({fileName, writeToolTable(rows, {}, &notes)});
-    else
+    else if (*format == Format::ToolTable) {
+        // Which columns give the tool table's T, P, D and Z words: the user's word.
+        ToolTableColumns columns;
+        QString spec = QStringLiteral("%1, %1, %2, %3").arg(columns.number, columns.diameter, columns.length);
+        if (!prompter().inputText(QStringLiteral("Export"),
+                                  QStringLiteral("Columns of the tool number, pocket, diameter and length:"), spec))
+            return;
+        QStringList names = spec.split(QLatin1Char(','));
+        for (QString &n : names)
+            n = n.trimmed();
+        if (names.size() != 4) {
+            prompter().error(QStringLiteral("Name four columns: tool number, pocket, diameter and length"));
+            return;
+        }
+        for (const QString &n : names)
+            if (rows.indexOf(n) < 0) {
+                prompter().error(QStringLiteral("No column \"%1\" among the exported columns").arg(n));
+                return;
+            }
+        columns.number = names[0];
+        columns.pocket = names[1];
+        columns.diameter = names[2];
+        columns.length = names[3];
+        files.append({fileName, writeToolTable(rows, columns, &notes)});
+    } else {
         files = writeFreeCad(rows, fileName, &notes);
+    }
     writeFiles(files); // an error reaches the general error handler: nothing was replaced
     QString text = QStringLiteral("Exported %1 rows to %2").arg(rows.rows.size()).arg(QFileInfo(fileName).fileName());
     if (!notes.isEmpty())

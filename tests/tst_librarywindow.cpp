@@ -833,6 +833,20 @@ void LibraryWindowTest::exportShownRows()
     QFile tbl(table);
     QVERIFY(tbl.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(tbl.readAll()), QStringLiteral("T1 P1 ;Tools 1.1\nT2 P2 ;Tools 1.2\n"));
+    // The columns of the T, P, D and Z words are the user's: the pocket from S_ID here,
+    // and a column that is not there stops the export before any file is written.
+    program_->prompts.pushText(table);
+    program_->prompts.pushText(QStringLiteral("T_NUMBER, S_ID, T_DIAMETER, T_LENGTH"));
+    mainChild<QAction>("ExportToolsItem")->trigger();
+    tbl.close();
+    QVERIFY(tbl.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(tbl.readAll()), QStringLiteral("T1 P1 ;Tools 1.1\nT2 P1 ;Tools 1.2\n"));
+    const QString other = home() + QStringLiteral("other.tbl");
+    program_->prompts.pushText(other);
+    program_->prompts.pushText(QStringLiteral("T_NUMBER, T_NUMBER, T_DIAMETER, NOPE"));
+    mainChild<QAction>("ExportToolsItem")->trigger();
+    QCOMPARE(program_->prompts.texts().last(), QStringLiteral("No column \"NOPE\" among the exported columns"));
+    QVERIFY(!QFile::exists(other));
 }
 
 QTEST_MAIN(LibraryWindowTest)
