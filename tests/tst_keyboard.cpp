@@ -1,3 +1,4 @@
+#include "app/aboutbox.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "grid/dbgrid.h"
@@ -12,6 +13,7 @@
 #include "router/copyprogram.h"
 #include "router/router.h"
 #include "settings/settingsform.h"
+#include "settings/themechooser.h"
 
 #include "tests/programfixture.h"
 #include "tests/testworkspace.h"
@@ -209,7 +211,7 @@ void KeyboardTest::everyWindowWalkedByKeyboard_data()
     for (const char *name : {"main", "ToolLibrary", "FixtureLibrary", "GageLibrary", "ProcessLibrary",
                              "inspectionLibrary", "ControlLibrary", "SetupLibrary", "Router", "Settings",
                              "PrintReport", "PreviewReport", "CopyProgram", "UpdateList", "SQLEdit", "MemoBox", "SingleImage",
-                             "ReportForm"})
+                             "ReportForm", "AboutBox", "ThemeChooser"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -253,6 +255,7 @@ void KeyboardTest::everyWindowWalkedByKeyboard()
         {QStringLiteral("MemoBox"), MemoBox},
         {QStringLiteral("SingleImage"), SingleImage},
         {QStringLiteral("ReportForm"), ReportForm},
+        {QStringLiteral("AboutBox"), AboutBox},
     };
     if (window == QStringLiteral("Settings")) {
         modal(static_cast<TSettings *>(nullptr), "TeThemeSpeedButton14");
@@ -260,6 +263,21 @@ void KeyboardTest::everyWindowWalkedByKeyboard()
         modal(static_cast<TPrintReport *>(nullptr), "TeThemeSpeedButton7");
     } else if (window == QStringLiteral("PreviewReport")) {
         modal(static_cast<TPreviewReport *>(nullptr), "TeThemeSpeedButton8");
+    } else if (window == QStringLiteral("ThemeChooser")) {
+        // Opened from the settings window's Theme... button.
+        bool walked = false;
+        whenModalShows<TSettings>([&](TSettings *settings) {
+            const auto closing = qScopeGuard([settings] { settings->reject(); });
+            whenModalShows<TThemeChooser>([&](TThemeChooser *chooser) {
+                const auto closingChooser = qScopeGuard([chooser] { chooser->reject(); });
+                walk(chooser);
+                walked = !QTest::currentTestFailed();
+            });
+            settings->SettingsPageControl->setCurrentIndex(0);
+            UI::clickButton(settings->findChild<QAbstractButton *>(QStringLiteral("TeButton1")));
+        });
+        UI::clickButton(mainChild<QAbstractButton>("TeThemeSpeedButton14"));
+        QVERIFY(walked);
     } else if (window == QStringLiteral("CopyProgram")) {
         modal(static_cast<TCopyProgram *>(nullptr), "TeThemeSpeedButton5");
     } else {
