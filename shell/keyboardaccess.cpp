@@ -166,7 +166,7 @@ void giveBuddies(QWidget *window, const QList<QLabel *> &labels)
     }
 }
 
-// A letter for text that is not in used: a word's first letter, else any letter.
+// Where in text a letter no other control uses sits: a word's first letter, else any.
 qsizetype freeMnemonicPosition(const QString &text, const QSet<QChar> &used)
 {
     auto freeAt = [&](qsizetype i) { return text[i].isLetterOrNumber() && !used.contains(text[i].toUpper()); };
