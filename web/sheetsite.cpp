@@ -146,6 +146,9 @@ void SheetSite::refreshIfChanged()
     seenVersion_ = v;
     tableCache_.clear();
     layoutCache_.clear();
+    pageCache_.clear();
+    pageCacheBytes_ = 0;
+    searchRowsValid_ = false;
 }
 
 const SheetSite::TableInfo &SheetSite::tableInfo(const QString &table)
@@ -261,7 +264,8 @@ QString SheetSite::cellHtml(const QString &upperField, const QString &value, con
 
 WebReply SheetSite::listPage(const QUrlQuery &query)
 {
-    const QString search = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    QString search = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    search.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     if (search.size() > MaxSearchLength)
         return errorReply(400, QStringLiteral("search text too long"));
     const int page = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt());
@@ -276,30 +280,9 @@ WebReply SheetSite::listPage(const QUrlQuery &query)
     QStringList selected{QStringLiteral("P_ID")};
     for (const Column &c : columns)
         selected << quoteIdent(c.field);
-    QString sql = QStringLiteral("select %1 from programs").arg(selected.join(QLatin1Char(',')));
-    QStringList conditions;
-    if (!search.isEmpty())
-        for (const QString &f : searched)
-            conditions << QStringLiteral("%1 like ?1 escape '\\'").arg(quoteIdent(f));
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" or "));
-    sql += QStringLiteral(" order by P_PART_NUMBER, P_OPERATION, P_ID limit ?2 offset ?3");
-    Statement st = plan_.prepareCached(sql);
-    if (!conditions.isEmpty()) {
-        QString pattern = search;
-        pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-            .replace(QLatin1Char('%'), QLatin1String("\\%"))
-            .replace(QLatin1Char('_'), QLatin1String("\\_"));
-        st.bind(1, QLatin1Char('%') + pattern + QLatin1Char('%'));
-    }
-    st.bind(2, pageSize_ + 1);
-    st.bind(3, qint64(page - 1) * pageSize_);
-
     QString rows;
     int count = 0;
-    while (st.next()) {
-        if (++count > pageSize_)
-            break;
+    const auto addRow = [&](Statement &st) {
         const qint64 id = st.columnInt(0);
         rows += QStringLiteral("<tr>");
         for (int c = 0; c < columns.size(); ++c) {
@@ -314,8 +297,42 @@ WebReply SheetSite::listPage(const QUrlQuery &query)
             rows += QStringLiteral("<td>") + cell + QStringLiteral("</td>");
         }
         rows += QStringLiteral("</tr>\n");
+    };
+    const QString columnList = selected.join(QLatin1Char(','));
+    if (search.isEmpty() || searched.isEmpty()) {
+        Statement st = plan_.prepareCached(
+            QStringLiteral("select %1 from programs order by P_PART_NUMBER, P_OPERATION, P_ID limit ?1 offset ?2").arg(columnList));
+        st.bind(1, pageSize_ + 1);
+        st.bind(2, qint64(page - 1) * pageSize_);
+        while (st.next() && ++count <= pageSize_)
+            addRow(st);
+    } else {
+        // A substring of any searched column: scanned in memory, which SQLite
+        // cannot do with an index.
+        if (!searchRowsValid_)
+            loadSearchRows(searched);
+        const QString needle = search.toCaseFolded();
+        const qint64 skip = qint64(page - 1) * pageSize_;
+        qint64 matched = 0;
+        std::vector<qint64> ids;
+        for (const SearchRow &row : searchRows_) {
+            if (!row.text.contains(needle))
+                continue;
+            if (matched++ < skip)
+                continue;
+            ids.push_back(row.id);
+            if (int(ids.size()) > pageSize_)
+                break;
+        }
+        count = int(ids.size());
+        Statement st = plan_.prepareCached(QStringLiteral("select %1 from programs where P_ID=?").arg(columnList));
+        for (int i = 0; i < count && i < pageSize_; ++i) {
+            st.bind(1, ids[size_t(i)]);
+            if (st.next())
+                addRow(st);
+            st.reset();
+        }
     }
-    st.reset();
     QString head;
     for (const Column &c : columns)
         head += QStringLiteral("<th>%1</th>").arg(htmlEscape(c.title));
@@ -341,6 +358,25 @@ WebReply SheetSite::listPage(const QUrlQuery &query)
     WebReply r;
     r.body = pageFrame(QStringLiteral("Operations"), body).toUtf8();
     return r;
+}
+
+void SheetSite::loadSearchRows(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << QStringLiteral("coalesce(%1,'')").arg(quoteIdent(f));
+    Statement st = plan_.prepareFresh(QStringLiteral("select P_ID, %1 from programs order by P_PART_NUMBER, P_OPERATION, P_ID")
+                                          .arg(quoted.join(QLatin1Char(','))));
+    std::vector<SearchRow> rows;
+    while (st.next()) {
+        QString text;
+        // A separator no search text holds keeps a match inside one column.
+        for (int c = 1; c <= fields.size(); ++c)
+            text += st.columnText(c).toCaseFolded() + QChar(0x1f);
+        rows.push_back({st.columnInt(0), text});
+    }
+    searchRows_ = std::move(rows);
+    searchRowsValid_ = true;
 }
 
 QString SheetSite::sheetBody(qint64 id, bool *found)
@@ -462,6 +498,13 @@ QString SheetSite::routersOf(qint64 id)
 
 WebReply SheetSite::sheetPage(qint64 id, bool fragmentOnly)
 {
+    if (!fragmentOnly) {
+        if (auto it = pageCache_.constFind(id); it != pageCache_.constEnd()) {
+            WebReply r;
+            r.body = *it;
+            return r;
+        }
+    }
     bool found = false;
     const QString body = sheetBody(id, &found);
     if (!found)
@@ -489,6 +532,12 @@ WebReply SheetSite::sheetPage(qint64 id, bool fragmentOnly)
                                       : QString(),
                                   QString::fromLatin1(hash), body);
     r.body = pageFrame(QStringLiteral("Operation sheet"), page).toUtf8();
+    if (pageCacheBytes_ > 64 * 1024 * 1024) {
+        pageCache_.clear();
+        pageCacheBytes_ = 0;
+    }
+    pageCache_.insert(id, r.body);
+    pageCacheBytes_ += r.body.size();
     return r;
 }
 
@@ -504,8 +553,10 @@ WebReply SheetSite::stampReply(qint64 id)
             stamps_.remove(id);
             return errorReply(404, QStringLiteral("no operation %1").arg(id));
         }
-        if (!stamp.hash.isEmpty() && stamp.hash != hash)
+        if (!stamp.hash.isEmpty() && stamp.hash != hash) {
             stamp.changedAt = QDateTime::currentDateTime();
+            pageCache_.remove(id); // it says when the sheet changed
+        }
         stamp.hash = hash;
         stamp.dataVersion = seenVersion_;
     }

@@ -83,4 +83,16 @@ private:
     QHash<QString, TableInfo> tableCache_;
     QHash<QString, QList<Column>> layoutCache_;
     QHash<qint64, SheetStamp> stamps_;
+    // Whole sheet pages as last sent, valid until some connection commits: many
+    // terminals show the same few sheets.
+    QHash<qint64, QByteArray> pageCache_;
+    qint64 pageCacheBytes_ = 0;
+    // The searched columns of every operation, lower-cased, read again after a commit.
+    struct SearchRow {
+        qint64 id;
+        QString text;
+    };
+    std::vector<SearchRow> searchRows_;
+    bool searchRowsValid_ = false;
+    void loadSearchRows(const QStringList &fields);
 };
