@@ -250,6 +250,9 @@ void ImportToolData(TLibraryWindow *window)
     if (!window->libraryDataset() || !window->libraryDataset()->connection()
         || !window->libraryDataset()->connection()->isOpen())
         return;
+    // A value being typed is stored first: the preview compares with the stored rows.
+    if (!window->LibraryGrid->commitPendingEdit())
+        return;
     const QString fileName = prompter().openFileName(QStringLiteral("Import"), importFilter());
     if (fileName.isEmpty())
         return;
