@@ -21,6 +21,7 @@ private slots:
     void pages_data();
     void pages();
     void searchIsPagedAndEscaped();
+    void searchFollowsCommits();
     void sheetFollowsItsLayout();
     void stampChangesWithTheData();
     void storedPicturePaths_data();
@@ -116,6 +117,20 @@ void TestWebServer::searchIsPagedAndEscaped()
         rows += int(second.body.count("<tr><td>"));
     }
     QVERIFY(rows > 0);
+}
+
+void TestWebServer::searchFollowsCommits()
+{
+    QVERIFY(web_.get("/?q=ZX-777").body.contains("id=\"none\""));
+    web_.writePlan(QStringLiteral("insert into programs (P_PART_NUMBER, P_OPERATION, T_MACHINE, P_DESCRIPTION) "
+                                  "values ('ZX-777', '10', 'LATHE-9', 'Shaft, new')"));
+    const WebFixture::Reply found = web_.get("/?q=zx-777");
+    QCOMPARE(int(found.body.count("<tr><td>")), 1);
+    // A match never spans two columns.
+    QVERIFY(web_.get("/?q=777%2010").body.contains("id=\"none\""));
+    web_.writePlan(QStringLiteral("update programs set P_PART_NUMBER = 'ZX-778' where P_PART_NUMBER = 'ZX-777'"));
+    QVERIFY(web_.get("/?q=ZX-777").body.contains("id=\"none\""));
+    QVERIFY(web_.get("/?q=lathe-9").body.contains("ZX-778"));
 }
 
 void TestWebServer::sheetFollowsItsLayout()
