@@ -650,12 +650,23 @@ WebReply SheetSite::picture(const QStringList &parts, const QUrlQuery &query)
     if (!real)
         return errorReply(404, QStringLiteral("picture of %1 %2: %3").arg(table).arg(key).arg(why));
     const bool full = query.queryItemValue(QStringLiteral("full")) == QLatin1String("1");
-    const std::optional<PictureData> data = loadPicture(*real, full ? 0 : ThumbnailSize, &why);
-    if (!data)
-        return errorReply(404, QStringLiteral("picture of %1 %2: %3").arg(table).arg(key).arg(why));
+    const QString cacheKey = *real + (full ? QStringLiteral("#full") : QStringLiteral("#thumbnail"));
+    const QFileInfo info(*real);
+    auto cached = pictureCache_.constFind(cacheKey);
+    if (cached == pictureCache_.constEnd() || cached->modified != info.lastModified() || cached->size != info.size()) {
+        const std::optional<PictureData> data = loadPicture(*real, full ? 0 : ThumbnailSize, &why);
+        if (!data)
+            return errorReply(404, QStringLiteral("picture of %1 %2: %3").arg(table).arg(key).arg(why));
+        if (pictureCacheBytes_ > 32 * 1024 * 1024) {
+            pictureCache_.clear();
+            pictureCacheBytes_ = 0;
+        }
+        pictureCacheBytes_ += data->bytes.size();
+        cached = pictureCache_.insert(cacheKey, {info.lastModified(), info.size(), *data});
+    }
     WebReply r;
-    r.contentType = data->contentType;
-    r.body = data->bytes;
+    r.contentType = cached->data.contentType;
+    r.body = cached->data.bytes;
     r.addHeader("Cache-Control", "no-cache");
     return r;
 }

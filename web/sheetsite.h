@@ -93,6 +93,14 @@ private:
         QString text;
     };
     std::vector<SearchRow> searchRows_;
+    // Pictures as sent, by real path and size asked for, while the file is unchanged.
+    struct CachedPicture {
+        QDateTime modified;
+        qint64 size = 0;
+        PictureData data;
+    };
+    QHash<QString, CachedPicture> pictureCache_;
+    qint64 pictureCacheBytes_ = 0;
     bool searchRowsValid_ = false;
     void loadSearchRows(const QStringList &fields);
 };
