@@ -316,6 +316,9 @@ void TestWebServer::hugeQueryString()
     // Refused before it is read whole: no answer, or one that says too large.
     QVERIFY2(r.status == 0 || r.status == 413 || r.status == 414 || r.status == 400, QByteArray::number(r.status).constData());
     QCOMPARE(web_.get("/?q=" + QByteArray(300, 'a')).status, 400);
+    QCOMPARE(web_.get("/?q=" + QByteArray(5000, 'a')).status, 414);
+    // Headers past the request's bound end the connection as well.
+    QCOMPARE(web_.get("/", "X-Filler: " + QByteArray(100 * 1024, 'x') + "\r\n").status, 0);
     QCOMPARE(web_.get("/").status, 200);
 }
 
