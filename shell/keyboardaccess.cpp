@@ -329,6 +329,20 @@ public:
     using QObject::QObject;
 
 protected:
+    // A table's cell editor, made as the cell opens, is named after its column. It is
+    // named as it shows: in a window that is not active it gets the focus without a
+    // focus event.
+    static void nameCellEditor(QWidget *w)
+    {
+        if (!w->accessibleName().isEmpty() || w->isWindow())
+            return;
+        auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (!view || !view->model() || w->parentWidget() != view->viewport())
+            return;
+        const QString title = view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+        w->setAccessibleName(title.isEmpty() ? view->accessibleName() : title);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (!watched->isWidgetType())
@@ -336,21 +350,15 @@ protected:
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Show:
+            nameCellEditor(w);
+            if (isProgramWindow(w))
+                prepareForKeyboard(w);
+            break;
         case QEvent::WindowActivate:
             if (isProgramWindow(w))
                 prepareForKeyboard(w);
             break;
-        case QEvent::FocusIn:
-            // A table's cell editor, made as the cell opens, is named after its column.
-            if (w->accessibleName().isEmpty() && !w->isWindow())
-                if (auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget() ? w->parentWidget()->parentWidget()
-                                                                                     : nullptr);
-                    view && view->model()) {
-                    const QString title =
-                        view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
-                    w->setAccessibleName(title.isEmpty() ? view->accessibleName() : title);
-                }
-            break;
+        case QEvent::FocusIn: nameCellEditor(w); break;
         case QEvent::KeyPress: {
             // A multi-line text or a plain table keeps Tab for itself; Ctrl+Tab leaves
             // it, as it leaves a data grid (which sees to it itself: its open cell
