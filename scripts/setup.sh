@@ -2,7 +2,7 @@
 # Installs what building, running and testing need; does nothing when it is all there.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-image-formats-plugins qt6-gtk-platformtheme
   libsqlite3-dev sqlite3
