@@ -146,14 +146,14 @@ private:
     Dataset *machineTable();
     // The library list may take a posted row, a new operation the item rows.
     bool hasCurrentOperation() const;
+    // A new or edited operation row of the main window is stored (an untouched new
+    // one dropped), as leaving the row would.
+    void storePendingOperation();
     void keepSortOrder();
 
     LibraryKind kind_;
     QWidget *statementRow_ = nullptr;
     // The setup library reads machines and shows its rows through its own objects.
-    // A new or edited operation row of the main window is stored (an untouched new
-    // one dropped), as leaving the row would.
-    void storePendingOperation();
     std::unique_ptr<Dataset> ownMachineTable_;
     std::unique_ptr<DataSource> ownDataSource_;
     // The marks of linked rows in the main window's item grid of this kind.
