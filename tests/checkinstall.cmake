@@ -12,7 +12,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(faults "")
-foreach(f bin/verodan bin/verodan-db bin/verodan-report bin/verodan-report-designer
+foreach(f bin/verodan bin/verodan-db bin/verodan-report bin/verodan-report-designer bin/verodan-web
+          lib/systemd/user/verodan-web.service share/man/man1/verodan-web.1.gz
           share/applications/verodan.desktop share/applications/verodan-report-designer.desktop
           share/icons/hicolor/scalable/apps/verodan.svg share/mime/packages/verodan.xml
           share/verodan/help/user-guide.html share/verodan/help/reportdesigner.html

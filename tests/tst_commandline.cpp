@@ -48,6 +48,9 @@ const QList<std::pair<QString, QStringList>> programs = {
       QStringLiteral("--pdf OUT.pdf"), QStringLiteral("--text")}},
     {QStringLiteral("verodan-report-designer"),
      {QStringLiteral("--source NAME=FIELD,FIELD..."), QStringLiteral("--screenshot OUT.png")}},
+    {QStringLiteral("verodan-web"),
+     {QStringLiteral("--listen ADDRESS:PORT"), QStringLiteral("--token-file FILE"), QStringLiteral("--pictures FOLDER"),
+      QStringLiteral("--max-connections N"), QStringLiteral("--timeout SECONDS")}},
 };
 
 } // namespace
