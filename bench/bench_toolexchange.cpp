@@ -147,8 +147,7 @@ void BM_ToolExportCsv20000(benchmark::State &state)
     QByteArray text;
     for (auto _ : state) {
         double t0 = threadSeconds();
-        const ExportRows rows = readLibraryRows(w.library, QStringLiteral("librarytools"), {});
-        text = writeCsv(rows);
+        text = exportCsv(w.library, QStringLiteral("librarytools"), {});
         writeFiles({{out, text}});
         mine.push_back(threadSeconds() - t0);
         state.PauseTiming();

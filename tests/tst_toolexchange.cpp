@@ -419,9 +419,20 @@ private slots:
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("export.") + format);
         QStringList notes;
-        if (format == QLatin1String("csv"))
-            writeFiles({{file, writeCsv(rows)}});
-        else if (format == QLatin1String("tbl"))
+        if (format == QLatin1String("csv")) {
+            // The streamed export writes exactly what the row-by-row writer writes.
+            const QByteArray text = exportCsv(*library_, QStringLiteral("librarytools"), QStringLiteral("Mill"));
+            QCOMPARE(text, writeCsv(rows));
+            const QVector<QPair<QString, QString>> titled = {{QStringLiteral("t_memo"), QStringLiteral("Memo, long")},
+                                                             {QStringLiteral("T_NUMBER"), QStringLiteral("Tool")},
+                                                             {QStringLiteral("T_NOSUCH"), QStringLiteral("x")},
+                                                             {QStringLiteral("T_LENGTH"), QString()}};
+            int count = 0;
+            QCOMPARE(exportCsv(*library_, QStringLiteral("librarytools"), {}, titled, &count),
+                     writeCsv(readLibraryRows(*library_, QStringLiteral("librarytools"), {}, titled)));
+            QCOMPARE(count, 3);
+            writeFiles({{file, text}});
+        } else if (format == QLatin1String("tbl"))
             writeFiles({{file, writeToolTable(rows, {}, &notes)}});
         else
             writeFiles(writeFreeCad(rows, file, &notes));

@@ -250,29 +250,31 @@ int exportTools(const Options &o)
     SqlConnection connection(QStringLiteral("LibraryConnection"));
     connection.open(w.databases + QStringLiteral("ProcessLibrary.mdb"));
     const QString machine = o.values.value(QStringLiteral("machine"));
-    // CSV carries the grid's columns and titles; the other formats pick their own.
-    ExportRows rows =
-        readLibraryRows(connection, tableOf(w, library), machine,
-                        format == Format::Csv ? titlesOf(w, library) : QVector<QPair<QString, QString>>{});
-    rows.unit = w.unit;
     QStringList notes;
     QVector<QPair<QString, QByteArray>> files;
+    int written = 0;
+    // CSV carries the grid's columns and titles; the other formats pick their own.
     if (format == Format::Csv) {
-        files.append({out, writeCsv(rows)});
-    } else if (format == Format::ToolTable) {
-        ToolTableColumns columns;
-        columns.number = o.values.value(QStringLiteral("number-column"), columns.number);
-        columns.pocket = o.values.value(QStringLiteral("pocket-column"));
-        columns.diameter = o.values.value(QStringLiteral("diameter-column"), columns.diameter);
-        columns.length = o.values.value(QStringLiteral("length-column"), columns.length);
-        files.append({out, writeToolTable(rows, columns, &notes)});
+        files.append({out, exportCsv(connection, tableOf(w, library), machine, titlesOf(w, library), &written)});
     } else {
-        files = writeFreeCad(rows, out, &notes);
+        ExportRows rows = readLibraryRows(connection, tableOf(w, library), machine);
+        rows.unit = w.unit;
+        written = int(rows.rows.size());
+        if (format == Format::ToolTable) {
+            ToolTableColumns columns;
+            columns.number = o.values.value(QStringLiteral("number-column"), columns.number);
+            columns.pocket = o.values.value(QStringLiteral("pocket-column"));
+            columns.diameter = o.values.value(QStringLiteral("diameter-column"), columns.diameter);
+            columns.length = o.values.value(QStringLiteral("length-column"), columns.length);
+            files.append({out, writeToolTable(rows, columns, &notes)});
+        } else {
+            files = writeFreeCad(rows, out, &notes);
+        }
     }
     writeFiles(files);
     for (const QString &note : notes)
         print(QStringLiteral("Note: ") + note);
-    print(QStringLiteral("Wrote %1 rows to %2").arg(rows.rows.size()).arg(out));
+    print(QStringLiteral("Wrote %1 rows to %2").arg(written).arg(out));
     return 0;
 }
 

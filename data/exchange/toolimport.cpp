@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace ToolExchange {
@@ -374,11 +375,22 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
     return written;
 }
 
-ExportRows readLibraryRows(SqlConnection &library, const QString &table, const QString &machine,
-                           const QVector<QPair<QString, QString>> &columns)
+namespace {
+
+// The export's columns, titles and statement, shared by both ways of reading.
+struct ExportQuery {
+    ExportRows head; // columns and titles, no rows
+    QVector<bool> numeric;
+    sqlite3_stmt *stmt = nullptr; // read value by value through the C interface
+    Statement rows;               // owns stmt
+};
+
+ExportQuery exportQuery(SqlConnection &library, const QString &table, const QString &machine,
+                        const QVector<QPair<QString, QString>> &columns)
 {
     const LibraryTable desc = describeTable(library, table);
-    ExportRows out;
+    ExportQuery q;
+    ExportRows &out = q.head;
     if (columns.isEmpty()) {
         for (const QString &c : desc.columns)
             if (c != desc.key) {
@@ -405,29 +417,93 @@ ExportRows readLibraryRows(SqlConnection &library, const QString &table, const Q
         sql += QStringLiteral(" where %1 = ?").arg(quoteIdent(machineColumn));
     }
     sql += QStringLiteral(" order by %1").arg(quoteIdent(desc.key));
-    Statement rows = library.prepareFresh(sql, QStringLiteral("table %1").arg(table));
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(library.handle(), utf8.constData(), int(utf8.size()), &q.stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(q.stmt);
+        throw DatabaseError{QStringLiteral("%1: table %2: %3")
+                                .arg(library.fileName(), table, QString::fromUtf8(sqlite3_errmsg(library.handle())))};
+    }
+    q.rows = Statement(q.stmt, QStringLiteral("%1: table %2").arg(library.fileName(), table));
     if (!machine.isEmpty())
-        rows.bind(1, machine);
-    QVector<bool> numeric;
+        q.rows.bind(1, machine);
     for (const QString &c : out.columns)
-        numeric << desc.isNumeric(c);
-    while (rows.next()) {
+        q.numeric << desc.isNumeric(c);
+    return q;
+}
+
+// SQLite spells a whole real "50.0"; files show it as 50.
+qsizetype numericLength(const char *text, qsizetype n)
+{
+    return n >= 2 && text[n - 2] == '.' && text[n - 1] == '0' ? n - 2 : n;
+}
+
+} // namespace
+
+ExportRows readLibraryRows(SqlConnection &library, const QString &table, const QString &machine,
+                           const QVector<QPair<QString, QString>> &columns)
+{
+    ExportQuery q = exportQuery(library, table, machine, columns);
+    ExportRows out = std::move(q.head);
+    sqlite3_stmt *stmt = q.stmt;
+    const int count = int(out.columns.size());
+    while (q.rows.next()) {
         QStringList values;
-        values.reserve(out.columns.size());
-        for (int c = 0; c < out.columns.size(); ++c) {
-            if (rows.columnIsNull(c))
+        values.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
                 values << QString();
-            else if (numeric[c]) {
-                // SQLite spells a whole real "50.0"; files show it as 50.
-                QString text = rows.columnText(c);
-                if (text.endsWith(QLatin1String(".0")))
-                    text.chop(2);
-                values << text;
-            } else
-                values << rows.columnText(c);
+                continue;
+            }
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            qsizetype n = sqlite3_column_bytes(stmt, c);
+            if (q.numeric[c])
+                n = numericLength(text, n);
+            values << QString::fromUtf8(text, n);
         }
         out.rows.append(std::move(values));
     }
+    return out;
+}
+
+QByteArray exportCsv(SqlConnection &library, const QString &table, const QString &machine,
+                     const QVector<QPair<QString, QString>> &columns, int *rowCount)
+{
+    ExportQuery q = exportQuery(library, table, machine, columns);
+    // The header through the one writer, then every value's bytes as SQLite holds them.
+    QByteArray out = writeCsv(q.head);
+    sqlite3_stmt *stmt = q.stmt;
+    const int count = int(q.head.columns.size());
+    int rows = 0;
+    while (q.rows.next()) {
+        ++rows;
+        for (int c = 0; c < count; ++c) {
+            if (c > 0)
+                out += ',';
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+                continue;
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            qsizetype n = sqlite3_column_bytes(stmt, c);
+            if (q.numeric[c])
+                n = numericLength(text, n);
+            bool quote = false;
+            for (qsizetype i = 0; i < n && !quote; ++i)
+                quote = text[i] == ',' || text[i] == '"' || text[i] == '\n' || text[i] == '\r';
+            if (!quote) {
+                out.append(text, n);
+                continue;
+            }
+            out += '"';
+            for (qsizetype i = 0; i < n; ++i) {
+                if (text[i] == '"')
+                    out += '"';
+                out += text[i];
+            }
+            out += '"';
+        }
+        out += "\r\n";
+    }
+    if (rowCount)
+        *rowCount = rows;
     return out;
 }
 

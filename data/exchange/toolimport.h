@@ -76,6 +76,10 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
 // machine (all when empty), in key order.
 ExportRows readLibraryRows(SqlConnection &library, const QString &table, const QString &machine,
                            const QVector<QPair<QString, QString>> &columns = {});
+// The same rows as CSV text (as writeCsv writes them), made straight from the
+// statement's UTF-8 values: an export of the whole library holds no per-value strings.
+QByteArray exportCsv(SqlConnection &library, const QString &table, const QString &machine,
+                     const QVector<QPair<QString, QString>> &columns = {}, int *rowCount = nullptr);
 
 // The seven libraries by the names the command line takes ("Tools", "Fixtures",
 // "Gages", "Process", "Control", "Inspection", "Setup").
