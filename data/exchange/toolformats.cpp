@@ -1,5 +1,6 @@
 #include "data/exchange/toolformats.h"
 
+
 #include "data/safefile.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <charconv>
 #include <cmath>
 
 namespace ToolExchange {
@@ -970,6 +972,29 @@ QString numberText(double value)
 
 std::optional<double> parseNumber(const QString &text, bool decimalComma)
 {
+    // Most values are short plain numbers: read them from a Latin-1 copy on the stack,
+    // locale-free. Anything else (a sign +, a long or odd text) takes QString's reader.
+    {
+        const QStringView v = QStringView(text).trimmed();
+        char buffer[40];
+        const qsizetype n = v.size();
+        bool plain = n > 0 && n <= qsizetype(sizeof buffer);
+        for (qsizetype i = 0; plain && i < n; ++i) {
+            const char16_t c = v[i].unicode();
+            if (c == u',' && decimalComma)
+                buffer[i] = '.';
+            else if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E')
+                buffer[i] = char(c);
+            else
+                plain = false;
+        }
+        if (plain) {
+            double value = 0;
+            const auto [end, error] = std::from_chars(buffer, buffer + n, value);
+            if (error == std::errc() && end == buffer + n && std::isfinite(value))
+                return value;
+        }
+    }
     QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <sqlite3.h>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ToolExchange {
 
@@ -18,6 +20,19 @@ QString keyText(const QString &text, bool numeric)
         if (const auto n = parseNumber(text))
             return numberText(*n);
     return text.trimmed().toLower();
+}
+
+void appendUtf8(std::string &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].unicode() >= 0x80) {
+            out += QStringView(c + i, n - i).toUtf8().toStdString();
+            return;
+        }
+        out += char(c[i].unicode());
+    }
 }
 
 bool sameValue(const QVariant &stored, const QVariant &incoming, bool numeric)
@@ -232,6 +247,7 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
         }
         return *it;
     };
+    QVector<QPair<QString, Resolved>> byPosition;
     QVector<bool> keyNumeric;
     for (const QString &k : keys)
         keyNumeric << desc.isNumeric(k);
@@ -246,20 +262,26 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
         QVector<QPair<QString, QVariant>> values;
         values.reserve(source.values.size() + 1);
         QStringList texts(keys.size()); // the key columns' texts
-        for (const auto &v : source.values) {
-            const Resolved &r = resolve(v.first);
+        for (qsizetype i = 0; i < source.values.size(); ++i) {
+            const auto &v = source.values[i];
+            // Rows name their columns in the same order: the previous row's answer is checked first.
+            if (i >= byPosition.size())
+                byPosition.resize(i + 1);
+            if (byPosition[i].first.isNull() || byPosition[i].first != v.first)
+                byPosition[i] = {v.first, resolve(v.first)};
+            const Resolved &r = byPosition[i].second;
             if (r.column.isEmpty())
                 continue;
             const QString &column = r.column;
-            const QString text = v.second.trimmed();
-            if (text.isEmpty())
+            const QStringView trimmed = QStringView(v.second).trimmed();
+            if (trimmed.isEmpty())
                 continue;
             if (r.key >= 0)
-                texts[r.key] = text;
+                texts[r.key] = trimmed.toString();
             if (r.numeric) {
-                const auto n = parseNumber(text, read.decimalComma);
+                const auto n = parseNumber(v.second, read.decimalComma);
                 if (!n) {
-                    row.reason = QStringLiteral("%1: \"%2\" is not a number").arg(column, text);
+                    row.reason = QStringLiteral("%1: \"%2\" is not a number").arg(column, trimmed.toString());
                     break;
                 }
                 values.append({column, *n});
@@ -268,15 +290,16 @@ ImportPlan planImport(SqlConnection &library, const QString &table, const ReadRe
             }
         }
         if (row.reason.isEmpty()) {
-            QStringList parts;
+            QString rowKey;
             for (int k = 0; k < keys.size(); ++k) {
                 if (texts[k].isEmpty()) {
                     row.reason = QStringLiteral("no value for the key %1").arg(keys[k]);
                     break;
                 }
-                parts << keyText(texts[k], keyNumeric[k]);
+                if (k > 0)
+                    rowKey += QChar(0x1f);
+                rowKey += keyText(texts[k], keyNumeric[k]);
             }
-            const QString rowKey = parts.join(QChar(0x1f));
             if (row.reason.isEmpty()) {
                 if (seen.contains(rowKey)) {
                     row.reason = QStringLiteral("the same key as %1").arg(seen.value(rowKey));
@@ -333,6 +356,8 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
     Transaction transaction(library);
     // Rows that write the same columns the same way share one prepared statement.
     Statement statement;
+    std::string texts;
+    std::vector<size_t> ends;
     Action statementAction = Action::Refused;
     QStringList statementColumns;
     for (const PlannedRow &row : plan.rows) {
@@ -359,12 +384,34 @@ int applyImport(SqlConnection &library, const ImportPlan &plan, bool validRowsOn
             statement = library.prepareCached(sql, QStringLiteral("table %1").arg(plan.table));
             statementAction = row.action;
         }
-        int p = 1;
-        for (const auto &v : row.values)
-            if (v.second.typeId() == QMetaType::Double)
-                statement.bind(p++, v.second.toDouble());
+        // Texts go to SQLite as UTF-8 from one buffer reused row after row, numbers as they are.
+        texts.clear();
+        ends.clear();
+        const auto isNull = [](const QVariant &v) {
+            return !v.isValid() || v.isNull()
+                   || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull());
+        };
+        for (const auto &v : row.values) {
+            if (v.second.typeId() == QMetaType::Double || isNull(v.second))
+                continue;
+            if (v.second.typeId() == QMetaType::QString)
+                appendUtf8(texts, *static_cast<const QString *>(v.second.constData()));
             else
-                statement.bind(p++, v.second.toString());
+                appendUtf8(texts, v.second.toString());
+            ends.push_back(texts.size());
+        }
+        int p = 1;
+        size_t t = 0, from = 0;
+        for (const auto &v : row.values) {
+            if (v.second.typeId() == QMetaType::Double) {
+                statement.bind(p++, v.second.toDouble());
+            } else if (isNull(v.second)) {
+                statement.bindNull(p++);
+            } else {
+                statement.bindStatic(p++, texts.data() + from, int(ends[t] - from));
+                from = ends[t++];
+            }
+        }
         if (row.action == Action::Updated)
             statement.bind(p, row.target);
         statement.run();
