@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ToolExchange {
@@ -517,7 +518,8 @@ QByteArray exportCsv(SqlConnection &library, const QString &table, const QString
 {
     ExportQuery q = exportQuery(library, table, machine, columns);
     // The header through the one writer, then every value's bytes as SQLite holds them.
-    QByteArray out = writeCsv(q.head);
+    const QByteArray header = writeCsv(q.head);
+    std::string out(header.constData(), size_t(header.size()));
     sqlite3_stmt *stmt = q.stmt;
     const int count = int(q.head.columns.size());
     int rows = 0;
@@ -526,24 +528,23 @@ QByteArray exportCsv(SqlConnection &library, const QString &table, const QString
         for (int c = 0; c < count; ++c) {
             if (c > 0)
                 out += ',';
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
-                continue;
+            // NULL reads as no text at all.
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            qsizetype n = sqlite3_column_bytes(stmt, c);
+            if (!text)
+                continue;
+            size_t n = size_t(sqlite3_column_bytes(stmt, c));
             if (q.numeric[c])
-                n = numericLength(text, n);
-            bool quote = false;
-            for (qsizetype i = 0; i < n && !quote; ++i)
-                quote = text[i] == ',' || text[i] == '"' || text[i] == '\n' || text[i] == '\r';
-            if (!quote) {
-                out.append(text, n);
+                n = size_t(numericLength(text, qsizetype(n)));
+            const std::string_view value(text, n);
+            if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+                out += value;
                 continue;
             }
             out += '"';
-            for (qsizetype i = 0; i < n; ++i) {
-                if (text[i] == '"')
+            for (char ch : value) {
+                if (ch == '"')
                     out += '"';
-                out += text[i];
+                out += ch;
             }
             out += '"';
         }
@@ -551,7 +552,7 @@ QByteArray exportCsv(SqlConnection &library, const QString &table, const QString
     }
     if (rowCount)
         *rowCount = rows;
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 std::optional<LibraryName> libraryByName(const QString &name)
