@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
@@ -26,6 +29,8 @@ private slots:
     void stampChangesWithTheData();
     void storedPicturePaths_data();
     void storedPicturePaths();
+    void pdfPictures_data();
+    void pdfPictures();
     void addressTraversal_data();
     void addressTraversal();
     void storedScriptIsText_data();
@@ -37,7 +42,10 @@ private slots:
     void tokenSignIn();
 
 private:
+    int pdfImageCount();
+
     WebFixture web_;
+    QTemporaryDir elsewhere_; // a folder beside the workspace, not served
 };
 
 void TestWebServer::initTestCase()
@@ -223,6 +231,70 @@ void TestWebServer::storedPicturePaths()
             const int at = int(log.indexOf(line, from));
             QVERIFY2(log.mid(at, log.indexOf('\n', at) - at).contains(logged), log.mid(at, 200).constData());
         }
+    }
+}
+
+// The images drawn in operation 2's PDF, as poppler's pdfimages lists them.
+int TestWebServer::pdfImageCount()
+{
+    const WebFixture::Reply r = web_.get("/op/2/report.pdf");
+    if (r.status != 200 || !r.body.startsWith("%PDF-"))
+        return -1;
+    QTemporaryDir dir;
+    QFile pdf(dir.filePath(QStringLiteral("op.pdf")));
+    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(r.body) != r.body.size())
+        return -1;
+    pdf.close();
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf.fileName()});
+    if (!list.waitForFinished(-1) || list.exitCode() != 0)
+        return -1;
+    // Two heading lines, then one line an image.
+    return int(list.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+}
+
+void TestWebServer::pdfPictures_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("refusal"); // empty: the picture is drawn
+    const QString ws = web_.folder();
+    // A real picture outside the served folders: only the confinement keeps it out.
+    const QString outside = elsewhere_.filePath(QStringLiteral("outside.png"));
+    QFile::copy(ws + QStringLiteral("/tools.png"), outside);
+    QFile::link(outside, ws + QStringLiteral("/pdf-out.png"));
+    QFile::link(QStringLiteral("/dev/zero"), ws + QStringLiteral("/pdf-zero.png"));
+    QDir(ws).mkdir(QStringLiteral("pdfsub"));
+    QTest::newRow("inside") << ws + QStringLiteral("/tools.png") << QByteArray();
+    QTest::newRow("relative inside") << QStringLiteral("tools.png") << QByteArray();
+    QTest::newRow("absolute elsewhere") << outside << QByteArray("outside the picture folders");
+    QTest::newRow("dot dot") << ws + QStringLiteral("/pdfsub/../../") + QDir(elsewhere_.path()).dirName() + QStringLiteral("/outside.png")
+                             << QByteArray("'..'");
+    QTest::newRow("symlink out") << ws + QStringLiteral("/pdf-out.png") << QByteArray("outside the picture folders");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QByteArray("outside the picture folders");
+    QTest::newRow("symlink to device") << ws + QStringLiteral("/pdf-zero.png") << QByteArray("outside the picture folders");
+    QTest::newRow("folder") << ws + QStringLiteral("/pdfsub") << QByteArray("not a regular file");
+}
+
+void TestWebServer::pdfPictures()
+{
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, refusal);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        QSKIP("pdfimages (poppler-utils) is not installed");
+    // The operation's other pictures (machine, tools) are drawn either way.
+    web_.writePlan(QStringLiteral("update programs set P_PICTURE = '' where P_ID = 2"));
+    const int without = pdfImageCount();
+    QVERIFY(without >= 0);
+    web_.writePlan(QStringLiteral("update programs set P_PICTURE = ? where P_ID = 2"), {stored});
+    const qsizetype from = web_.log().size();
+    const int with = pdfImageCount();
+    QCOMPARE(with, refusal.isEmpty() ? without + 1 : without);
+    if (!refusal.isEmpty()) {
+        const QByteArray line = "PDF of operation 2: picture left out: ";
+        QTRY_VERIFY2(web_.log().indexOf(line, from) >= 0, web_.log().right(300).constData());
+        const QByteArray log = web_.log();
+        const int at = int(log.indexOf(line, from));
+        QVERIFY2(log.mid(at, log.indexOf('\n', at) - at).contains(refusal), log.mid(at, 200).constData());
     }
 }
 

@@ -9,10 +9,12 @@
 #include "reports/engine/renderer.h"
 #include "reports/engine/reportfile.h"
 #include "reports/engine/tool/datasetsource.h"
+#include "web/webserver.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 
 namespace {
@@ -130,6 +132,17 @@ WebReply SheetSite::reportPdf(qint64 id)
             *error = e.message();
             return nullptr;
         }
+    };
+    // Pictures in the PDF obey the confinement of served pictures; a refused one is
+    // left out and logged once, the rest of the report still drawn.
+    auto refused = std::make_shared<QSet<QString>>();
+    env.imageFile = [this, id, refused](const QString &path, QString *why) -> std::optional<QString> {
+        std::optional<QString> real = pictures_->resolve(path, why);
+        if (!real && !refused->contains(path)) {
+            refused->insert(path);
+            logRequest(QStringLiteral("PDF of operation %1: picture left out: %2").arg(id).arg(*why));
+        }
+        return real;
     };
     report::RenderedDocument doc;
     if (reports.size() == 1 && !landscape) {

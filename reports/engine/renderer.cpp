@@ -854,7 +854,10 @@ private:
         if (it == doc_.images.cend()) {
             QImage image;
             QString why;
-            if (const std::optional<QByteArray> data = readRegularFile(path, MaxImageFileSize, &why)) {
+            const std::optional<QString> file = env_.imageFile ? env_.imageFile(path, &why) : std::optional<QString>(path);
+            if (!file)
+                why = QStringLiteral("refused: ") + why;
+            else if (const std::optional<QByteArray> data = readRegularFile(*file, MaxImageFileSize, &why)) {
                 QBuffer buffer;
                 buffer.setData(*data);
                 buffer.open(QIODevice::ReadOnly);

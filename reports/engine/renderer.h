@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace report {
 
@@ -21,6 +22,9 @@ struct ReportEnvironment {
     std::function<std::unique_ptr<ReportDataSource>(const QString &name, const QString &sql, QString *error)> runQuery;
     // DATE and TIME; the current time when invalid.
     QDateTime now;
+    // The file an image element's path may be read from, or nothing (and why) to
+    // leave the image out. Unset: the path as stored.
+    std::function<std::optional<QString>(const QString &path, QString *why)> imageFile;
 };
 
 // Lays the report out over the environment's sources. Every source is back on its row
