@@ -4,6 +4,7 @@
 #include "app/workspaces.h"
 #include "automation/automationserver.h"
 #include "reports/engine/commandline.h"
+#include "reports/engine/translations.h"
 #include "shell/errorhandler.h"
 
 #include <QFile>
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     VerodanApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Verodan"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERODAN_VERSION));
+    installTranslations();
 
     int rc = 1;
     if (batch) {

@@ -50,7 +50,11 @@ const char *const FilterGroupStyle =
     "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }"
     "QGroupBox::title { subcontrol-origin: border; subcontrol-position: left center; left: 4px; }";
 
-const char *const TabCaptions[7] = {"Process", "Control", "Setup", "Op. Detail", "Tools", "Fixtures", "Gages"};
+const char *const TabCaptions[7] = {
+    QT_TRANSLATE_NOOP("TMainForm", "Process"), QT_TRANSLATE_NOOP("TMainForm", "Control"),
+    QT_TRANSLATE_NOOP("TMainForm", "Setup"),   QT_TRANSLATE_NOOP("TMainForm", "Op. Detail"),
+    QT_TRANSLATE_NOOP("TMainForm", "Tools"),   QT_TRANSLATE_NOOP("TMainForm", "Fixtures"),
+    QT_TRANSLATE_NOOP("TMainForm", "Gages")};
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
@@ -64,10 +68,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
 // menus' shortcuts come first in this window, whatever has the keyboard.
 class MenuKeysFirst : public QObject {
 public:
-    explicit MenuKeysFirst(QMainWindow *window) : QObject(window), window_(window)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit MenuKeysFirst(QMainWindow *window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -99,7 +100,7 @@ private:
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Verodan Database by Quorvane Software"));
+    setWindowTitle(tr("Verodan Database by Quorvane Software"));
     setMinimumSize(400, 380);
     resize(MainFormDesignedWidth, MainFormDesignedHeight);
     move(0, 0);
@@ -169,51 +170,83 @@ std::span<const TMainForm::Command> TMainForm::commands()
     using L = Command::Look;
     using T = TMainForm;
     static const Command table[] = {
-        {P::FileMenu, "CustomItem6", "&Settings", "", &T::openSettings, "preferences-system", "Ctrl+,"},
-        {P::FileMenu, "CustomItem1", "&Print", "", &T::printReport, "document-print", "Ctrl+P"},
-        {P::FileMenu, "CustomItem7", "Set Printer...", "", &T::setUpPrinter, "document-page-setup", "Ctrl+Shift+P"},
-        {P::FileMenu, "CustomItem9", "&Edit Report", "", &T::editReport, "document-edit", "Ctrl+E"},
+        {P::FileMenu, "CustomItem6", QT_TRANSLATE_NOOP("TMainForm", "&Settings"), "", &T::openSettings,
+         "preferences-system", "Ctrl+,"},
+        {P::FileMenu, "CustomItem1", QT_TRANSLATE_NOOP("TMainForm", "&Print"), "", &T::printReport, "document-print",
+         "Ctrl+P"},
+        {P::FileMenu, "CustomItem7", QT_TRANSLATE_NOOP("TMainForm", "Set Printer..."), "", &T::setUpPrinter,
+         "document-page-setup", "Ctrl+Shift+P"},
+        {P::FileMenu, "CustomItem9", QT_TRANSLATE_NOOP("TMainForm", "&Edit Report"), "", &T::editReport,
+         "document-edit", "Ctrl+E"},
         {P::FileMenu, nullptr, nullptr, nullptr, nullptr},
-        {P::FileMenu, "CustomItem8", "E&xit", "", &T::exitProgram, "application-exit", "Ctrl+Q"},
+        {P::FileMenu, "CustomItem8", QT_TRANSLATE_NOOP("TMainForm", "E&xit"), "", &T::exitProgram, "application-exit",
+         "Ctrl+Q"},
 
-        {P::EditMenu, "CustomItem3", "Duplicate Operation", "", &T::duplicateOperation, "edit-copy", "Ctrl+D"},
-        {P::EditMenu, "CustomItem4", "Delete Operation", "", &T::DeleteOperation, "edit-delete", "Ctrl+Shift+Del"},
-        {P::EditMenu, "CustomItem10", "Add Operation", "", &T::addOperation, "document-new", "Ctrl+N"},
+        {P::EditMenu, "CustomItem3", QT_TRANSLATE_NOOP("TMainForm", "Duplicate Operation"), "", &T::duplicateOperation,
+         "edit-copy", "Ctrl+D"},
+        {P::EditMenu, "CustomItem4", QT_TRANSLATE_NOOP("TMainForm", "Delete Operation"), "", &T::DeleteOperation,
+         "edit-delete", "Ctrl+Shift+Del"},
+        {P::EditMenu, "CustomItem10", QT_TRANSLATE_NOOP("TMainForm", "Add Operation"), "", &T::addOperation,
+         "document-new", "Ctrl+N"},
         {P::EditMenu, nullptr, nullptr, nullptr, nullptr},
-        {P::EditMenu, "CustomItem12", "Delete Item", "", &T::deleteItem, "list-remove"},
-        {P::EditMenu, "CustomItem13", "Insert Item", "", &T::insertItem, "list-add", "Ctrl+Shift+I"},
-        {P::EditMenu, "CustomItem14", "Copy Item", "", &T::copyItem, "edit-copy", "Ctrl+Shift+C"},
-        {P::EditMenu, "CustomItem15", "Paste Item", "", &T::pasteItem, "edit-paste", "Ctrl+Shift+V"},
-        {P::EditMenu, "CustomItem25", "Refresh Tab Grid", "", &T::refreshTabGrid, "view-refresh", "F5"},
+        {P::EditMenu, "CustomItem12", QT_TRANSLATE_NOOP("TMainForm", "Delete Item"), "", &T::deleteItem, "list-remove"},
+        {P::EditMenu, "CustomItem13", QT_TRANSLATE_NOOP("TMainForm", "Insert Item"), "", &T::insertItem, "list-add",
+         "Ctrl+Shift+I"},
+        {P::EditMenu, "CustomItem14", QT_TRANSLATE_NOOP("TMainForm", "Copy Item"), "", &T::copyItem, "edit-copy",
+         "Ctrl+Shift+C"},
+        {P::EditMenu, "CustomItem15", QT_TRANSLATE_NOOP("TMainForm", "Paste Item"), "", &T::pasteItem, "edit-paste",
+         "Ctrl+Shift+V"},
+        {P::EditMenu, "CustomItem25", QT_TRANSLATE_NOOP("TMainForm", "Refresh Tab Grid"), "", &T::refreshTabGrid,
+         "view-refresh", "F5"},
 
-        {P::HelpMenu, "CustomItem17", "Tarnel Help", "", &T::showHelp, "help-browser", "F1"},
-        {P::HelpMenu, "CustomItem18", "Report Help", "", &T::showReportHelp, "help-faq", "Shift+F1"},
-        {P::HelpMenu, "CustomItem21", "About...", "", &T::showAbout, "help-about"},
+        {P::HelpMenu, "CustomItem17", QT_TRANSLATE_NOOP("TMainForm", "Tarnel Help"), "", &T::showHelp, "help-browser",
+         "F1"},
+        {P::HelpMenu, "CustomItem18", QT_TRANSLATE_NOOP("TMainForm", "Report Help"), "", &T::showReportHelp, "help-faq",
+         "Shift+F1"},
+        {P::HelpMenu, "CustomItem21", QT_TRANSLATE_NOOP("TMainForm", "About..."), "", &T::showAbout, "help-about"},
 
-        {P::GridPopup, "CustomItem19", "Library", "", &T::openLibraryItem, "system-file-manager"},
-        {P::GridPopup, "ExportToolsItem", "Export Tools...", "", &T::exportTools, "view-list"},
+        {P::GridPopup, "CustomItem19", QT_TRANSLATE_NOOP("TMainForm", "Library"), "", &T::openLibraryItem,
+         "system-file-manager"},
+        {P::GridPopup, "ExportToolsItem", QT_TRANSLATE_NOOP("TMainForm", "Export Tools..."), "", &T::exportTools,
+         "view-list"},
 
-        {P::ToolBar, "TeThemeSpeedButton14", "Settin&gs", "Settings", &T::openSettings, "preferences-system"},
-        {P::ToolBar, "TeThemeSpeedButton7", "Pri&nt", "Print Report", &T::printReport, "document-print"},
-        {P::ToolBar, "TeThemeSpeedButton8", "Pre&view", "Preview", &T::previewReport, "document-print-preview"},
-        {P::ToolBar, "TeThemeSpeedButton4", "&Add", "Add Operation", &T::addOperation, "document-new"},
-        {P::ToolBar, "TeThemeSpeedButton5", "Dup&licate", "Duplicate Operation", &T::duplicateOperation, "edit-copy"},
-        {P::ToolBar, "TeThemeSpeedButton6", "&Delete", "Delete Operation", &T::DeleteOperation, "edit-delete"},
-        {P::ToolBar, "TeSpeedButton3", "&Router", "Router", &T::openRouter, "view-list"},
-        {P::OperGroup, "TeSpeedButton2", "F&ilter", "Filter Operations", &T::FilterOperations, "edit-find"},
-        {P::FindGroup, "TeSpeedButton1", "&Search", "Search Items", &T::SearchItems, "system-search"},
+        {P::ToolBar, "TeThemeSpeedButton14", QT_TRANSLATE_NOOP("TMainForm", "Settin&gs"),
+         QT_TRANSLATE_NOOP("TMainForm", "Settings"), &T::openSettings, "preferences-system"},
+        {P::ToolBar, "TeThemeSpeedButton7", QT_TRANSLATE_NOOP("TMainForm", "Pri&nt"),
+         QT_TRANSLATE_NOOP("TMainForm", "Print Report"), &T::printReport, "document-print"},
+        {P::ToolBar, "TeThemeSpeedButton8", QT_TRANSLATE_NOOP("TMainForm", "Pre&view"),
+         QT_TRANSLATE_NOOP("TMainForm", "Preview"), &T::previewReport, "document-print-preview"},
+        {P::ToolBar, "TeThemeSpeedButton4", QT_TRANSLATE_NOOP("TMainForm", "&Add"),
+         QT_TRANSLATE_NOOP("TMainForm", "Add Operation"), &T::addOperation, "document-new"},
+        {P::ToolBar, "TeThemeSpeedButton5", QT_TRANSLATE_NOOP("TMainForm", "Dup&licate"),
+         QT_TRANSLATE_NOOP("TMainForm", "Duplicate Operation"), &T::duplicateOperation, "edit-copy"},
+        {P::ToolBar, "TeThemeSpeedButton6", QT_TRANSLATE_NOOP("TMainForm", "&Delete"),
+         QT_TRANSLATE_NOOP("TMainForm", "Delete Operation"), &T::DeleteOperation, "edit-delete"},
+        {P::ToolBar, "TeSpeedButton3", QT_TRANSLATE_NOOP("TMainForm", "&Router"),
+         QT_TRANSLATE_NOOP("TMainForm", "Router"), &T::openRouter, "view-list"},
+        {P::OperGroup, "TeSpeedButton2", QT_TRANSLATE_NOOP("TMainForm", "F&ilter"),
+         QT_TRANSLATE_NOOP("TMainForm", "Filter Operations"), &T::FilterOperations, "edit-find"},
+        {P::FindGroup, "TeSpeedButton1", QT_TRANSLATE_NOOP("TMainForm", "&Search"),
+         QT_TRANSLATE_NOOP("TMainForm", "Search Items"), &T::SearchItems, "system-search"},
 
-        {P::BottomGroup, "TeThemeButton2", "", "Move Up", &T::moveItemUp, "go-up", "", L::UpArrow},
-        {P::BottomGroup, "TeThemeButton1", "", "Move Down", &T::moveItemDown, "go-down", "", L::DownArrow},
-        {P::BottomGroup, "TeThemeSpeedButton3", "C&ut", "Cut Item", &T::cutItem, "edit-cut"},
-        {P::BottomGroup, "TeThemeSpeedButton1", "Cop&y", "Copy Item", &T::copyItem, "edit-copy"},
-        {P::BottomGroup, "TeThemeSpeedButton2", "Pas&te", "Paste Item", &T::pasteItem, "edit-paste"},
-        {P::BottomGroup, "RefreshTabButton", "Refresh", "Refresh", &T::refreshTabGrid, "view-refresh"},
-        {P::BottomGroup, "LibraryButton", "Li&brary", "Process Library", &T::openLibrary, "system-file-manager"},
-        {P::BottomGroup, "TeThemeSpeedButton12", "Renu&mber", "Renumber Tools", &T::renumberTools,
-         "view-sort-ascending"},
-        {P::BottomGroup, "TeThemeButton3", "&Close", "Exit Program", &T::exitProgram, "window-close", "",
-         L::PushButton},
+        {P::BottomGroup, "TeThemeButton2", "", QT_TRANSLATE_NOOP("TMainForm", "Move Up"), &T::moveItemUp, "go-up", "",
+         L::UpArrow},
+        {P::BottomGroup, "TeThemeButton1", "", QT_TRANSLATE_NOOP("TMainForm", "Move Down"), &T::moveItemDown, "go-down",
+         "", L::DownArrow},
+        {P::BottomGroup, "TeThemeSpeedButton3", QT_TRANSLATE_NOOP("TMainForm", "C&ut"),
+         QT_TRANSLATE_NOOP("TMainForm", "Cut Item"), &T::cutItem, "edit-cut"},
+        {P::BottomGroup, "TeThemeSpeedButton1", QT_TRANSLATE_NOOP("TMainForm", "Cop&y"),
+         QT_TRANSLATE_NOOP("TMainForm", "Copy Item"), &T::copyItem, "edit-copy"},
+        {P::BottomGroup, "TeThemeSpeedButton2", QT_TRANSLATE_NOOP("TMainForm", "Pas&te"),
+         QT_TRANSLATE_NOOP("TMainForm", "Paste Item"), &T::pasteItem, "edit-paste"},
+        {P::BottomGroup, "RefreshTabButton", QT_TRANSLATE_NOOP("TMainForm", "Refresh"),
+         QT_TRANSLATE_NOOP("TMainForm", "Refresh"), &T::refreshTabGrid, "view-refresh"},
+        {P::BottomGroup, "LibraryButton", QT_TRANSLATE_NOOP("TMainForm", "Li&brary"),
+         QT_TRANSLATE_NOOP("TMainForm", "Process Library"), &T::openLibrary, "system-file-manager"},
+        {P::BottomGroup, "TeThemeSpeedButton12", QT_TRANSLATE_NOOP("TMainForm", "Renu&mber"),
+         QT_TRANSLATE_NOOP("TMainForm", "Renumber Tools"), &T::renumberTools, "view-sort-ascending"},
+        {P::BottomGroup, "TeThemeButton3", QT_TRANSLATE_NOOP("TMainForm", "&Close"),
+         QT_TRANSLATE_NOOP("TMainForm", "Exit Program"), &T::exitProgram, "window-close", "", L::PushButton},
     };
     return table;
 }
@@ -228,7 +261,7 @@ void TMainForm::addMenuCommands(QMenu *menu, Place place)
             menu->addSeparator();
             continue;
         }
-        QAction *a = menu->addAction(commandIcon(QString::fromLatin1(c.icon)), QString::fromLatin1(c.caption));
+        QAction *a = menu->addAction(commandIcon(QString::fromLatin1(c.icon)), tr(c.caption));
         a->setObjectName(QString::fromLatin1(c.objectName));
         a->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
         // Shown in the pop-up menu as in the menu bar.
@@ -255,8 +288,8 @@ QList<QAbstractButton *> TMainForm::addCommandButtons(QWidget *parent, Place pla
         }
         b->setIcon(commandIcon(QString::fromLatin1(c.icon)));
         b->setObjectName(QString::fromLatin1(c.objectName));
-        b->setText(QString::fromLatin1(c.caption));
-        b->setToolTip(QString::fromLatin1(c.hint));
+        b->setText(tr(c.caption));
+        b->setToolTip(tr(c.hint));
         connect(b, &QAbstractButton::clicked, this, guarded([this, handler = c.handler] { runCommand(handler); }));
         buttons << b;
     }
@@ -265,20 +298,20 @@ QList<QAbstractButton *> TMainForm::addCommandButtons(QWidget *parent, Place pla
 
 void TMainForm::buildMenus()
 {
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("FileMenu"));
     addMenuCommands(fileMenu, Place::FileMenu);
 
-    QMenu *editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName(QStringLiteral("EditMenu"));
     addMenuCommands(editMenu, Place::EditMenu);
 
     // Shown by the settings window when user entries are configured.
-    UserMenu = menuBar()->addMenu(QStringLiteral("User"));
+    UserMenu = menuBar()->addMenu(tr("User"));
     UserMenu->setObjectName(QStringLiteral("UserMenu"));
     UserMenu->menuAction()->setVisible(false);
 
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
     addMenuCommands(helpMenu, Place::HelpMenu);
 
@@ -302,13 +335,13 @@ void TMainForm::buildToolBarGroup(QWidget *body)
     row->addStretch(1);
 
     // Right-anchored by placeFixedParts(), outside the row layout.
-    TeGroupBox2 = new QGroupBox(QStringLiteral("Oper"), TeThemeGroupBox3);
+    TeGroupBox2 = new QGroupBox(tr("Oper"), TeThemeGroupBox3);
     TeGroupBox2->setObjectName(QStringLiteral("TeGroupBox2"));
     TeGroupBox2->setStyleSheet(QString::fromLatin1(FilterGroupStyle));
     auto *oper = new QHBoxLayout(TeGroupBox2);
     oper->setContentsMargins(GroupCaptionWidth, 2, 4, 2);
     oper->setSpacing(3);
-    QLabel *sortLabel = label(TeGroupBox2, "TeLabel1", QStringLiteral("S&ort:"));
+    QLabel *sortLabel = label(TeGroupBox2, "TeLabel1", tr("S&ort:"));
     oper->addWidget(sortLabel);
     PartSortCombo = new QComboBox(TeGroupBox2);
     PartSortCombo->setObjectName(QStringLiteral("PartSortCombo"));
@@ -333,7 +366,7 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     TeThemePanel2->setObjectName(QStringLiteral("TeThemePanel2"));
     TeThemePanel2->setFrameShape(QFrame::StyledPanel);
 
-    SQLLabel = label(TeThemePanel2, "SQLLabel", QStringLiteral("S&QL:"));
+    SQLLabel = label(TeThemePanel2, "SQLLabel", tr("S&QL:"));
     auto *sql = new DropDownList(TeThemePanel2);
     SQLComboBox = sql;
     SQLComboBox->setObjectName(QStringLiteral("SQLComboBox"));
@@ -341,13 +374,13 @@ void TMainForm::buildHeaderPanel(QWidget *body)
     SQLLabel->setBuddy(SQLComboBox);
     connect(sql, &DropDownList::chosen, this, guarded([this] { runCommand(&TMainForm::runStoredQuery); }));
 
-    FindGroupBox = new QGroupBox(QStringLiteral("Find"), TeThemePanel2);
+    FindGroupBox = new QGroupBox(tr("Find"), TeThemePanel2);
     FindGroupBox->setObjectName(QStringLiteral("FindGroupBox"));
     FindGroupBox->setStyleSheet(QString::fromLatin1(FilterGroupStyle));
     auto *find = new QHBoxLayout(FindGroupBox);
     find->setContentsMargins(GroupCaptionWidth, 2, 4, 2);
     find->setSpacing(3);
-    QLabel *procLabel = label(FindGroupBox, "TeLabel3", QStringLiteral("&Proc:"));
+    QLabel *procLabel = label(FindGroupBox, "TeLabel3", tr("&Proc:"));
     find->addWidget(procLabel);
     ToolSortCombo = new QComboBox(FindGroupBox);
     ToolSortCombo->setObjectName(QStringLiteral("ToolSortCombo"));
@@ -389,7 +422,7 @@ void TMainForm::buildMiddle(QWidget *body)
         grid->setObjectName(QStringLiteral("TabGrid%1").arg(i + 1));
         layout->addWidget(grid);
         TabGrids[size_t(i)] = grid;
-        MainPageControl->addTab(page, QString::fromLatin1(TabCaptions[i]));
+        MainPageControl->addTab(page, tr(TabCaptions[i]));
     }
     // As designed, the last tab is active until the configuration names another.
     MainPageControl->setCurrentIndex(6);
@@ -460,7 +493,7 @@ void TMainForm::buildStatusBar()
     bar->addPermanentWidget(folderLabel_);
     readOnlyLabel_ = new QLabel(bar);
     readOnlyLabel_->setObjectName(QStringLiteral("ReadOnlyLabel"));
-    readOnlyLabel_->setText(QStringLiteral("read-only"));
+    readOnlyLabel_->setText(tr("read-only"));
     readOnlyLabel_->setStyleSheet(QStringLiteral("font-weight: bold;"));
     readOnlyLabel_->hide();
     bar->addPermanentWidget(readOnlyLabel_);

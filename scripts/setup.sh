@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-l10n-tools qt6-tools-dev
   qt6-image-formats-plugins qt6-gtk-platformtheme
   libsqlite3-dev sqlite3
   mdbtools-dev libmdb3

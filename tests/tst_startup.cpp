@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "app/workspaces.h"
+#include "reports/engine/translations.h"
 #include "data/datamodule.h"
 #include "data/verodantypes.h"
 #include "grid/datasetmodel.h"
@@ -45,6 +46,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 namespace TW = TestWorkspace;
@@ -139,6 +141,7 @@ private slots:
     void shutdownWrites();
     void shutdownStoresPendingEdit();
     void aboutBox();
+    void translatedCaptions();
     void installedCopyCancelEndsQuietly();
     void openWorkspace_data();
     void openWorkspace();
@@ -887,6 +890,44 @@ void StartupTest::shutdownStoresPendingEdit()
     QCOMPARE(check.scalar(QStringLiteral("select P_OPERATION from programs where P_PART_NUMBER='PN-0002'")).toString(),
              QStringLiteral("20"));
     QCOMPARE(check.scalar(QStringLiteral("select S_ID from Tools where T_NUMBER='T99'")).toInt(), 2);
+}
+
+// A catalogue for the user's language, in the folder $VERODAN_TRANSLATIONS names,
+// translates what it holds; every other text stays in English.
+void StartupTest::translatedCaptions()
+{
+    const QString lrelease = QStringLiteral(LRELEASE_EXECUTABLE);
+    if (lrelease.isEmpty())
+        QSKIP("lrelease is not installed (package qt6-l10n-tools): no catalogue can be made");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess compile;
+    compile.start(lrelease, {QStringLiteral(TRANSLATION_FIXTURES "/verodan_eo.ts"), QStringLiteral("-qm"),
+                             folder.filePath(QStringLiteral("verodan_eo.qm"))});
+    QVERIFY(compile.waitForFinished(-1));
+    QCOMPARE(compile.exitCode(), 0);
+
+    qputenv("VERODAN_TRANSLATIONS", folder.path().toUtf8());
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Esperanto));
+    const auto restore = qScopeGuard([before] {
+        qDeleteAll(qApp->findChildren<QTranslator *>());
+        QLocale::setDefault(before);
+        qunsetenv("VERODAN_TRANSLATIONS");
+    });
+    QVERIFY(installTranslations());
+    start(TW::All);
+
+    auto *filter = mainChild<QToolButton>("TeSpeedButton2");
+    QCOMPARE(filter->text(), QStringLiteral("F&iltri"));
+    QCOMPARE(filter->toolTip(), QStringLiteral("Filtri operaciojn"));
+    QCOMPARE(mainChild<QMenu>("EditMenu")->title(), QStringLiteral("&Redakti"));
+    // Not in the catalogue: the source texts.
+    auto *search = mainChild<QToolButton>("TeSpeedButton1");
+    QCOMPARE(search->text(), QStringLiteral("&Search"));
+    QCOMPARE(search->toolTip(), QStringLiteral("Search Items"));
+    QCOMPARE(mainChild<QMenu>("FileMenu")->title(), QStringLiteral("&File"));
+    QCOMPARE(mainChild<QToolButton>("TeThemeSpeedButton4")->text(), QStringLiteral("&Add"));
 }
 
 void StartupTest::aboutBox()

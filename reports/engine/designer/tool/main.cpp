@@ -5,6 +5,7 @@
 #include "reports/engine/designer/designerdocument.h"
 #include "reports/engine/designer/reportdesigner.h"
 #include "reports/engine/commandline.h"
+#include "reports/engine/translations.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     }
     const QString screenshot = options.value(QStringLiteral("screenshot"));
     QApplication app(argc, argv);
+    installTranslations();
 
     ReportDesigner designer;
     designer.setDataSources(sources);
