@@ -418,6 +418,17 @@ void TestWebServer::idleConnectionsAreBounded()
     QTRY_VERIFY_WITH_TIMEOUT(count(QAbstractSocket::ConnectingState) == 0 && count(QAbstractSocket::ConnectedState) <= 40, 120000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QAbstractSocket::UnconnectedState), 1000, 120000);
     QVERIFY(limited.log().contains("connection refused: too many connections"));
+    // The refusals are counted, not logged one line each.
+    QTRY_VERIFY_WITH_TIMEOUT(limited.log().contains("more connections refused: too many connections"), 60000);
+    {
+        const QString log = QString::fromUtf8(limited.log());
+        const int single = int(log.count(QStringLiteral("connection refused: too many connections")));
+        int counted = 0;
+        const QRegularExpression more(QStringLiteral("(\\d+) more connections refused: too many connections"));
+        for (auto m = more.globalMatch(log); m.hasNext();)
+            counted += m.next().captured(1).toInt();
+        QVERIFY2(counted > 0 && single + counted <= 1000, qPrintable(log.right(400)));
+    }
     QCOMPARE(limited.get("/").status, 200);
     // A client that sends half a request and stalls holds no one else up.
     QTcpSocket stalled;

@@ -114,9 +114,8 @@ int main(int argc, char **argv)
 
     WebServer server([&site](const QString &path, const QUrlQuery &query) { return site->get(path, query); }, token, limits);
     auto *tcp = new LimitedTcpServer(limits, &server);
-    QObject::connect(tcp, &LimitedTcpServer::refused, [](const QString &peer, const QString &why) {
-        logRequest(QStringLiteral("%1 connection refused: %2").arg(peer, why));
-    });
+    auto *refusals = new RefusalLog(&server);
+    QObject::connect(tcp, &LimitedTcpServer::refused, refusals, &RefusalLog::refused);
     if (!tcp->listen(address, port)) {
         err << "Cannot listen on " << address.toString() << ":" << port << ": " << tcp->errorString() << "\n";
         return 1;

@@ -47,6 +47,34 @@ void logRequest(const QString &line)
     err.flush();
 }
 
+RefusalLog::RefusalLog(QObject *parent) : QObject(parent), timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, &RefusalLog::flush);
+}
+
+void RefusalLog::refused(const QString &peer, const QString &why)
+{
+    // The first refusal after a quiet second is logged as it comes, with its peer.
+    if (!timer_->isActive()) {
+        logRequest(QStringLiteral("%1 connection refused: %2").arg(peer, why));
+        timer_->start();
+        return;
+    }
+    ++held_[why];
+}
+
+void RefusalLog::flush()
+{
+    if (held_.isEmpty())
+        return;
+    for (auto it = held_.cbegin(); it != held_.cend(); ++it)
+        logRequest(QStringLiteral("%1 more connections refused: %2").arg(it.value()).arg(it.key()));
+    held_.clear();
+    timer_->start();
+}
+
 LimitedTcpServer::LimitedTcpServer(const ConnectionLimits &limits, QObject *parent) : QTcpServer(parent), limits_(limits)
 {
     // A burst of connections is taken and the excess closed at once, rather than

@@ -4,7 +4,9 @@
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QHostAddress>
+#include <QMap>
 #include <QTcpServer>
+#include <QTimer>
 #include <functional>
 
 // The limits that keep one client from holding the server: connections at once,
@@ -62,3 +64,17 @@ private:
 
 // Writes a line to standard error: the request, its status and the reason.
 void logRequest(const QString &line);
+
+// The log of refused connections: at most one line a second for each reason, the
+// rest counted in the next, so that a flood of connections does not flood the log.
+class RefusalLog : public QObject {
+public:
+    explicit RefusalLog(QObject *parent = nullptr);
+    void refused(const QString &peer, const QString &why);
+
+private:
+    void flush();
+
+    QTimer *timer_;
+    QMap<QString, int> held_; // reason -> refusals not yet logged
+};
