@@ -9,9 +9,9 @@ TAboutBox *AboutBox = nullptr;
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
 
-    ProductName = new QLabel(QStringLiteral("Verodan Database"), this);
+    ProductName = new QLabel(tr("Verodan Database"), this);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     QFont big = ProductName->font();
     big.setPointSize(big.pointSize() * 3 / 2);
@@ -19,11 +19,11 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     ProductName->setFont(big);
     ProductName->setAlignment(Qt::AlignCenter);
 
-    Version = new QLabel(QStringLiteral("Version ") + QStringLiteral(VERODAN_VERSION), this);
+    Version = new QLabel(tr("Version ") + QStringLiteral(VERODAN_VERSION), this);
     Version->setObjectName(QStringLiteral("Version"));
     Version->setAlignment(Qt::AlignCenter);
 
-    auto *maker = new QLabel(QStringLiteral("Quorvane Software"), this);
+    auto *maker = new QLabel(tr("Quorvane Software"), this);
     maker->setObjectName(QStringLiteral("Copyright"));
     maker->setAlignment(Qt::AlignCenter);
 

@@ -120,8 +120,8 @@ void TMainForm::splitterMoved(int top)
 
 void TMainForm::reportMissingDatabase(const QString &fileName)
 {
-    prompter().error(QStringLiteral("Can't find Database ") + fileName + QStringLiteral("\n")
-                     + QStringLiteral("Enter Path in Settings or INI file"));
+    prompter().error(tr("Can't find Database ") + fileName + QStringLiteral("\n")
+                     + tr("Enter Path in Settings or INI file"));
 }
 
 void TMainForm::reportReadOnlyDatabases()
@@ -134,7 +134,7 @@ void TMainForm::reportReadOnlyDatabases()
     readOnlyLabel_->setVisible(!files.isEmpty());
     readOnlyLabel_->setToolTip(files.join(QLatin1Char('\n')));
     if (!files.isEmpty())
-        prompter().warning(QStringLiteral("These database files are read-only; changes to them cannot be stored:\n")
+        prompter().warning(tr("These database files are read-only; changes to them cannot be stored:\n")
                            + files.join(QLatin1Char('\n')));
 }
 
@@ -173,8 +173,7 @@ void TMainForm::updateOperationCount()
             all = rows; // a workspace without the table: the list is all there is
         }
     }
-    rowCountLabel_->setText(rows == all ? QStringLiteral("%1 operations").arg(rows)
-                                        : QStringLiteral("%1 of %2 operations").arg(rows).arg(all));
+    rowCountLabel_->setText(rows == all ? tr("%1 operations").arg(rows) : tr("%1 of %2 operations").arg(rows).arg(all));
     updateCurrentOperation();
 }
 
@@ -215,7 +214,7 @@ void TMainForm::FormCreate()
     Grid1->setFocus();
 
     // 1. Options. The height applies at once; the rest waits for the databases.
-    ShowStartupStep(QStringLiteral("Reading INI File"));
+    ShowStartupStep(tr("Reading INI File"));
     ProgramFolder = programFolder();
     const ConfigFile ini(ProgramFolder + QStringLiteral("tarnel.ini"));
     namespace K = Config::Key;
@@ -225,7 +224,7 @@ void TMainForm::FormCreate()
     // leave the file alone at shutdown.
     if (const std::optional<QString> problem = ini.readProblem()) {
         configUnreadable_ = true;
-        prompter().message(*problem + QStringLiteral(" The defaults are used and the file is not changed."));
+        prompter().message(*problem + tr(" The defaults are used and the file is not changed."));
     }
     const QRect screen = screenArea(this);
     StoredGeometry stored;
@@ -267,7 +266,7 @@ void TMainForm::FormCreate()
         MainPageControl->setCurrentIndex(tab);
 
     // 2-6. The plan database; without it nothing else is opened.
-    ShowStartupStep(QStringLiteral("Main Database"));
+    ShowStartupStep(tr("Main Database"));
     if (DatabasePath.isEmpty())
         DatabasePath = ProgramFolder;
     folderLabel_->setText(QDir::toNativeSeparators(DatabasePath));
@@ -280,33 +279,33 @@ void TMainForm::FormCreate()
     }
     dm.ADOConnection1.open(planFile);
 
-    ShowStartupStep(QStringLiteral("Activate Tables"));
+    ShowStartupStep(tr("Activate Tables"));
     for (Dataset *d : {&dm.ProgQuery, &dm.ToolTable, &dm.FixtureTable, &dm.GageTable, &dm.ProcessTable,
                        &dm.ControlTable, &dm.SetupTable, &dm.InspectionTable})
         d->open();
 
-    ShowStartupStep(QStringLiteral("Activate Router Table"));
+    ShowStartupStep(tr("Activate Router Table"));
     for (Dataset *d : {&dm.RouterQuery, &dm.RouterOpLinkTable, &dm.RouterItemsQuery, &dm.ReportMachineTable})
         d->open();
 
     dm.setKeyOnlyUpdates();
 
     // 7. The settings database; without it only the settings tables stay closed.
-    ShowStartupStep(QStringLiteral("Settings Database"));
+    ShowStartupStep(tr("Settings Database"));
     const QString settingsFile = DatabasePath + QStringLiteral("settings.mdb");
     if (QFileInfo(settingsFile).isFile()) {
-        ShowStartupStep(QStringLiteral("Activate Settings Tables"));
+        ShowStartupStep(tr("Activate Settings Tables"));
         dm.Settings.open(settingsFile);
         for (Dataset *d : {&dm.SettingsProgramTable, &dm.SettingsGrid2Table, &dm.SettingsPicklistTable,
                            &dm.SettingsToolLibraryGridTable})
             d->open();
-        ShowStartupStep(QStringLiteral("Activate Settings Tables"));
+        ShowStartupStep(tr("Activate Settings Tables"));
         const std::initializer_list<Dataset *> itemLayouts = {
             &dm.SettingsGrid5Table,  &dm.SettingsGrid6Table,  &dm.SettingsGrid11Table, &dm.SettingsGrid12Table,
             &dm.SettingsGrid14Table, &dm.SettingsGrid15Table, &dm.SettingsGrid16Table, &dm.SettingsGrid17Table};
         for (Dataset *d : itemLayouts)
             d->open();
-        ShowStartupStep(QStringLiteral("Activate Library Tables"));
+        ShowStartupStep(tr("Activate Library Tables"));
         const std::initializer_list<Dataset *> libraryLayouts = {
             &dm.SettingsFixtureLibraryTable,    &dm.SettingsGageLibraryTable,    &dm.SettingsProcessLibraryTable,
             &dm.SettingsInspectionLibraryTable, &dm.SettingsControlLibraryTable, &dm.SettingsSetupLibraryTable};
@@ -326,7 +325,7 @@ void TMainForm::FormCreate()
     }
 
     // 8. The library database.
-    ShowStartupStep(QStringLiteral("Library Database"));
+    ShowStartupStep(tr("Library Database"));
     const QString libraryFile = DatabasePath + QStringLiteral("ProcessLibrary.mdb");
     if (!QFileInfo(libraryFile).isFile()) {
         reportMissingDatabase(libraryFile);
@@ -349,9 +348,9 @@ void TMainForm::FormCreate()
 
     // 9. Gages from the gage-control database.
     if (UseGageControl) {
-        ShowStartupStep(QStringLiteral("Gage Database"));
+        ShowStartupStep(tr("Gage Database"));
         if (GageControlDatabase.isEmpty()) {
-            prompter().message(QStringLiteral("Is set for using Gage Control but no database set"));
+            prompter().message(tr("Is set for using Gage Control but no database set"));
         } else {
             dm.GageQuery.close();
             dm.GageConnection.close();
@@ -505,7 +504,7 @@ void TMainForm::itemTabChanged()
                 library->refresh();
         }
     }
-    LibraryButton->setToolTip(caption + QStringLiteral(" Library"));
+    LibraryButton->setToolTip(caption + tr(" Library"));
 }
 
 // The commands of the table in mainformcontrols.cpp, each reached through a guarded
@@ -617,7 +616,7 @@ void TMainForm::openRouter()
 }
 void TMainForm::showHelp()
 {
-    openHelpFile(QStringLiteral("user-guide.html"), QStringLiteral("The user guide"));
+    openHelpFile(QStringLiteral("user-guide.html"), tr("The user guide"));
 }
 void TMainForm::showReportHelp()
 {
@@ -645,7 +644,7 @@ void TMainForm::FilterOperations()
 {
     // A value with no field to look in lists everything: the user is told why.
     if (TitleSortField.isEmpty() && PartSortCombo->currentText().isEmpty() && !PartFilterEdit->text().isEmpty())
-        prompter().message(QStringLiteral("No field is chosen in the Sort list: the filter value is not used."));
+        prompter().message(tr("No field is chosen in the Sort list: the filter value is not used."));
     const OperationList::Inputs in{PartSortCombo->currentText(), PartFilterEdit->text(), TitleSortField,
                                    ToolSortCombo->currentText(), ToolFilterEdit->text()};
     // Cleared before the list opens: a title the database rejects must not stay to
@@ -698,7 +697,7 @@ void TMainForm::BuildGridColumns(int number)
 
 void TMainForm::ApplyPicklists()
 {
-    ShowStartupStep(QStringLiteral("Set Picklists"));
+    ShowStartupStep(tr("Set Picklists"));
     for (DBGrid *grid : grids()) {
         QVector<GridColumn> columns = grid->columns();
         clearPicklists(columns);

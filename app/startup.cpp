@@ -117,7 +117,7 @@ bool runStartup(const QStringList &arguments)
             completePendingReplacement(databases);
     });
 
-    ShowStartupStep(QStringLiteral("Data Module"));
+    ShowStartupStep(QCoreApplication::translate("Startup", "Data Module"));
     guard([] {
         DataModule1 = new TDataModule1;
         destroyers().push_back([] {

@@ -113,7 +113,7 @@ void fillRecentMenu(QMenu *menu)
         QObject::connect(entry, &QAction::triggered, menu, guarded([folder] { requestWorkspace(folder); }));
     }
     if (menu->isEmpty())
-        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        menu->addAction(QCoreApplication::translate("Workspaces", "(none)"))->setEnabled(false);
 }
 
 } // namespace
@@ -144,15 +144,15 @@ void addWorkspaceCommands(TMainForm &window)
         return;
     QAction *first = file->actions().value(0);
 
-    auto *open =
-        new QAction(commandIcon(QStringLiteral("system-file-manager")), QStringLiteral("&Open Workspace..."), file);
+    auto *open = new QAction(commandIcon(QStringLiteral("system-file-manager")),
+                             QCoreApplication::translate("Workspaces", "&Open Workspace..."), file);
     open->setObjectName(QStringLiteral("OpenWorkspaceItem"));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     open->setShortcutVisibleInContextMenu(true);
     QObject::connect(open, &QAction::triggered, &window, guarded([] { chooseWorkspace(); }));
     file->insertAction(first, open);
 
-    auto *recent = new QMenu(QStringLiteral("Recent &Workspaces"), file);
+    auto *recent = new QMenu(QCoreApplication::translate("Workspaces", "Recent &Workspaces"), file);
     recent->setIcon(commandIcon(QStringLiteral("view-list")));
     recent->setObjectName(QStringLiteral("RecentWorkspacesMenu"));
     // Read when shown: another copy of the program may have added to the list.
@@ -166,12 +166,13 @@ void showWorkspaceInTitle(TMainForm &window)
     const QString folder = currentWorkspace();
     const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
     window.setWindowTitle((name.isEmpty() ? shown(folder) : name + QStringLiteral(" - ") + shown(folder))
-                          + QStringLiteral(" - Verodan Database by Quorvane Software"));
+                          + QCoreApplication::translate("Workspaces", " - Verodan Database by Quorvane Software"));
 }
 
 void chooseWorkspace()
 {
-    const QString folder = prompter().folderName(QStringLiteral("Open Workspace"), currentWorkspace());
+    const QString folder =
+        prompter().folderName(QCoreApplication::translate("Workspaces", "Open Workspace"), currentWorkspace());
     if (!folder.isEmpty())
         requestWorkspace(folder);
 }
@@ -181,8 +182,9 @@ bool requestWorkspace(const QString &folder)
     const QString workspace = workspaceFolder(folder);
     const QString current = currentWorkspace();
     if (!isWorkspace(workspace)) {
-        prompter().error(QStringLiteral("%1 is not a Verodan workspace: it holds no Verodan.mdb.\n"
-                                        "The workspace %2 stays open.")
+        prompter().error(QCoreApplication::translate("Workspaces",
+                                                     "%1 is not a Verodan workspace: it holds no Verodan.mdb.\n"
+                                                     "The workspace %2 stays open.")
                              .arg(shown(workspace), shown(current)));
         return false;
     }
