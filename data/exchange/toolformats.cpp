@@ -125,12 +125,14 @@ ReadResult readCsv(const QByteArray &content, const QString &fileName)
     if (table.latin1)
         r.notes << QStringLiteral("%1 is not UTF-8; read as Latin-1").arg(QFileInfo(fileName).fileName());
     static const QRegularExpression comma(QStringLiteral("^\\s*-?[0-9]+,[0-9]+\\s*$"));
+    r.rows.reserve(table.records.size());
     for (int i = 1; i < table.records.size(); ++i) {
         const QStringList &record = table.records[i];
         if (record.size() == 1 && record.first().trimmed().isEmpty())
             continue; // blank line
         SourceRow row;
         row.where = lineText(table.lines[i]);
+        row.values.reserve(qMin(record.size(), r.header.size()));
         if (record.size() != r.header.size())
             row.error = QStringLiteral("%1 fields, the header has %2").arg(record.size()).arg(r.header.size());
         for (int c = 0; c < qMin(record.size(), r.header.size()); ++c) {
@@ -662,8 +664,10 @@ CsvTable parseCsv(const QByteArray &content, const QString &fileName, QChar deli
     qsizetype i = 0;
     qint64 values = 0;
     // Record by record; unquoted fields are taken whole from the text, not char by char.
+    qsizetype width = 0; // records are alike: the last one's size is reserved for the next
     while (i < n) {
         QStringList record;
+        record.reserve(width);
         const int recordLine = line;
         while (true) {
             if (record.size() >= MaxCsvFields)
@@ -725,6 +729,7 @@ CsvTable parseCsv(const QByteArray &content, const QString &fileName, QChar deli
             }
             break;
         }
+        width = record.size();
         table.records.append(std::move(record));
         table.lines.append(recordLine);
     }
