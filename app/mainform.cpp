@@ -689,7 +689,7 @@ void TMainForm::BuildGridColumns(int number)
     const MainGridInfo *info = mainGridInfo(number);
     if (!info)
         return;
-    ShowStartupStep(QString::fromLatin1(info->stepCaption));
+    ShowStartupStep(tr(info->stepCaption));
     DBGrid *grid = gridByNumber(number);
     grid->clearColumns();
     grid->setColumns(buildMainGridColumns(*DataModule1, number));
@@ -704,7 +704,7 @@ void TMainForm::ApplyPicklists()
         grid->setColumns(columns);
     }
     for (int number = 1; number <= 8; ++number) {
-        ShowStartupStep(QString::fromLatin1(mainGridInfo(number)->picklistCaption));
+        ShowStartupStep(tr(mainGridInfo(number)->picklistCaption));
         DBGrid *grid = gridByNumber(number);
         grid->setColumns(withPicklists(grid->columns(), MainPicklistTable));
     }

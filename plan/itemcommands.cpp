@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "shell/prompter.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -60,12 +61,14 @@ double wholeNumber(Dataset &d)
 
 QString deleteOperationQuestion(const QString &partNumber)
 {
-    return QStringLiteral("Delete ") + partNumber + QStringLiteral(" and all its Processes?");
+    return QCoreApplication::translate("ItemCommands", "Delete ") + partNumber
+           + QCoreApplication::translate("ItemCommands", " and all its Processes?");
 }
 
 QString cutQuestion(const QString &tabCaption)
 {
-    return QStringLiteral("Delete ") + tabCaption + QStringLiteral(" item?");
+    return QCoreApplication::translate("ItemCommands", "Delete ") + tabCaption
+           + QCoreApplication::translate("ItemCommands", " item?");
 }
 
 bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator originator)
@@ -88,7 +91,9 @@ bool DeleteOperation(TDataModule1 &dm, Prompter &prompter, CommandOriginator ori
     // Only the operation the question named is deleted: should the current row have
     // moved while the question was open, nothing is.
     if (currentKey() != named) {
-        prompter.message(QStringLiteral("%1 is no longer the current operation: nothing was deleted.").arg(part));
+        prompter.message(
+            QCoreApplication::translate("ItemCommands", "%1 is no longer the current operation: nothing was deleted.")
+                .arg(part));
         return false;
     }
 
