@@ -698,6 +698,24 @@ private slots:
                  QStringLiteral("--machine=Mill")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QLatin1String("0 added, 0 updated, 2 unchanged, 0 refused")), qPrintable(r.out));
+
+        // A file column the library window left out (remembered as "Dia=") stays out here too.
+        library.rows(QStringLiteral("update librarytools set T_DIAMETER = 1"));
+        QFile ini(ws + QStringLiteral("/tarnel.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QByteArray settings = ini.readAll();
+        ini.close();
+        QVERIFY(settings.contains("[Tarnel]"));
+        settings.replace("[Tarnel]", "[Tarnel]\nCsvColumnsTools=Dia=");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(settings);
+        ini.close();
+        r = run({QStringLiteral("tools"), QStringLiteral("import"), ws, csv, QStringLiteral("--library=Tools"),
+                 QStringLiteral("--machine=Mill")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QLatin1String("0 added, 0 updated, 2 unchanged, 0 refused")), qPrintable(r.out));
+        QCOMPARE(library.value(QStringLiteral("select count(*) from librarytools where T_DIAMETER = 1")),
+                 QStringLiteral("2"));
     }
 
     void toolsUsage_data()

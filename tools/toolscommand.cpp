@@ -201,12 +201,13 @@ int importTools(const Options &o)
     if (format == Format::Csv) {
         const LibraryTable desc = describeTable(connection, table);
         ColumnMapping mapping = guessMapping(rows.header, desc.columns, titlesOf(w, library));
-        // The mapping the library window remembered for this library wins where it names a column.
+        // The mapping the library window remembered for this library wins where it names a
+        // column, or leaves a file column out as the window did.
         const ColumnMapping remembered =
             mappingFromText(iniValue(w.ini, QStringLiteral("CsvColumns") + library.name).value_or(QString()));
         for (auto it = remembered.begin(); it != remembered.end(); ++it)
-            if (mapping.contains(it.key()) && desc.hasColumn(it.value()))
-                mapping.insert(it.key(), desc.spelling(it.value()));
+            if (mapping.contains(it.key()) && (it.value().isEmpty() || desc.hasColumn(it.value())))
+                mapping.insert(it.key(), it.value().isEmpty() ? QString() : desc.spelling(it.value()));
         applyMapping(rows, mapping);
     }
     const QString machine = o.values.value(QStringLiteral("machine"));
