@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -100,9 +101,10 @@ QString describe(const Mark &mark, const std::function<QString(const QString &fi
         QStringList names;
         for (const QString &field : mark.columns)
             names << (titleOf ? titleOf(field) : field);
-        return QStringLiteral("Differs from its library row: ") + names.join(QStringLiteral(", "));
+        return QCoreApplication::translate("Divergence", "Differs from its library row: ")
+               + names.join(QStringLiteral(", "));
     }
-    case Mark::State::Orphaned: return QStringLiteral("Its library row no longer exists");
+    case Mark::State::Orphaned: return QCoreApplication::translate("Divergence", "Its library row no longer exists");
     case Mark::State::None: break;
     }
     return {};

@@ -118,8 +118,7 @@ int activeTab()
 
 } // namespace
 
-TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent)
-    : QWidget(parent, Qt::Window), kind_(std::move(kind))
+TLibraryWindow::TLibraryWindow(LibraryKind kind, QWidget *parent) : QWidget(parent, Qt::Window), kind_(std::move(kind))
 {
     setObjectName(kind_.objectName);
     setWindowTitle(kind_.caption);
@@ -180,9 +179,9 @@ void TLibraryWindow::buildControls()
     TeComboBox2 = readOnlyList(this, "TeComboBox2");
     TeComboBox1 = readOnlyList(this, "TeComboBox1");
     TeComboBox3 = readOnlyList(this, "TeComboBox3");
-    MachineGroup = group(this, "MachineGroup", QStringLiteral("Machine"), TeComboBox2);
-    Sort1Group = group(this, "Sort1Group", QStringLiteral("Sort1:"), TeComboBox1);
-    Sort2Group = group(this, "Sort2Group", QStringLiteral("Sort2:"), TeComboBox3);
+    MachineGroup = group(this, "MachineGroup", tr("Machine"), TeComboBox2);
+    Sort1Group = group(this, "Sort1Group", tr("Sort1:"), TeComboBox1);
+    Sort2Group = group(this, "Sort2Group", tr("Sort2:"), TeComboBox3);
     auto *filters = new QHBoxLayout;
     filters->setObjectName(QStringLiteral("FilterRow"));
     for (QGroupBox *box : {MachineGroup, Sort1Group, Sort2Group})
@@ -192,7 +191,7 @@ void TLibraryWindow::buildControls()
     auto *statements = new QHBoxLayout(statementRow_);
     statements->setContentsMargins(0, 0, 0, 0);
     statements->setSpacing(2);
-    TeThemeLabel2 = named(new QLabel(QStringLiteral("SQL Queries:"), statementRow_), "TeThemeLabel2");
+    TeThemeLabel2 = named(new QLabel(tr("SQL Queries:"), statementRow_), "TeThemeLabel2");
     statements->addWidget(TeThemeLabel2);
     for (int n = 1; n <= int(TeThemeSpeedButtons.size()); ++n) {
         const QByteArray name = "TeThemeSpeedButton" + QByteArray::number(n);
@@ -204,7 +203,7 @@ void TLibraryWindow::buildControls()
         statements->addWidget(b);
     }
     statements->addStretch(1);
-    TeLabel1 = named(new QLabel(QStringLiteral("Param:"), statementRow_), "TeLabel1");
+    TeLabel1 = named(new QLabel(tr("Param:"), statementRow_), "TeLabel1");
     TeThemeEdit1 = named(new QLineEdit(statementRow_), "TeThemeEdit1");
     statements->addWidget(TeLabel1);
     fitPartNumber(TeThemeEdit1);
@@ -215,20 +214,20 @@ void TLibraryWindow::buildControls()
                             | GridOption::ColLines | GridOption::RowLines | GridOption::Tabs | GridOption::ConfirmDelete
                             | GridOption::CancelOnExit | GridOption::MultiSelect);
 
-    TeThemeButton2 = button(this, "TeThemeButton2", QStringLiteral("Insert"));
-    TeButton3 = button(this, "TeButton3", QStringLiteral("Replace"));
-    TeButton1 = button(this, "TeButton1", QStringLiteral("Update Item"));
-    TeButton2 = button(this, "TeButton2", QStringLiteral("Update All"));
-    TeSpeedButton1 = speedButton(this, "TeSpeedButton1", QStringLiteral("Copy"), kind_.copyRowHint);
-    TeSpeedButton3 = speedButton(this, "TeSpeedButton3", QStringLiteral("Delete"), QStringLiteral("Delete Row"));
-    TeSpeedButton2 = speedButton(this, "TeSpeedButton2", QStringLiteral("Report"), QStringLiteral("Report"));
-    TeThemeButton1 = button(this, "TeThemeButton1", QStringLiteral("&Close"));
-    WhereUsedButton = button(this, "WhereUsedButton", QStringLiteral("Where Used"));
+    TeThemeButton2 = button(this, "TeThemeButton2", tr("Insert"));
+    TeButton3 = button(this, "TeButton3", tr("Replace"));
+    TeButton1 = button(this, "TeButton1", tr("Update Item"));
+    TeButton2 = button(this, "TeButton2", tr("Update All"));
+    TeSpeedButton1 = speedButton(this, "TeSpeedButton1", tr("Copy"), kind_.copyRowHint);
+    TeSpeedButton3 = speedButton(this, "TeSpeedButton3", tr("Delete"), tr("Delete Row"));
+    TeSpeedButton2 = speedButton(this, "TeSpeedButton2", tr("Report"), tr("Report"));
+    TeThemeButton1 = button(this, "TeThemeButton1", tr("&Close"));
+    WhereUsedButton = button(this, "WhereUsedButton", tr("Where Used"));
     LibraryGridPopup = named(new QMenu(this), "LibraryGridPopup");
-    LibraryGridPopup->addAction(QStringLiteral("Where Used"), this, busyCommand([this] { WhereUsedClick(); }));
-    ImportButton = button(this, "ImportButton", QStringLiteral("Import..."));
-    LibraryGridPopup->addAction(QStringLiteral("Import..."), this, busyCommand([this] { ImportToolData(this); }));
-    LibraryGridPopup->addAction(QStringLiteral("Export..."), this, busyCommand([this] { ExportToolData(this); }));
+    LibraryGridPopup->addAction(tr("Where Used"), this, busyCommand([this] { WhereUsedClick(); }));
+    ImportButton = button(this, "ImportButton", tr("Import..."));
+    LibraryGridPopup->addAction(tr("Import..."), this, busyCommand([this] { ImportToolData(this); }));
+    LibraryGridPopup->addAction(tr("Export..."), this, busyCommand([this] { ExportToolData(this); }));
     auto *bottom = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{TeThemeButton2, TeButton3, TeButton1, TeButton2, WhereUsedButton,
                                                        ImportButton})
@@ -578,13 +577,13 @@ void TLibraryWindow::TeSpeedButton3Click()
     Dataset *library = libraryDataset();
     if (!library->isOpen() || (library->state() != DatasetState::Insert && library->position() < 0))
         return;
-    QString question = QStringLiteral("Do You Want to Delete This Record");
+    QString question = tr("Do You Want to Delete This Record");
     // Linked items stay and lose their source: the user decides knowing how many.
     const int linked = library->state() == DatasetState::Insert ? 0 : linkedItemRows(*library).size();
     if (linked == 1)
-        question += QStringLiteral("\n\n1 item row links it; it will be shown as orphaned.");
+        question += tr("\n\n1 item row links it; it will be shown as orphaned.");
     else if (linked > 1)
-        question += QStringLiteral("\n\n%1 item rows link it; they will be shown as orphaned.").arg(linked);
+        question += tr("\n\n%1 item rows link it; they will be shown as orphaned.").arg(linked);
     if (prompter().yesNoCancel(question) != Prompter::Button::Yes)
         return;
     library->remove();
@@ -609,7 +608,7 @@ void TLibraryWindow::TeThemeButton2Click()
         libraryDataset()->checkBrowseMode();
     const QList<int> rows = LibraryGrid->selectedPositions();
     if (rows.isEmpty()) {
-        prompter().message(QStringLiteral("No Library Item Selected"));
+        prompter().message(tr("No Library Item Selected"));
         return;
     }
     // A new operation still being typed is stored first, as leaving its row would:
@@ -720,10 +719,9 @@ void TLibraryWindow::TeButton2Click()
     const QScopedValueRollback<bool> running(updateRunning, true);
     Dataset *library = libraryDataset();
     // Not modal: the user may close a library window to stop the run, or press Cancel.
-    QProgressDialog progress(QStringLiteral("Updating linked items"), QStringLiteral("Cancel"), 0,
-                             library->recordCount(), this);
+    QProgressDialog progress(tr("Updating linked items"), tr("Cancel"), 0, library->recordCount(), this);
     progress.setObjectName(QStringLiteral("UpdateProgress"));
-    progress.setWindowTitle(QStringLiteral("Update All"));
+    progress.setWindowTitle(tr("Update All"));
     progress.setWindowModality(Qt::NonModal);
     progress.setMinimumDuration(0);
     progress.setAutoReset(false);

@@ -20,10 +20,10 @@ TSQLEdit *SQLEdit = nullptr;
 TSQLEdit::TSQLEdit(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SQLEdit"));
-    setWindowTitle(QStringLiteral("SQL "));
+    setWindowTitle(tr("SQL "));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-    TeThemeLabel1 = new QLabel(QStringLiteral("SQL Statement for Button"), this);
+    TeThemeLabel1 = new QLabel(tr("SQL Statement for Button"), this);
     TeThemeLabel1->setObjectName(QStringLiteral("TeThemeLabel1"));
     TeThemeLabel2 = new QLabel(this);
     TeThemeLabel2->setObjectName(QStringLiteral("TeThemeLabel2"));
@@ -31,7 +31,7 @@ TSQLEdit::TSQLEdit(QWidget *parent) : QDialog(parent)
     TeMemo1->setObjectName(QStringLiteral("TeMemo1"));
     TeMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TeMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TeLabel1 = new QLabel(QStringLiteral("Title for Hint:"), this);
+    TeLabel1 = new QLabel(tr("Title for Hint:"), this);
     TeLabel1->setObjectName(QStringLiteral("TeLabel1"));
     TeSEdit1 = new QLineEdit(this);
     TeSEdit1->setObjectName(QStringLiteral("TeSEdit1"));

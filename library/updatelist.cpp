@@ -27,9 +27,9 @@ TUpdateList *UpdateList = nullptr;
 TUpdateList::TUpdateList(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("UpdateList"));
-    setWindowTitle(QStringLiteral("Update Tools"));
+    setWindowTitle(tr("Update Tools"));
 
-    TeHeaderPanel1 = new QGroupBox(QStringLiteral("Changed Operations"), this);
+    TeHeaderPanel1 = new QGroupBox(tr("Changed Operations"), this);
     TeHeaderPanel1->setObjectName(QStringLiteral("TeHeaderPanel1"));
     TeMemo1 = new QPlainTextEdit(TeHeaderPanel1);
     TeMemo1->setObjectName(QStringLiteral("TeMemo1"));
@@ -41,13 +41,13 @@ TUpdateList::TUpdateList(QWidget *parent) : QDialog(parent)
 
     TeEffectSpeedButton1 = new QToolButton(this);
     TeEffectSpeedButton1->setObjectName(QStringLiteral("TeEffectSpeedButton1"));
-    TeEffectSpeedButton1->setText(QStringLiteral("Print"));
-    TeEffectSpeedButton1->setToolTip(QStringLiteral("Print List"));
+    TeEffectSpeedButton1->setText(tr("Print"));
+    TeEffectSpeedButton1->setToolTip(tr("Print List"));
     TeEffectSpeedButton2 = new QToolButton(this);
     TeEffectSpeedButton2->setObjectName(QStringLiteral("TeEffectSpeedButton2"));
-    TeEffectSpeedButton2->setText(QStringLiteral("Reports"));
-    TeEffectSpeedButton2->setToolTip(QStringLiteral("Print Tarnels"));
-    TeLabel1 = new QLabel(QStringLiteral("Report:"), this);
+    TeEffectSpeedButton2->setText(tr("Reports"));
+    TeEffectSpeedButton2->setToolTip(tr("Print Tarnels"));
+    TeLabel1 = new QLabel(tr("Report:"), this);
     TeLabel1->setObjectName(QStringLiteral("TeLabel1"));
     TeComboBox1 = new QComboBox(this);
     TeComboBox1->setObjectName(QStringLiteral("TeComboBox1"));
@@ -119,7 +119,7 @@ void TUpdateList::TeEffectSpeedButton2Click()
 {
     const QString report = TeComboBox1->currentText();
     if (report.isEmpty()) {
-        prompter().message(QStringLiteral("Choose Report"));
+        prompter().message(tr("Choose Report"));
         return;
     }
     SqlConnection &plan = DataModule1->ADOConnection1;

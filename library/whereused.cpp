@@ -32,14 +32,13 @@ void showTabOf(QWidget *grid)
 TWhereUsed::TWhereUsed(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("WhereUsed"));
-    setWindowTitle(QStringLiteral("Where Used"));
+    setWindowTitle(tr("Where Used"));
     WhereUsedList = new QTreeWidget(this);
     WhereUsedList->setObjectName(QStringLiteral("WhereUsedList"));
     WhereUsedList->setRootIsDecorated(false);
     WhereUsedList->setUniformRowHeights(true);
-    WhereUsedList->setHeaderLabels({QStringLiteral("Part Number"), QStringLiteral("Operation"),
-                                    QStringLiteral("Machine"), QStringLiteral("Item"), QStringLiteral("Follows")});
-    NothingLinkedLabel = new QLabel(QStringLiteral("No item row links this library row."), this);
+    WhereUsedList->setHeaderLabels({tr("Part Number"), tr("Operation"), tr("Machine"), tr("Item"), tr("Follows")});
+    NothingLinkedLabel = new QLabel(tr("No item row links this library row."), this);
     NothingLinkedLabel->setObjectName(QStringLiteral("NothingLinkedLabel"));
     NothingLinkedLabel->setAlignment(Qt::AlignCenter);
     NothingLinkedLabel->hide();
@@ -64,9 +63,9 @@ void TWhereUsed::setRows(const QVector<Propagation::LinkedItem> &rows, int tab)
     items.reserve(rows.size());
     for (const Propagation::LinkedItem &row : rows) {
         // An item row of no operation (S_ID 0, or a deleted operation) still links.
-        const QString part = row.operationKey == 0 ? QStringLiteral("(no operation)") : row.partNumber;
-        items << new QTreeWidgetItem(QStringList{part, row.operation, row.machine, row.itemNumber,
-                                                 row.followed ? QStringLiteral("Yes") : QStringLiteral("No")});
+        const QString part = row.operationKey == 0 ? tr("(no operation)") : row.partNumber;
+        items << new QTreeWidgetItem(
+            QStringList{part, row.operation, row.machine, row.itemNumber, row.followed ? tr("Yes") : tr("No")});
     }
     WhereUsedList->addTopLevelItems(items);
     if (!items.isEmpty())
