@@ -26,6 +26,9 @@ QString iniValue(const QByteArray &ini, const QString &key, const QString &def)
 QString tidyNumber(const QString &text)
 {
     static const QRegularExpression wholeReal(QStringLiteral("^-?\\d+\\.0$"));
+    // Most cells are not numbers: spare them the expression.
+    if (!text.endsWith(QLatin1String(".0")))
+        return text;
     return wholeReal.match(text).hasMatch() ? text.left(text.size() - 2) : text;
 }
 
@@ -134,8 +137,15 @@ quint64 SheetSite::dataVersion()
 {
     // Changes with every commit of another connection (the desktop programs'), and
     // with a change of the settings file (layouts).
-    return plan_.scalar(QStringLiteral("PRAGMA data_version")).toULongLong() * 65536u
-        + settings_.scalar(QStringLiteral("PRAGMA data_version")).toULongLong();
+    // Asked before every request: cached statements, reset at once so that no read
+    // transaction stays open.
+    const auto version = [](SqlConnection &conn) {
+        Statement st = conn.prepareCached(QStringLiteral("PRAGMA data_version"));
+        const quint64 v = st.next() ? quint64(st.columnInt(0)) : 0;
+        st.reset();
+        return v;
+    };
+    return version(plan_) * 65536u + version(settings_);
 }
 
 void SheetSite::refreshIfChanged()
@@ -428,6 +438,14 @@ QString SheetSite::sheetBody(qint64 id, bool *found)
         QStringList selected{QStringLiteral("S_COUNTER")};
         for (const Column &c : columns)
             selected << quoteIdent(c.field);
+        // Per column once, not per cell: the upper-case name and the picture address.
+        QStringList uppers, pictureUrls;
+        for (const Column &c : columns) {
+            uppers << c.field.toUpper();
+            pictureUrls << (uppers.last().contains(QLatin1String("PICTURE"))
+                                ? QLatin1Char('/') + urlPart(c.field)
+                                : QString());
+        }
         Statement st = plan_.prepareCached(QStringLiteral("select %1 from %2 where S_ID=? order by S_ID, S_NUMBER")
                                                .arg(selected.join(QLatin1Char(',')), quoteIdent(tab.table)));
         st.bind(1, id);
@@ -441,8 +459,11 @@ QString SheetSite::sheetBody(qint64 id, bool *found)
                 QString value = tidyNumber(st.columnText(c + 1));
                 if (columns[c].boolean && !value.isEmpty())
                     value = value == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
-                rows += QStringLiteral("<td>") + cellHtml(columns[c].field.toUpper(), value,
-                                                         QStringLiteral("/picture/%1/%2/%3").arg(t + 1).arg(counter).arg(urlPart(columns[c].field)))
+                rows += QStringLiteral("<td>")
+                    + cellHtml(uppers[c], value,
+                               pictureUrls[c].isEmpty() || value.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("/picture/%1/%2").arg(t + 1).arg(counter) + pictureUrls[c])
                     + QStringLiteral("</td>");
             }
             rows += QStringLiteral("</tr>\n");
