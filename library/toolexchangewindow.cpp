@@ -7,7 +7,9 @@
 #include "shell/configfile.h"
 #include "shell/prompter.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -291,9 +293,71 @@ void ImportToolData(TLibraryWindow *window)
 
 namespace {
 
+const QString PocketIsNumber = QStringLiteral("(the tool number)");
+const QString NoColumn = QStringLiteral("(none)");
+
+// Which exported columns give the tool table's T, P, D and Z words: four drop-down
+// lists, offered as last chosen for this library (rememberKey in tarnel.ini, the four
+// names joined by "|"). Nothing when cancelled.
+std::optional<ToolTableColumns> chooseToolTableColumns(const QStringList &columns, const QString &rememberKey)
+{
+    ToolTableColumns chosen;
+    const QStringList remembered =
+        tarnelIni().readString(Config::Section, rememberKey, QString()).split(QLatin1Char('|'));
+    if (remembered.size() == 4) {
+        chosen.number = remembered[0];
+        chosen.pocket = remembered[1];
+        chosen.diameter = remembered[2];
+        chosen.length = remembered[3];
+    }
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("ToolTableColumnsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Tool table columns"));
+    auto *form = new QFormLayout(&dialog);
+    const auto box = [&](const char *name, const QString &label, const QString &first, const QString &current) {
+        auto *b = new QComboBox(&dialog);
+        b->setObjectName(QLatin1String(name));
+        if (!first.isEmpty())
+            b->addItem(first);
+        b->addItems(columns);
+        const int at = current.isEmpty() ? -1 : b->findText(current, Qt::MatchFixedString);
+        b->setCurrentIndex(at >= 0 ? at : 0);
+        form->addRow(label, b);
+        return b;
+    };
+    QComboBox *number = box("NumberColumnBox", QStringLiteral("Tool number (T):"), {}, chosen.number);
+    QComboBox *pocket = box("PocketColumnBox", QStringLiteral("Pocket (P):"), PocketIsNumber, chosen.pocket);
+    QComboBox *diameter = box("DiameterColumnBox", QStringLiteral("Diameter (D):"), NoColumn, chosen.diameter);
+    QComboBox *length = box("LengthColumnBox", QStringLiteral("Length (Z):"), NoColumn, chosen.length);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("ToolTableColumnsButtons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const auto choice = [](const QComboBox *b, const QString &none) {
+        return b->currentText() == none ? QString() : b->currentText();
+    };
+    chosen.number = number->currentText();
+    chosen.pocket = choice(pocket, PocketIsNumber);
+    chosen.diameter = choice(diameter, NoColumn);
+    chosen.length = choice(length, NoColumn);
+    try {
+        tarnelIni().writeString(
+            Config::Section, rememberKey,
+            QStringList{chosen.number, chosen.pocket, chosen.diameter, chosen.length}.join(QLatin1Char('|')));
+    } catch (const ConfigWriteError &e) {
+        prompter().warning(e.message()); // the export goes on; only the choice is not kept
+    }
+    return chosen;
+}
+
 // The rows a grid shows (its filter and order) with its columns and titles, to CSV,
-// or for tool rows also to a tool table or a FreeCAD library.
-void exportGridRows(Dataset *dataset, const QVector<QPair<QString, QString>> &titles, bool tools)
+// or for tool rows also to a tool table or a FreeCAD library. rememberKey: where the
+// tool table's columns are remembered.
+void exportGridRows(Dataset *dataset, const QVector<QPair<QString, QString>> &titles, bool tools,
+                    const QString &rememberKey)
 {
     if (!dataset || !dataset->isOpen())
         return;
@@ -344,29 +408,11 @@ void exportGridRows(Dataset *dataset, const QVector<QPair<QString, QString>> &ti
     if (*format == Format::Csv)
         files.append({fileName, writeCsv(rows)});
     else if (*format == Format::ToolTable) {
-        // Which columns give the tool table's T, P, D and Z words: the user's word.
-        ToolTableColumns columns;
-        QString spec = QStringLiteral("%1, %1, %2, %3").arg(columns.number, columns.diameter, columns.length);
-        if (!prompter().inputText(QStringLiteral("Export"),
-                                  QStringLiteral("Columns of the tool number, pocket, diameter and length:"), spec))
+        // Which columns give the tool table's T, P, D and Z words: the user's choice.
+        const auto columns = chooseToolTableColumns(rows.columns, rememberKey);
+        if (!columns)
             return;
-        QStringList names = spec.split(QLatin1Char(','));
-        for (QString &n : names)
-            n = n.trimmed();
-        if (names.size() != 4) {
-            prompter().error(QStringLiteral("Name four columns: tool number, pocket, diameter and length"));
-            return;
-        }
-        for (const QString &n : names)
-            if (rows.indexOf(n) < 0) {
-                prompter().error(QStringLiteral("No column \"%1\" among the exported columns").arg(n));
-                return;
-            }
-        columns.number = names[0];
-        columns.pocket = names[1];
-        columns.diameter = names[2];
-        columns.length = names[3];
-        files.append({fileName, writeToolTable(rows, columns, &notes)});
+        files.append({fileName, writeToolTable(rows, *columns, &notes)});
     } else {
         files = writeFreeCad(rows, fileName, &notes);
     }
@@ -398,7 +444,8 @@ QVector<QPair<QString, QString>> titlesOf(const DBGrid *grid, const Dataset *dat
 void ExportToolData(TLibraryWindow *window)
 {
     window->LibraryGrid->commitPendingEdit();
-    exportGridRows(window->libraryDataset(), gridTitles(window), isToolLibrary(window));
+    exportGridRows(window->libraryDataset(), gridTitles(window), isToolLibrary(window),
+                   QStringLiteral("TblColumns") + libraryName(window));
 }
 
 void ExportOperationTools(DBGrid *toolsGrid)
@@ -407,5 +454,6 @@ void ExportOperationTools(DBGrid *toolsGrid)
         return;
     if (!toolsGrid->commitPendingEdit())
         return;
-    exportGridRows(toolsGrid->dataset(), titlesOf(toolsGrid, toolsGrid->dataset()), true);
+    exportGridRows(toolsGrid->dataset(), titlesOf(toolsGrid, toolsGrid->dataset()), true,
+                   QStringLiteral("TblColumnsOperation"));
 }

@@ -17,6 +17,8 @@
 #include "tests/uidriver.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -825,27 +828,52 @@ void LibraryWindowTest::exportShownRows()
                                                               "1,LATHE,Drill 5,5,\r\n4,LATHE,Turning insert,0,\r\n"));
     QCOMPARE(program_->prompts.texts().last(), QStringLiteral("Exported 2 rows to lathe.csv"));
 
-    // The item grids' "Export Tools..." writes the current operation's tool rows as a tool table.
+    // The item grids' "Export Tools..." writes the current operation's tool rows as a tool
+    // table; the columns of the T, P, D and Z words are chosen in a small dialog.
+    QStringList offered; // what the dialog showed, box by box
+    const auto answerColumns = [&](const QString &pocket, bool ok) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [=, &offered] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("ToolTableColumnsDialog"))
+                return;
+            timer->deleteLater();
+            timer->stop();
+            offered.clear();
+            for (const char *name : {"NumberColumnBox", "PocketColumnBox", "DiameterColumnBox", "LengthColumnBox"})
+                offered << dialog->findChild<QComboBox *>(QLatin1String(name))->currentText();
+            if (!pocket.isEmpty()) {
+                auto *box = dialog->findChild<QComboBox *>(QStringLiteral("PocketColumnBox"));
+                box->setCurrentIndex(box->findText(pocket, Qt::MatchFixedString));
+            }
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("ToolTableColumnsButtons"));
+            QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        timer->start();
+    };
     const QString table = home() + QStringLiteral("op.tbl");
     program_->prompts.pushText(table);
+    answerColumns({}, true);
     mainChild<QAction>("ExportToolsItem")->trigger();
+    QCOMPARE(offered, (QStringList{"T_NUMBER", "(the tool number)", "T_DIAMETER", "T_LENGTH"}));
     QCOMPARE(program_->prompts.texts().last(), QStringLiteral("Exported 2 rows to op.tbl"));
     QFile tbl(table);
     QVERIFY(tbl.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(tbl.readAll()), QStringLiteral("T1 P1 ;Tools 1.1\nT2 P2 ;Tools 1.2\n"));
-    // The columns of the T, P, D and Z words are the user's: the pocket from S_ID here,
-    // and a column that is not there stops the export before any file is written.
+    // The pocket from S_ID here; the choice is offered again next time.
     program_->prompts.pushText(table);
-    program_->prompts.pushText(QStringLiteral("T_NUMBER, S_ID, T_DIAMETER, T_LENGTH"));
+    answerColumns(QStringLiteral("S_ID"), true);
     mainChild<QAction>("ExportToolsItem")->trigger();
     tbl.close();
     QVERIFY(tbl.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(tbl.readAll()), QStringLiteral("T1 P1 ;Tools 1.1\nT2 P1 ;Tools 1.2\n"));
+    // Cancel writes nothing.
     const QString other = home() + QStringLiteral("other.tbl");
     program_->prompts.pushText(other);
-    program_->prompts.pushText(QStringLiteral("T_NUMBER, T_NUMBER, T_DIAMETER, NOPE"));
+    answerColumns({}, false);
     mainChild<QAction>("ExportToolsItem")->trigger();
-    QCOMPARE(program_->prompts.texts().last(), QStringLiteral("No column \"NOPE\" among the exported columns"));
+    QCOMPARE(offered.value(1).toUpper(), QStringLiteral("S_ID"));
     QVERIFY(!QFile::exists(other));
 }
 
