@@ -34,22 +34,22 @@ W *named(const char *name, Args &&...args)
 TCopyProgram::TCopyProgram(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CopyProgram"));
-    setWindowTitle(QStringLiteral("Copy Operation"));
+    setWindowTitle(tr("Copy Operation"));
 
-    TeThemeLabel1 = named<QLabel>("TeThemeLabel1", QStringLiteral("Copy"), this);
+    TeThemeLabel1 = named<QLabel>("TeThemeLabel1", tr("Copy"), this);
     TeThemeLabel2 = named<QLabel>("TeThemeLabel2", QString(), this);
-    TeThemeLabel3 = named<QLabel>("TeThemeLabel3", QStringLiteral("To New"), this);
-    TeLabel1 = named<QLabel>("TeLabel1", QStringLiteral("Part Number"), this);
+    TeThemeLabel3 = named<QLabel>("TeThemeLabel3", tr("To New"), this);
+    TeLabel1 = named<QLabel>("TeLabel1", tr("Part Number"), this);
     Edit1 = named<QLineEdit>("Edit1", this);
-    TeRadioButton2 = named<QRadioButton>("TeRadioButton2", QStringLiteral("Heading and Processes"), this);
-    TeRadioButton1 = named<QRadioButton>("TeRadioButton1", QStringLiteral("Heading Only"), this);
+    TeRadioButton2 = named<QRadioButton>("TeRadioButton2", tr("Heading and Processes"), this);
+    TeRadioButton1 = named<QRadioButton>("TeRadioButton1", tr("Heading Only"), this);
     TeRadioButton2->setChecked(true);
     auto *group = new QButtonGroup(this);
     group->addButton(TeRadioButton2);
     group->addButton(TeRadioButton1);
-    TeThemeButton1 = named<QPushButton>("TeThemeButton1", QStringLiteral("OK"), this);
+    TeThemeButton1 = named<QPushButton>("TeThemeButton1", tr("OK"), this);
     TeThemeButton1->setDefault(true);
-    TeThemeButton2 = named<QPushButton>("TeThemeButton2", QStringLiteral("Cancel"), this);
+    TeThemeButton2 = named<QPushButton>("TeThemeButton2", tr("Cancel"), this);
     connect(TeThemeButton1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(TeThemeButton2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -72,14 +72,12 @@ TCopyProgram::TCopyProgram(QWidget *parent) : QDialog(parent)
 
 void TCopyProgram::showForOperation()
 {
-    showFor(1, QStringLiteral("Copy Operation"), QStringLiteral("Part Number"), DataModule1->ProgQuery,
-            QStringLiteral("P_PART_NUMBER"));
+    showFor(1, tr("Copy Operation"), tr("Part Number"), DataModule1->ProgQuery, QStringLiteral("P_PART_NUMBER"));
 }
 
 void TCopyProgram::showForRouter()
 {
-    showFor(2, QStringLiteral("Copy Router"), QStringLiteral("Router Number"), DataModule1->RouterQuery,
-            QStringLiteral("routernumber"));
+    showFor(2, tr("Copy Router"), tr("Router Number"), DataModule1->RouterQuery, QStringLiteral("routernumber"));
 }
 
 void TCopyProgram::showFor(int mode, const QString &title, const QString &numberLabel, const Dataset &source,

@@ -52,7 +52,7 @@ bool hasStoredRow(const Dataset &d)
 TRouter::TRouter(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Router"));
-    setWindowTitle(QStringLiteral("Router"));
+    setWindowTitle(tr("Router"));
     buildControls();
     setMinimumSize(300, 250);
     resize(508, 348);
@@ -74,14 +74,11 @@ TRouter::~TRouter()
 void TRouter::buildControls()
 {
     TopPanel = named(new QFrame(this), "TopPanel");
-    TeSpeedButton5 =
-        speedButton(TopPanel, "TeSpeedButton5", QStringLiteral("New"), QStringLiteral("Insert New Router"));
-    TeSpeedButton4 = speedButton(TopPanel, "TeSpeedButton4", QStringLiteral("Print"), QStringLiteral("Print Router"));
-    TeSpeedButton7 =
-        speedButton(TopPanel, "TeSpeedButton7", QStringLiteral("Preview"), QStringLiteral("Preview Router"));
-    TeSpeedButton9 =
-        speedButton(TopPanel, "TeSpeedButton9", QStringLiteral("Duplicate"), QStringLiteral("Duplicate Router"));
-    TeLabel1 = named(new QLabel(QStringLiteral("Rout Filter:"), TopPanel), "TeLabel1");
+    TeSpeedButton5 = speedButton(TopPanel, "TeSpeedButton5", tr("New"), tr("Insert New Router"));
+    TeSpeedButton4 = speedButton(TopPanel, "TeSpeedButton4", tr("Print"), tr("Print Router"));
+    TeSpeedButton7 = speedButton(TopPanel, "TeSpeedButton7", tr("Preview"), tr("Preview Router"));
+    TeSpeedButton9 = speedButton(TopPanel, "TeSpeedButton9", tr("Duplicate"), tr("Duplicate Router"));
+    TeLabel1 = named(new QLabel(tr("Rout Filter:"), TopPanel), "TeLabel1");
     auto *sort = named(new QComboBox(TopPanel), "PartSortCombo");
     sort->setEditable(false);
     sort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -92,7 +89,7 @@ void TRouter::buildControls()
     bold.setBold(true);
     TeLabel2->setFont(bold);
     PartFilterEdit = named(new QLineEdit(TopPanel), "PartFilterEdit");
-    TeSpeedButton6 = speedButton(TopPanel, "TeSpeedButton6", QStringLiteral("Filter"), QStringLiteral("Filter Parts"));
+    TeSpeedButton6 = speedButton(TopPanel, "TeSpeedButton6", tr("Filter"), tr("Filter Parts"));
     SQLLabel = named(new QLabel(QStringLiteral("SQL:"), TopPanel), "SQLLabel");
     auto *sql = named(new DropDownList(TopPanel), "SQLComboBox");
     sql->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -139,16 +136,14 @@ void TRouter::buildControls()
     }
 
     BottomPanel = named(new QFrame(this), "BottomPanel");
-    TeSpeedButton1 = speedButton(BottomPanel, "TeSpeedButton1", QStringLiteral("Add"), QStringLiteral("Add Operation"));
-    TeSpeedButton3 =
-        speedButton(BottomPanel, "TeSpeedButton3", QStringLiteral("Jump"), QStringLiteral("Jump to Operation"));
-    TeSpeedButton2 =
-        speedButton(BottomPanel, "TeSpeedButton2", QStringLiteral("Delete"), QStringLiteral("Delete Current Record"));
-    MoveUp = speedButton(BottomPanel, "MoveUp", QString(), QStringLiteral("Move Up"));
+    TeSpeedButton1 = speedButton(BottomPanel, "TeSpeedButton1", tr("Add"), tr("Add Operation"));
+    TeSpeedButton3 = speedButton(BottomPanel, "TeSpeedButton3", tr("Jump"), tr("Jump to Operation"));
+    TeSpeedButton2 = speedButton(BottomPanel, "TeSpeedButton2", tr("Delete"), tr("Delete Current Record"));
+    MoveUp = speedButton(BottomPanel, "MoveUp", QString(), tr("Move Up"));
     MoveUp->setArrowType(Qt::UpArrow);
-    MoveDown = speedButton(BottomPanel, "MoveDown", QString(), QStringLiteral("Move Down"));
+    MoveDown = speedButton(BottomPanel, "MoveDown", QString(), tr("Move Down"));
     MoveDown->setArrowType(Qt::DownArrow);
-    TeButton1 = named(new QPushButton(QStringLiteral("&Close"), BottomPanel), "TeButton1");
+    TeButton1 = named(new QPushButton(tr("&Close"), BottomPanel), "TeButton1");
     TeButton1->setAutoDefault(false);
     auto *bottom = new QHBoxLayout(BottomPanel);
     bottom->setContentsMargins(4, 2, 4, 4);
@@ -461,9 +456,9 @@ void TRouter::deleteRouter()
         return;
     RouterGrid->commitPendingEdit();
     const bool all = TeEdit2->text() == DeleteAllKeyword;
-    const QString question = all ? QStringLiteral("Did you make a mistake?\nDo you want to Delete ALL these Routers "
-                                                  "and All its Operations from programs")
-                                 : QStringLiteral("Delete this Router and All its Operations?");
+    const QString question = all ? tr("Did you make a mistake?\nDo you want to Delete ALL these Routers "
+                                      "and All its Operations from programs")
+                                 : tr("Delete this Router and All its Operations?");
     // Cancel is the default: Enter, or a run that cannot ask, deletes nothing.
     if (!prompter().okCancel(question, {}, Prompter::Button::Cancel))
         return;
@@ -501,8 +496,7 @@ void TRouter::deleteAllRouters()
     // While the loop lets window messages run, only Close (and the progress window's
     // Cancel) may act: the other commands would change the lists being walked.
     const ControlsLocked locked({TopPanel, BottomPanel}, {TeButton1});
-    QProgressDialog progress(QStringLiteral("Deleting routers ..."), QStringLiteral("Cancel"), 0, routers.recordCount(),
-                             this);
+    QProgressDialog progress(tr("Deleting routers ..."), tr("Cancel"), 0, routers.recordCount(), this);
     progress.setObjectName(QStringLiteral("DeleteAllProgress"));
     progress.setWindowModality(Qt::NonModal);
     progress.setMinimumDuration(0);
@@ -570,7 +564,7 @@ void TRouter::deleteRouterOperation()
     const qint64 operation = selectedOperation();
     if (!router || !operation)
         return;
-    if (!prompter().okCancel(QStringLiteral("Delete this Router Operation?"), {}, Prompter::Button::Cancel))
+    if (!prompter().okCancel(tr("Delete this Router Operation?"), {}, Prompter::Button::Cancel))
         return;
     // Only the link goes; the operation stays in the operation list.
     RouterLinks::removeOperation(DataModule1->ADOConnection1, router, operation);
