@@ -129,7 +129,7 @@ void TSettings::FormCreate()
         return;
 
     // 6.
-    ShowStartupStep(QStringLiteral("Set Table Dropdowns"));
+    ShowStartupStep(tr("Set Table Dropdowns"));
     const QStringList planTables = tableAndViewNames(dm.ADOConnection1);
     for (QComboBox *list : {Tab4Table, Tab2Table, Tab1Table})
         fillList(list, planTables);
@@ -141,23 +141,23 @@ void TSettings::FormCreate()
     readTabs(ini);
 
     // 10.
-    ShowStartupStep(QStringLiteral("Set Optional Library Queries"));
+    ShowStartupStep(tr("Set Optional Library Queries"));
     reopenWithSql(dm.ProcessQuery, QStringLiteral("select * from ") + ProcessLibraryTableName);
     reopenWithSql(dm.ControlQuery, QStringLiteral("select * from ") + ControlLibraryTableName);
     reopenWithSql(dm.InspectionQuery, QStringLiteral("select * from ") + InspectionLibraryTableName);
 
     // 11.
-    ShowStartupStep(QStringLiteral("Activate Optional Tables"));
+    ShowStartupStep(tr("Activate Optional Tables"));
     openOptionalTables(dm);
 
     // 12.
-    ShowStartupStep(QStringLiteral("Set Grids"));
+    ShowStartupStep(tr("Set Grids"));
     for (int number = 1; number <= 8; ++number)
         mainWindowHost()->BuildGridColumns(number);
     mainWindowHost()->ApplyPicklists();
 
     // 13.
-    ShowStartupStep(QStringLiteral("Programs Grid"));
+    ShowStartupStep(tr("Programs Grid"));
     TeEdit1->setText(mainWindowHost()->DatabasePath);
     TeEdit3->setText(mainWindowHost()->ReportPath);
 
@@ -178,7 +178,7 @@ void TSettings::FormCreate()
     dm.ToolQuery.first();
 
     // 18.
-    ShowStartupStep(QStringLiteral("SQL Table"));
+    ShowStartupStep(tr("SQL Table"));
     openStoredQueries();
     Flags::StoredQueryGate = true;
 }
@@ -200,7 +200,7 @@ void TSettings::createUserMenu(const UserMenuRows &rows)
     const bool any = std::any_of(rows.begin(), rows.end(), [](const UserMenuRow &r) { return !r.item.isEmpty(); });
     if (!any)
         return;
-    ShowStartupStep(QStringLiteral("User Menu"));
+    ShowStartupStep(tr("User Menu"));
     for (const UserMenuRow &row : rows) {
         if (row.item.isEmpty())
             continue;
@@ -462,17 +462,17 @@ void TSettings::chooseFile(QLineEdit *field, const QString &caption, const QStri
 
 void TSettings::DatabasePathButtonClick()
 {
-    chooseFolder(TeEdit1, QStringLiteral("Database Path"));
+    chooseFolder(TeEdit1, tr("Database Path"));
 }
 
 void TSettings::ReportPathButtonClick()
 {
-    chooseFolder(TeEdit3, QStringLiteral("Reports Path"));
+    chooseFolder(TeEdit3, tr("Reports Path"));
 }
 
 void TSettings::RouterReportButtonClick()
 {
-    chooseFile(TeEdit4, QStringLiteral("Default Router Report"), QStringLiteral("Report Files (*.qr2)"));
+    chooseFile(TeEdit4, tr("Default Router Report"), tr("Report Files (*.qr2)"));
 }
 
 void TSettings::GageDatabaseButtonClick()

@@ -53,15 +53,15 @@ QComboBox *pickList(QWidget *parent, const QString &name)
 
 TSettings::TSettings(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Settings"));
-    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(tr("Settings"));
+    setWindowTitle(tr("Settings"));
     resize(900, 660);
 
-    TitleLabel = new QLabel(QStringLiteral("Verodan Settings"), this);
+    TitleLabel = new QLabel(tr("Verodan Settings"), this);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     TitleLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    SaveButton = button(this, "SaveButton", QStringLiteral("&Save"));
-    CancelButton = button(this, "CancelButton", QStringLiteral("&Cancel"));
+    SaveButton = button(this, "SaveButton", tr("&Save"));
+    CancelButton = button(this, "CancelButton", tr("&Cancel"));
     auto *header = new QHBoxLayout;
     header->addWidget(TitleLabel);
     header->addStretch(1);
@@ -97,8 +97,8 @@ TSettings::TSettings(QWidget *parent) : QDialog(parent)
     pages->addWidget(pageList);
     pages->addWidget(SettingsPageControl, 1);
 
-    DeleteRecordButton = button(this, "DeleteRecordButton", QStringLiteral("Delete Current Record"));
-    DeleteRecordButton->setToolTip(QStringLiteral("Delete Current Record"));
+    DeleteRecordButton = button(this, "DeleteRecordButton", tr("Delete Current Record"));
+    DeleteRecordButton->setToolTip(tr("Delete Current Record"));
     auto *footer = new QHBoxLayout;
     footer->addWidget(DeleteRecordButton);
     footer->addStretch(1);
@@ -174,12 +174,12 @@ QWidget *TSettings::buildGeneralPage()
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
-    UseGagesCheckBox = check("UseGagesCheckBox", QStringLiteral("Use Gage Control Data"));
-    EditOnCheckBox = check("EditOnCheckBox", QStringLiteral("Edit Always On"));
-    HighlightLineCheckBox = check("HighlightLineCheckBox", QStringLiteral("Highlight Selected Line"));
-    CompositeCheckBox = check("CompositeCheckBox", QStringLiteral("Print Package as Composite"));
-    MarkLibraryCheckBox = check("MarkLibraryCheckBox", QStringLiteral("Mark Items That Differ From the Library"));
-    TeButton1 = button(page, "TeButton1", QStringLiteral("Theme..."));
+    UseGagesCheckBox = check("UseGagesCheckBox", tr("Use Gage Control Data"));
+    EditOnCheckBox = check("EditOnCheckBox", tr("Edit Always On"));
+    HighlightLineCheckBox = check("HighlightLineCheckBox", tr("Highlight Selected Line"));
+    CompositeCheckBox = check("CompositeCheckBox", tr("Print Package as Composite"));
+    MarkLibraryCheckBox = check("MarkLibraryCheckBox", tr("Mark Items That Differ From the Library"));
+    TeButton1 = button(page, "TeButton1", tr("Theme..."));
 
     auto *layout = new QVBoxLayout(page);
     for (QWidget *w : std::initializer_list<QWidget *>{UseGagesCheckBox, EditOnCheckBox, HighlightLineCheckBox,
@@ -210,14 +210,12 @@ QWidget *TSettings::buildPathsPage()
         form->addRow(label, line);
         return edit;
     };
-    TeEdit1 = row("TeEdit1", QStringLiteral("Database Path:"), "DatabasePathButton", QStringLiteral("Find File"),
-                  DatabasePathButton);
-    TeEdit3 = row("TeEdit3", QStringLiteral("Reports Path:"), "ReportPathButton", QStringLiteral("Find Directory"),
-                  ReportPathButton);
-    TeEdit4 = row("TeEdit4", QStringLiteral("Default Router Report:"), "RouterReportButton",
-                  QStringLiteral("Find Directory"), RouterReportButton);
-    TeEdit5 = row("TeEdit5", QStringLiteral("Gage Control Database:"), "GageDatabaseButton",
-                  QStringLiteral("Find Directory"), GageDatabaseButton);
+    TeEdit1 = row("TeEdit1", tr("Database Path:"), "DatabasePathButton", tr("Find File"), DatabasePathButton);
+    TeEdit3 = row("TeEdit3", tr("Reports Path:"), "ReportPathButton", tr("Find Directory"), ReportPathButton);
+    TeEdit4 =
+        row("TeEdit4", tr("Default Router Report:"), "RouterReportButton", tr("Find Directory"), RouterReportButton);
+    TeEdit5 =
+        row("TeEdit5", tr("Gage Control Database:"), "GageDatabaseButton", tr("Find Directory"), GageDatabaseButton);
     return page;
 }
 
@@ -226,8 +224,7 @@ QWidget *TSettings::buildUserMenuPage()
     auto *page = new QWidget;
     TeStringGrid1 = new QTableWidget(UserMenuRowCount, 3, page);
     TeStringGrid1->setObjectName(QStringLiteral("TeStringGrid1"));
-    TeStringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Menu Item"), QStringLiteral("Command"), QStringLiteral("Parameter")});
+    TeStringGrid1->setHorizontalHeaderLabels({tr("Menu Item"), tr("Command"), tr("Parameter")});
     TeStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     TeStringGrid1->setColumnWidth(0, 84);
     TeStringGrid1->setColumnWidth(1, 250);
@@ -247,11 +244,11 @@ QWidget *TSettings::buildEditorPage(int index)
     if (pageKind.tabNumber > 0 || *pageKind.tableList) {
         auto *top = new QHBoxLayout;
         if (pageKind.tabNumber > 0) {
-            top->addWidget(new QLabel(QStringLiteral("Tab Name:"), page));
+            top->addWidget(new QLabel(tr("Tab Name:"), page));
             top->addWidget(lineEdit(page, QStringLiteral("TabName%1").arg(pageKind.tabNumber)));
         }
         if (*pageKind.tableList) {
-            top->addWidget(new QLabel(QStringLiteral("Table:"), page));
+            top->addWidget(new QLabel(tr("Table:"), page));
             top->addWidget(pickList(page, QString::fromLatin1(pageKind.tableList)));
         }
         if (pageKind.tabNumber > 0) {

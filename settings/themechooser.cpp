@@ -26,29 +26,29 @@ QSlider *slider(QWidget *parent, const char *name, int minimum, int maximum)
 TThemeChooser::TThemeChooser(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ThemeChooser"));
-    setWindowTitle(QStringLiteral("Theme"));
+    setWindowTitle(tr("Theme"));
 
     ThemeList = new QComboBox(this);
     ThemeList->setObjectName(QStringLiteral("ThemeList"));
-    ThemeList->addItem(QStringLiteral("(default)"));
+    ThemeList->addItem(tr("(default)"));
     ThemeList->addItems(themeNames());
-    ThemeList->addItem(QStringLiteral("Light"), LightTheme);
-    ThemeList->addItem(QStringLiteral("Dark"), DarkTheme);
+    ThemeList->addItem(tr("Light"), LightTheme);
+    ThemeList->addItem(tr("Dark"), DarkTheme);
     HueSlider = slider(this, "HueSlider", -180, 180);
     BrightnessSlider = slider(this, "BrightnessSlider", -255, 255);
 
     auto *buttons = new QDialogButtonBox(this);
     OkButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TThemeChooser::reject);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Theme:"), ThemeList);
-    form->addRow(QStringLiteral("Color:"), HueSlider);
-    form->addRow(QStringLiteral("Brightness:"), BrightnessSlider);
+    form->addRow(tr("Theme:"), ThemeList);
+    form->addRow(tr("Color:"), HueSlider);
+    form->addRow(tr("Brightness:"), BrightnessSlider);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
