@@ -854,7 +854,8 @@ private:
         if (it == doc_.images.cend()) {
             QImage image;
             QString why;
-            const std::optional<QString> file = env_.imageFile ? env_.imageFile(path, &why) : std::optional<QString>(path);
+            const std::optional<QString> file =
+                env_.imageFile ? env_.imageFile(path, &why) : std::optional<QString>(path);
             if (!file)
                 why = QStringLiteral("refused: ") + why;
             else if (const std::optional<QByteArray> data = readRegularFile(*file, MaxImageFileSize, &why)) {
