@@ -296,6 +296,38 @@ private slots:
         QCOMPARE(r.notes.isEmpty(), !file.isEmpty());
     }
 
+    // Numbers in files: the quick reader for plain ones and the general one agree on
+    // what is a number; "" expects none.
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("decimalComma");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << " 6.35 " << false << "6.35";
+        QTest::newRow("negative, no leading digit") << "-.5" << false << "-0.5";
+        QTest::newRow("exponent") << "1.5e2" << false << "150";
+        QTest::newRow("plus sign") << "+12" << false << "12";
+        QTest::newRow("decimal comma") << "12,5" << true << "12.5";
+        QTest::newRow("comma without the decimal comma") << "12,5" << false << "";
+        QTest::newRow("two points") << "1.2.3" << false << "";
+        QTest::newRow("trailing exponent") << "1e" << false << "";
+        QTest::newRow("too large") << "1e999" << false << "";
+        QTest::newRow("not finite") << "inf" << false << "";
+        QTest::newRow("word") << "half" << false << "";
+        const QString longPlain = QString(45, QLatin1Char('1')) + QStringLiteral(".5");
+        QTest::newRow("long plain") << longPlain << false << longPlain;
+    }
+    void numbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, decimalComma);
+        QFETCH(QString, value);
+        const auto n = parseNumber(text, decimalComma);
+        QCOMPARE(n.has_value(), !value.isEmpty());
+        if (n)
+            QCOMPARE(*n, value.toDouble());
+    }
+
     // What an import would do, counted by kind, before anything is written.
     void planCounts_data()
     {
