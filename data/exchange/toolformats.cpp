@@ -28,7 +28,16 @@ namespace {
 
 QString lineText(int line)
 {
-    return QLatin1String("line ") + QString::number(line);
+    // Every record gets one: a single allocation each.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+    QString text(5 + (end - digits), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : {'l', 'i', 'n', 'e', ' '})
+        *out++ = QLatin1Char(c);
+    for (const char *d = digits; d < end; ++d)
+        *out++ = QLatin1Char(*d);
+    return text;
 }
 
 QByteArray readWhole(const QString &fileName)
