@@ -2,6 +2,8 @@
 
 #include "shell/prompter.h"
 
+#include <QCoreApplication>
+
 // The prompter places its dialogs over the active window, which is the designer while
 // it is open: the parent the designer names is not needed.
 
@@ -31,5 +33,5 @@ void DesignerPrompts::message(QWidget *, const QString &caption, const QString &
 
 QColor DesignerPrompts::chooseColor(QWidget *, const QColor &initial)
 {
-    return prompter().color(QStringLiteral("Select Color"), initial);
+    return prompter().color(QCoreApplication::translate("Reports", "Select Color"), initial);
 }

@@ -14,8 +14,8 @@ TPreviewReport *PreviewReport = nullptr;
 TPreviewReport::TPreviewReport(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PreviewReport"));
-    setWindowTitle(QStringLiteral("Preview Report"));
-    buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, QStringLiteral("Preview"));
+    setWindowTitle(tr("Preview Report"));
+    buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, tr("Preview"));
     connect(TeButton1, &QPushButton::clicked, this, guarded([this] { reportChooserAccepted(this, TeComboBox1); }));
     TeComboBox1->setCurrentIndex(-1);
 }

@@ -8,6 +8,7 @@
 #include "shell/prompter.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ void buildReportChooser(QDialog *dialog, QComboBox *&combo, QPushButton *&ok, QP
                         const QString &okCaption)
 {
     auto *layout = new QVBoxLayout(dialog);
-    auto *group = new QGroupBox(QStringLiteral("Reports"), dialog);
+    auto *group = new QGroupBox(QCoreApplication::translate("Reports", "Reports"), dialog);
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto *groupLayout = new QVBoxLayout(group);
     combo = new QComboBox(group);
@@ -39,7 +40,7 @@ void buildReportChooser(QDialog *dialog, QComboBox *&combo, QPushButton *&ok, QP
     ok = new QPushButton(okCaption, dialog);
     ok->setObjectName(QStringLiteral("TeButton1"));
     ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel = new QPushButton(QCoreApplication::translate("Reports", "Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("TeButton2"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -50,7 +51,7 @@ void buildReportChooser(QDialog *dialog, QComboBox *&combo, QPushButton *&ok, QP
 void reportChooserAccepted(QDialog *dialog, QComboBox *combo)
 {
     if (combo->currentText().isEmpty()) {
-        prompter().message(QStringLiteral("Need Report Filename"));
+        prompter().message(QCoreApplication::translate("Reports", "Need Report Filename"));
         Flags::ReportNameMissing = true;
     }
     dialog->accept();
@@ -76,17 +77,17 @@ void focusReportName(QComboBox *combo)
 
 void reportNoReportsFound()
 {
-    prompter().message(QStringLiteral("No reports were found in the folder %1")
+    prompter().message(QCoreApplication::translate("Reports", "No reports were found in the folder %1")
                            .arg(QDir::toNativeSeparators(reportDirectory().absolutePath())));
 }
 
 TPrintReport::TPrintReport(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PrintReport"));
-    setWindowTitle(QStringLiteral("Print Report"));
-    buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, QStringLiteral("Print"));
+    setWindowTitle(tr("Print Report"));
+    buildReportChooser(this, TeComboBox1, TeButton1, TeButton2, tr("Print"));
     auto *printerRow = new QHBoxLayout;
-    auto *printerLabel = new QLabel(QStringLiteral("Printer:"), this);
+    auto *printerLabel = new QLabel(tr("Printer:"), this);
     printerLabel->setObjectName(QStringLiteral("PrinterLabel"));
     PrinterList = new QComboBox(this);
     PrinterList->setObjectName(QStringLiteral("PrinterList"));
@@ -136,7 +137,7 @@ void TPrintReport::fillPrinterList()
     // Nothing chosen and no printer on the system: printing says what to do.
     const bool none = chosen.file.isEmpty() && named.isEmpty();
     if (none)
-        PrinterList->addItem(QStringLiteral("System default printer"), QStringList{QStringLiteral("printer"), QString()});
+        PrinterList->addItem(tr("System default printer"), QStringList{QStringLiteral("printer"), QString()});
     PrinterList->addItem(pdfFileEntry(), QStringList{QStringLiteral("ask")});
     int current = PrinterList->count() - 2;
     if (!none && chosen.file.isEmpty())
@@ -156,7 +157,7 @@ bool TPrintReport::printTarget(report::ReportPrinter::Choice &target)
         target.file = entry.value(1);
         return true;
     }
-    QString file = prompter().saveFileName(QStringLiteral("Print to PDF File"), QStringLiteral("PDF files|*.pdf"),
+    QString file = prompter().saveFileName(tr("Print to PDF File"), tr("PDF files|*.pdf"),
                                            lastPdfFile_.isEmpty() ? reportDirectory().absolutePath() : lastPdfFile_);
     if (file.isEmpty())
         return false;

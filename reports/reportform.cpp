@@ -16,10 +16,10 @@ TReportForm *ReportForm = nullptr;
 TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportForm"));
-    setWindowTitle(QStringLiteral("Report"));
+    setWindowTitle(tr("Report"));
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    TeLabel1 = new QLabel(QStringLiteral("Report:"), this);
+    TeLabel1 = new QLabel(tr("Report:"), this);
     TeLabel1->setObjectName(QStringLiteral("TeLabel1"));
     TeSComboBox1 = new QComboBox(this);
     TeSComboBox1->setObjectName(QStringLiteral("TeSComboBox1"));
@@ -31,11 +31,11 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(row);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    TeButton1 = new QPushButton(QStringLiteral("Preview"), this);
+    TeButton1 = new QPushButton(tr("Preview"), this);
     TeButton1->setObjectName(QStringLiteral("TeButton1"));
-    TeButton2 = new QPushButton(QStringLiteral("Print"), this);
+    TeButton2 = new QPushButton(tr("Print"), this);
     TeButton2->setObjectName(QStringLiteral("TeButton2"));
-    TeButton3 = new QPushButton(QStringLiteral("Cancel"), this);
+    TeButton3 = new QPushButton(tr("Cancel"), this);
     TeButton3->setObjectName(QStringLiteral("TeButton3"));
     buttons->addWidget(TeButton1);
     buttons->addWidget(TeButton2);

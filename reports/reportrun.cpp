@@ -1,8 +1,8 @@
 #include "reports/reportrun.h"
 
 #include "data/datamodule.h"
-#include "data/readonlyquery.h"
 #include "data/dataset.h"
+#include "data/readonlyquery.h"
 #include "data/verodantypes.h"
 #include "grid/dbgrid.h"
 #include "reports/designerprompts.h"
@@ -29,12 +29,12 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
-#include <utility>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -315,7 +315,8 @@ QList<report::Report> loadPackage(const PackageLines &lines, bool stoppable)
             if (!leftOut(*rep))
                 loaded << std::move(*rep);
         } else
-            prompter().message(QStringLiteral("Report %1 of the package was left out: %2").arg(file, error));
+            prompter().message(
+                QCoreApplication::translate("Reports", "Report %1 of the package was left out: %2").arg(file, error));
     }
     return loaded;
 }
@@ -415,7 +416,7 @@ void PrintReportByName(const QString &name)
     }
     PackageLines lines;
     if (!readPackage(name, lines)) {
-        prompter().message(QStringLiteral("No files in package"));
+        prompter().message(QCoreApplication::translate("Reports", "No files in package"));
         return;
     }
     Flags::StopRequest = false;
@@ -450,7 +451,7 @@ void PreviewReportByName(const QString &name)
     }
     PackageLines lines;
     if (!readPackage(name, lines)) {
-        prompter().message(QStringLiteral("No files in package"));
+        prompter().message(QCoreApplication::translate("Reports", "No files in package"));
         return;
     }
     const QList<report::Report> loaded = loadPackage(lines, false);
@@ -562,13 +563,14 @@ QString pdfFunction(const QString &text)
     const QString table = VarArgument(2, text);
     Dataset *set = ReportDatasetByName(trimmedArgument(2, text));
     if (!set) {
-        prompter().message(QStringLiteral("Table ") + table + QStringLiteral(" not found in VAR command"));
+        prompter().message(QCoreApplication::translate("Reports", "Table ") + table
+                           + QCoreApplication::translate("Reports", " not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     const QString field = trimmedArgument(3, text);
     if (field.isEmpty()) {
-        prompter().message(QStringLiteral("Fieldname ") + VarArgument(3, text)
-                           + QStringLiteral(" not found in VAR command"));
+        prompter().message(QCoreApplication::translate("Reports", "Fieldname ") + VarArgument(3, text)
+                           + QCoreApplication::translate("Reports", " not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     const QString path = set->text(field); // an unknown field throws: the engine swallows it
@@ -579,7 +581,8 @@ QString pdfFunction(const QString &text)
     // can pass for one of the command's options or make it read without end.
     const QFileInfo info(path);
     if (!info.isFile()) {
-        prompter().message(QStringLiteral("PDF file ") + path + QStringLiteral(" not found in VAR command"));
+        prompter().message(QCoreApplication::translate("Reports", "PDF file ") + path
+                           + QCoreApplication::translate("Reports", " not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     const QString file = info.absoluteFilePath();
@@ -597,12 +600,12 @@ QString totalFunction(const QString &text)
     const QString table = trimmedArgument(2, text);
     const QString field = trimmedArgument(3, text);
     if (field.isEmpty()) {
-        prompter().message(QStringLiteral("Fieldname  not found in VAR command"));
+        prompter().message(QCoreApplication::translate("Reports", "Fieldname  not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     const QString condition = trimmedArgument(4, text);
     if (condition.isEmpty()) {
-        prompter().message(QStringLiteral("WHERE  not found in VAR command"));
+        prompter().message(QCoreApplication::translate("Reports", "WHERE  not found in VAR command"));
         return QStringLiteral("FALSE");
     }
     if (!DataModule1)
@@ -662,11 +665,12 @@ void keepPrinterChoice(const report::ReportPrinter::Choice &choice)
 {
     unsavedChoice().reset();
     try {
-        tarnelIni().writeStrings(Config::Section,
-                                 {{QStringLiteral("Printer"), choice.printer}, {QStringLiteral("PrintFile"), choice.file}});
+        tarnelIni().writeStrings(
+            Config::Section, {{QStringLiteral("Printer"), choice.printer}, {QStringLiteral("PrintFile"), choice.file}});
     } catch (const std::exception &e) {
         unsavedChoice() = std::make_pair(iniFileName(), choice);
-        prompter().error(QStringLiteral("The printer chosen holds until the program ends; it could not be kept: ")
+        prompter().error(QCoreApplication::translate(
+                             "Reports", "The printer chosen holds until the program ends; it could not be kept: ")
                          + QString::fromUtf8(e.what()));
     }
 }
@@ -809,8 +813,8 @@ void PreviewReportCommand()
         PreviewReport->noReportsFound();
         return;
     }
-    PreviewReport->setWindowTitle(QStringLiteral("Preview Report"));
-    PreviewReport->TeButton1->setText(QStringLiteral("Preview"));
+    PreviewReport->setWindowTitle(QCoreApplication::translate("Reports", "Preview Report"));
+    PreviewReport->TeButton1->setText(QCoreApplication::translate("Reports", "Preview"));
     if (PreviewReport->exec() == QDialog::Accepted && !Flags::ReportNameMissing)
         PreviewReportByName(PreviewReport->reportName());
 }
@@ -865,8 +869,8 @@ void PreviewRouterCommand()
         return;
     }
     // The caption makes the window preselect the router report.
-    PreviewReport->setWindowTitle(QStringLiteral("Preview Router"));
-    PreviewReport->TeButton1->setText(QStringLiteral("Preview"));
+    PreviewReport->setWindowTitle(QCoreApplication::translate("Reports", "Preview Router"));
+    PreviewReport->TeButton1->setText(QCoreApplication::translate("Reports", "Preview"));
     if (PreviewReport->exec() == QDialog::Accepted && !Flags::ReportNameMissing)
         PreviewReportByName(PreviewReport->reportName());
 }
@@ -884,8 +888,8 @@ void EditReportCommand(QWidget *parent)
         for (int n = 2; QFileInfo::exists(file); ++n)
             file = reportDirectory().absoluteFilePath(QStringLiteral("New Report %1.QR2").arg(n));
     } else {
-        PreviewReport->setWindowTitle(QStringLiteral("Edit Report"));
-        PreviewReport->TeButton1->setText(QStringLiteral("Edit"));
+        PreviewReport->setWindowTitle(QCoreApplication::translate("Reports", "Edit Report"));
+        PreviewReport->TeButton1->setText(QCoreApplication::translate("Reports", "Edit"));
         if (PreviewReport->exec() != QDialog::Accepted || Flags::ReportNameMissing)
             return;
         file = reportDirectory().absoluteFilePath(PreviewReport->reportName());
@@ -914,5 +918,6 @@ QString reportHelpFile()
 
 void ReportHelpCommand()
 {
-    openHelpFile(QStringLiteral("reportdesigner.html"), QStringLiteral("The report designer's help"));
+    openHelpFile(QStringLiteral("reportdesigner.html"),
+                 QCoreApplication::translate("Reports", "The report designer's help"));
 }
