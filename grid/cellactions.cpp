@@ -10,6 +10,7 @@
 #include "shell/prompter.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 
@@ -22,7 +23,7 @@ bool hasRow(const Dataset *dataset)
 
 void storeChosenFile(Dataset &dataset, const QString &fieldName, const QString &filter)
 {
-    const QString chosen = prompter().openFileName(QStringLiteral("Open"), filter);
+    const QString chosen = prompter().openFileName(QCoreApplication::translate("DBGrid", "Open"), filter);
     if (chosen.isEmpty())
         return;
     dataset.edit();

@@ -689,7 +689,7 @@ bool DBGrid::handleRowKey(QKeyEvent *event)
             return true;
         }
         if ((options_ & GridOption::ConfirmDelete)
-            && !prompter().okCancel(QStringLiteral("Delete record?"), {}, Prompter::Button::Cancel))
+            && !prompter().okCancel(tr("Delete record?"), {}, Prompter::Button::Cancel))
             return true;
         ds->remove();
         return true;

@@ -34,7 +34,7 @@ QStringList localFiles(const QMimeData *mime)
 TMemoBox::TMemoBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MemoBox"));
-    setWindowTitle(QStringLiteral("Memo"));
+    setWindowTitle(tr("Memo"));
 
     TeDBMemo1 = new QPlainTextEdit(this);
     TeDBMemo1->setObjectName(QStringLiteral("TeDBMemo1"));
@@ -58,7 +58,7 @@ void TMemoBox::bindField(Dataset *dataset, const QString &field, const QString &
     unbind();
     dataset_ = dataset;
     field_ = field;
-    setWindowTitle(QStringLiteral("Memo ") + caption);
+    setWindowTitle(tr("Memo ") + caption);
     QString text;
     if (dataset_ && dataset_->isOpen())
         text = dataset_->text(field_);

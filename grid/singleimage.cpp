@@ -45,7 +45,7 @@ void PictureView::paintEvent(QPaintEvent *)
 TSingleImage::TSingleImage(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SingleImage"));
-    setWindowTitle(QStringLiteral("Image"));
+    setWindowTitle(tr("Image"));
 
     Image1 = new PictureView(this);
     OKButton = layOutWithOkStrip(this, Image1);

@@ -23,7 +23,7 @@ QString currentExceptionText()
 void showError(const QString &text) noexcept
 {
     try {
-        prompter().error(text, QStringLiteral("Error"));
+        prompter().error(text, QCoreApplication::translate("Shell", "Error"));
     } catch (...) {
         // The prompter itself failed: stderr is all that is left.
         std::fprintf(stderr, "verodan: [Error] %s\n", text.toLocal8Bit().constData());

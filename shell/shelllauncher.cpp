@@ -99,7 +99,7 @@ void openHelpFile(const QString &name, const QString &title)
 {
     const QString file = helpFile(name);
     if (!QFileInfo::exists(file)) {
-        prompter().message(QStringLiteral("%1 %2 was not found").arg(title, file));
+        prompter().message(QCoreApplication::translate("Shell", "%1 %2 was not found").arg(title, file));
         return;
     }
     ShellRequest request;
@@ -108,6 +108,7 @@ void openHelpFile(const QString &name, const QString &title)
     // Without a browser (no desktop, or none chosen) the desktop services say no and
     // nothing shows: the user gets the file to open some other way.
     if (!launchShellRequest(request))
-        prompter().message(QStringLiteral("%1 cannot be shown: no web browser is set up. The help file is\n%2")
-                               .arg(title, QDir::toNativeSeparators(file)));
+        prompter().message(
+            QCoreApplication::translate("Shell", "%1 cannot be shown: no web browser is set up. The help file is\n%2")
+                .arg(title, QDir::toNativeSeparators(file)));
 }

@@ -14,7 +14,7 @@ TStartupForm::TStartupForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     setObjectName(QStringLiteral("StartupForm"));
     setFixedSize(434, 260);
 
-    TitleLabel = new QLabel(QStringLiteral("Verodan Database"), this);
+    TitleLabel = new QLabel(tr("Verodan Database"), this);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     QFont titleFont = TitleLabel->font();
     titleFont.setPointSize(titleFont.pointSize() * 2);
@@ -22,7 +22,7 @@ TStartupForm::TStartupForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     TitleLabel->setFont(titleFont);
     TitleLabel->setAlignment(Qt::AlignCenter);
 
-    LoadingLabel = new QLabel(QStringLiteral("Loading..."), this);
+    LoadingLabel = new QLabel(tr("Loading..."), this);
     LoadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
     StepLabel = new QLabel(this);
     StepLabel->setObjectName(QStringLiteral("StepLabel"));
