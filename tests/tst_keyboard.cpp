@@ -8,6 +8,7 @@
 #include "library/sqledit.h"
 #include "library/updatelist.h"
 #include "reports/previewreport.h"
+#include "shell/keyboardaccess.h"
 #include "reports/printreport.h"
 #include "reports/reportform.h"
 #include "router/copyprogram.h"
@@ -71,17 +72,6 @@ QString describe(QWidget *w)
     return path.join(QLatin1Char('/'));
 }
 
-QChar mnemonic(const QString &text)
-{
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] != QLatin1Char('&'))
-            return text[i + 1].toUpper();
-        ++i;
-    }
-    return {};
-}
 
 bool hasLetter(const QString &text)
 {
@@ -175,7 +165,7 @@ void KeyboardTest::walk(QWidget *window)
     QHash<QChar, QString> owner;
     QStringList clashes, without;
     auto note = [&](const QString &text, const QString &who) {
-        const QChar c = mnemonic(text);
+        const QChar c = mnemonicOf(text);
         if (c.isNull())
             return;
         if (owner.contains(c))
@@ -192,7 +182,7 @@ void KeyboardTest::walk(QWidget *window)
         note(b->text(), describe(b));
         // The main window's letters run out before Refresh; F5 is its key.
         const bool exempt = b->objectName() == QStringLiteral("RefreshTabButton");
-        if (hasLetter(b->text()) && mnemonic(b->text()).isNull() && !exempt)
+        if (hasLetter(b->text()) && mnemonicOf(b->text()).isNull() && !exempt)
             without << describe(b);
     }
     for (QLabel *l : window->findChildren<QLabel *>())
@@ -373,7 +363,7 @@ void KeyboardTest::labelsNameTheirFields()
         auto *field = mainChild<QWidget>(p.field);
         QCOMPARE(label->buddy(), field);
         QCOMPARE(field->accessibleName(), QString::fromLatin1(p.name));
-        const QChar key = mnemonic(label->text());
+        const QChar key = mnemonicOf(label->text());
         QVERIFY2(!key.isNull(), p.label);
         mainChild<QWidget>("Grid1")->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY_WITH_TIMEOUT(controlOf(QApplication::focusWidget()) == mainChild<QWidget>("Grid1"), 60000);
@@ -384,7 +374,7 @@ void KeyboardTest::labelsNameTheirFields()
     auto *filter = mainChild<QToolButton>("TeSpeedButton2");
     QCOMPARE(filter->text().remove(QLatin1Char('&')), QStringLiteral("Filter"));
     QSignalSpy clicked(filter, &QAbstractButton::clicked);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(mnemonic(filter->text()).unicode()), Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(mnemonicOf(filter->text()).unicode()), Qt::AltModifier);
     // A mnemonic clicks the way animateClick() does: a moment later.
     QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 60000);
 }

@@ -17,19 +17,6 @@
 #include <QSet>
 #include <QTemporaryFile>
 
-namespace {
-
-std::unique_ptr<DatasetSource> openSource(SqlConnection &conn, const QString &name, const QString &sql)
-{
-    requireReadOnlyQuery(conn, sql, QStringLiteral("The query ") + name);
-    auto ds = std::make_unique<Dataset>(name, &conn);
-    ds->setSql(sql);
-    ds->open();
-    return std::make_unique<DatasetSource>(name, std::move(ds));
-}
-
-} // namespace
-
 WebReply SheetSite::reportPdf(qint64 id)
 {
     // The operation's own report (p_report), else the first package of the settings.
@@ -118,7 +105,7 @@ WebReply SheetSite::reportPdf(qint64 id)
     report::ReportEnvironment env;
     for (const auto &[source, sql] : statements) {
         try {
-            sources.push_back(openSource(plan_, source, sql));
+            sources.push_back(openQuerySource(plan_, source, sql));
             env.sources << sources.back().get();
         } catch (const DatabaseError &) {
             // A table the workspace lacks leaves its source out; the report says so.
@@ -127,7 +114,7 @@ WebReply SheetSite::reportPdf(qint64 id)
     env.var = [](const QString &) { return QStringLiteral("FALSE"); };
     env.runQuery = [this](const QString &queryName, const QString &sql, QString *error) -> std::unique_ptr<report::ReportDataSource> {
         try {
-            return openSource(plan_, queryName, sql);
+            return openQuerySource(plan_, queryName, sql);
         } catch (const DatabaseError &e) {
             *error = e.message();
             return nullptr;

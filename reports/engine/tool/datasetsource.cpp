@@ -1,6 +1,7 @@
 #include "reports/engine/tool/datasetsource.h"
 
 #include "data/dataset.h"
+#include "data/readonlyquery.h"
 
 DatasetSource::DatasetSource(QString name, Dataset *dataset) : name_(std::move(name)), ds_(dataset) {}
 
@@ -76,4 +77,13 @@ QVariant DatasetSource::value(int field) const
     if (!ds_->isOpen() || ds_->isEmpty())
         return {};
     return ds_->value(field);
+}
+
+std::unique_ptr<DatasetSource> openQuerySource(SqlConnection &conn, const QString &name, const QString &sql)
+{
+    requireReadOnlyQuery(conn, sql, QStringLiteral("The query ") + name);
+    auto ds = std::make_unique<Dataset>(name, &conn);
+    ds->setSql(sql);
+    ds->open();
+    return std::make_unique<DatasetSource>(name, std::move(ds));
 }

@@ -31,3 +31,9 @@ private:
     std::unique_ptr<Dataset> owned_;
     Dataset *ds_;
 };
+
+class SqlConnection;
+
+// A report's own query (or a source given on the command line) opened as a data
+// source; a statement that would change the database is refused before it runs.
+std::unique_ptr<DatasetSource> openQuerySource(SqlConnection &conn, const QString &name, const QString &sql);

@@ -38,14 +38,6 @@ int usage()
     return 2;
 }
 
-std::unique_ptr<DatasetSource> openSource(SqlConnection &conn, const QString &name, const QString &sql)
-{
-    requireReadOnlyQuery(conn, sql, QStringLiteral("The query ") + name);
-    auto ds = std::make_unique<Dataset>(name, &conn);
-    ds->setSql(sql);
-    ds->open();
-    return std::make_unique<DatasetSource>(name, std::move(ds));
-}
 
 } // namespace
 
@@ -131,7 +123,7 @@ int main(int argc, char **argv)
         if (!db.isEmpty())
             conn.open(db);
         for (const auto &[name, sql] : sourceArgs) {
-            sources.push_back(openSource(conn, name, sql));
+            sources.push_back(openQuerySource(conn, name, sql));
             env.sources << sources.back().get();
         }
     } catch (const DatabaseError &e) {
@@ -146,7 +138,7 @@ int main(int argc, char **argv)
             return nullptr;
         }
         try {
-            return openSource(conn, name, sql);
+            return openQuerySource(conn, name, sql);
         } catch (const DatabaseError &e) {
             *error = e.message();
             return nullptr;
